@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "rask/parameters.h"
+
 namespace rask {
 
 std::vector<double> compute_wavelengths(const CalibrationInputs& in) {
@@ -31,6 +33,37 @@ std::vector<double> compute_wavelengths(const CalibrationInputs& in) {
         lambda[i] = a + c[0];
     }
     return lambda;
+}
+
+Result<std::vector<double>> wavelengths(Spectrometer& dev) {
+    CalibrationInputs in;
+    auto pixran = dev.p().pixran().get_cached();
+    if (!pixran) {
+        return std::unexpected(std::move(pixran.error()));
+    }
+    auto pixel = dev.p().pixel().get_cached();
+    if (!pixel) {
+        return std::unexpected(std::move(pixel.error()));
+    }
+    auto pixbin = dev.p().pixbin().get_cached();
+    if (!pixbin) {
+        return std::unexpected(std::move(pixbin.error()));
+    }
+    in.first_pixel = pixran->first;
+    in.last_pixel = pixran->second;
+    in.pixel_count = *pixel;
+    in.binning = *pixbin;
+    // Highest coefficient first, as the instrument's documentation lists them.
+    auto fits = {dev.p().fit4(), dev.p().fit3(), dev.p().fit2(), dev.p().fit1(), dev.p().fit0()};
+    int power = 4;
+    for (auto fit : fits) {
+        auto c = fit.get_cached();
+        if (!c) {
+            return std::unexpected(std::move(c.error()));
+        }
+        in.coefficients[static_cast<std::size_t>(power--)] = *c;
+    }
+    return compute_wavelengths(in);
 }
 
 }  // namespace rask

@@ -10,19 +10,18 @@ namespace {
 
 constexpr const char* kAddOverflow = "overflow when adding durations";
 constexpr const char* kMulOverflow = "overflow when multiplying duration by scalar";
+constexpr const char* kInstantOverflow = "overflow when adding duration to instant";
 
-// Writes `integer`, then the fraction `frac` / (10 * `first_digit`) with every significant digit
-// and no trailing zeros, then the unit.
-std::string with_fraction(std::uint64_t integer, std::uint32_t frac, std::uint32_t first_digit,
+// Writes `integer`, then the fraction `frac` (whose first decimal place is worth `first_place`)
+// with every significant digit and no trailing zeros, then the unit.
+std::string with_fraction(std::uint64_t integer, std::uint32_t frac, std::uint32_t first_place,
                           const char* unit) {
     std::string text = std::to_string(integer);
     if (frac != 0) {
         text.push_back('.');
-        std::uint32_t place = first_digit;
-        while (frac != 0 && place != 0) {
+        for (std::uint32_t place = first_place; frac != 0 && place != 0; place /= 10) {
             text.push_back(static_cast<char>('0' + frac / place));
             frac %= place;
-            place /= 10;
         }
     }
     text += unit;
@@ -31,34 +30,35 @@ std::string with_fraction(std::uint64_t integer, std::uint32_t frac, std::uint32
 
 }  // namespace
 
-std::expected<Span, std::string> checked_add(Span a, Span b) {
+Result<Duration> checked_add(Duration a, Duration b) {
     std::uint64_t secs = 0;
-    if (__builtin_add_overflow(a.secs, b.secs, &secs)) {
-        return std::unexpected(kAddOverflow);
+    if (__builtin_add_overflow(a.secs(), b.secs(), &secs)) {
+        return fail(kAddOverflow);
     }
-    std::uint32_t nanos = a.nanos + b.nanos;  // both below 1e9, so no wrap in 32 bits
-    if (nanos >= kNanosPerSec) {
-        nanos -= kNanosPerSec;
+    // Both parts are below one second, so their sum fits 32 bits.
+    std::uint32_t nanos = a.subsec_nanos() + b.subsec_nanos();
+    if (nanos >= Duration::kNanosPerSec) {
+        nanos -= Duration::kNanosPerSec;
         if (__builtin_add_overflow(secs, std::uint64_t{1}, &secs)) {
-            return std::unexpected(kAddOverflow);
+            return fail(kAddOverflow);
         }
     }
-    return Span{secs, nanos};
+    return Duration(secs, nanos);
 }
 
-std::expected<Span, std::string> checked_mul(Span a, std::uint32_t factor) {
-    const std::uint64_t total_nanos = std::uint64_t{a.nanos} * factor;
-    const std::uint64_t extra_secs = total_nanos / kNanosPerSec;
-    const auto nanos = static_cast<std::uint32_t>(total_nanos % kNanosPerSec);
+Result<Duration> checked_mul(Duration a, std::uint32_t factor) {
+    const std::uint64_t total_nanos = std::uint64_t{a.subsec_nanos()} * factor;
+    const std::uint64_t extra_secs = total_nanos / Duration::kNanosPerSec;
+    const auto nanos = static_cast<std::uint32_t>(total_nanos % Duration::kNanosPerSec);
     std::uint64_t secs = 0;
-    if (__builtin_mul_overflow(a.secs, std::uint64_t{factor}, &secs) ||
+    if (__builtin_mul_overflow(a.secs(), std::uint64_t{factor}, &secs) ||
         __builtin_add_overflow(secs, extra_secs, &secs)) {
-        return std::unexpected(kMulOverflow);
+        return fail(kMulOverflow);
     }
-    return Span{secs, nanos};
+    return Duration(secs, nanos);
 }
 
-std::expected<Span, std::string> measurement_time(Span exposure, std::uint32_t averages) {
+Result<Duration> measurement_time(Duration exposure, std::uint32_t averages) {
     const auto per_spectrum = checked_add(exposure, kPerSpectrumOverhead);
     if (!per_spectrum) {
         return per_spectrum;
@@ -66,11 +66,11 @@ std::expected<Span, std::string> measurement_time(Span exposure, std::uint32_t a
     return checked_mul(*per_spectrum, averages);
 }
 
-std::expected<Span, std::string> single_wait(Span measurement) {
+Result<Duration> single_wait(Duration measurement) {
     return checked_add(measurement, kReadTimeout);
 }
 
-std::expected<Span, std::string> burst_wait(Span measurement, Span interval) {
+Result<Duration> burst_wait(Duration measurement, Duration interval) {
     const auto m1 = checked_add(measurement, kReadTimeout);
     if (!m1) {
         return m1;
@@ -78,58 +78,54 @@ std::expected<Span, std::string> burst_wait(Span measurement, Span interval) {
     return checked_add(std::max(*m1, interval), kReadTimeout);
 }
 
-Span capture_read_timeout(const Span* time_limit) {
-    if (time_limit != nullptr && *time_limit < kReadTimeout) {
+Duration capture_read_timeout(std::optional<Duration> time_limit) {
+    if (time_limit && *time_limit < kReadTimeout) {
         return *time_limit;
     }
     return kReadTimeout;
 }
 
-std::expected<std::chrono::steady_clock::time_point, std::string> deadline_after(
-    std::chrono::steady_clock::time_point now, Span limit) {
-    using Rep = std::chrono::steady_clock::rep;
-    using Period = std::chrono::steady_clock::period;
-    static_assert(Period::den % 1'000'000'000 == 0 || 1'000'000'000 % Period::den == 0);
-    constexpr auto kMax = std::numeric_limits<Rep>::max();
-    // Ticks of the monotonic clock; every step is checked, as is the final sum.
-    const auto per_sec = static_cast<Rep>(Period::den / Period::num);
+Result<std::chrono::steady_clock::time_point> deadline_after(
+    std::chrono::steady_clock::time_point now, Duration limit) {
+    using Clock = std::chrono::steady_clock;
+    using Rep = Clock::rep;
+    static_assert(Clock::period::num == 1 && Clock::period::den <= Duration::kNanosPerSec);
+    constexpr Rep kPerSec = Clock::period::den;
     Rep ticks = 0;
-    if (limit.secs > static_cast<std::uint64_t>(kMax) ||
-        __builtin_mul_overflow(static_cast<Rep>(limit.secs), per_sec, &ticks)) {
-        return std::unexpected("overflow when adding duration to instant");
+    if (limit.secs() > static_cast<std::uint64_t>(std::numeric_limits<Rep>::max()) ||
+        __builtin_mul_overflow(static_cast<Rep>(limit.secs()), kPerSec, &ticks)) {
+        return fail(kInstantOverflow);
     }
-    const auto sub = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                         std::chrono::nanoseconds(limit.nanos))
-                         .count();
+    const Rep sub = static_cast<Rep>(limit.subsec_nanos()) / (Duration::kNanosPerSec / kPerSec);
     Rep total = 0;
     if (__builtin_add_overflow(ticks, sub, &ticks) ||
         __builtin_add_overflow(now.time_since_epoch().count(), ticks, &total)) {
-        return std::unexpected("overflow when adding duration to instant");
+        return fail(kInstantOverflow);
     }
-    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(total));
+    return Clock::time_point(Clock::duration(total));
 }
 
-std::string burst_arguments(Span interval, std::uint32_t count) {
-    const double ms =
-        (static_cast<double>(interval.secs) + static_cast<double>(interval.nanos) / 1e9) * 1000.0;
-    // printf rounds the exact binary value, as a decimal with three places must.
+std::string burst_arguments(Duration interval, std::uint32_t count) {
+    const double ms = interval.as_secs_f64() * 1000.0;
+    // printf rounds the exact binary value to three places.
     const int needed = std::snprintf(nullptr, 0, "%.3f %u", ms, count);
     std::string text(static_cast<std::size_t>(needed), '\0');
     std::snprintf(text.data(), text.size() + 1, "%.3f %u", ms, count);
     return text;
 }
 
-std::string debug_text(Span d) {
-    if (d.secs > 0) {
-        return with_fraction(d.secs, d.nanos, 100'000'000, "s");
+std::string debug_text(Duration d) {
+    const std::uint32_t n = d.subsec_nanos();
+    if (d.secs() > 0) {
+        return with_fraction(d.secs(), n, 100'000'000, "s");
     }
-    if (d.nanos >= 1'000'000) {
-        return with_fraction(d.nanos / 1'000'000, d.nanos % 1'000'000, 100'000, "ms");
+    if (n >= 1'000'000) {
+        return with_fraction(n / 1'000'000, n % 1'000'000, 100'000, "ms");
     }
-    if (d.nanos >= 1'000) {
-        return with_fraction(d.nanos / 1'000, d.nanos % 1'000, 100, "\xC2\xB5s");
+    if (n >= 1'000) {
+        return with_fraction(n / 1'000, n % 1'000, 100, "\xC2\xB5s");
     }
-    return with_fraction(d.nanos, 0, 1, "ns");
+    return with_fraction(n, 0, 1, "ns");
 }
 
 }  // namespace rask::timing

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "rask/blocking.h"
+#include "rask/error.h"
+
 namespace rask {
 
 // The instrument's wavelength calibration: a fourth-degree polynomial over binned pixel positions.
@@ -19,5 +22,8 @@ struct CalibrationInputs {
 // The wavelength of every sample of a frame, in the frame's order. The order of the floating-point
 // operations is fixed so that the values are reproducible to the bit.
 std::vector<double> compute_wavelengths(const CalibrationInputs& in);
+
+// The wavelength of every pixel of the open instrument, from its cached calibration parameters.
+Result<std::vector<double>> wavelengths(Spectrometer& dev);
 
 }  // namespace rask

@@ -7,7 +7,7 @@
 
 namespace {
 
-using rask::timing::Span;
+using Span = rask::Duration;
 constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
 
 Span ms(std::uint64_t whole, std::uint32_t extra_nanos = 0) {
@@ -16,7 +16,7 @@ Span ms(std::uint64_t whole, std::uint32_t extra_nanos = 0) {
 
 // Whole milliseconds as the read time-out takes them: truncated.
 std::uint64_t millis(Span s) {
-    return s.secs * 1000 + s.nanos / 1'000'000;
+    return s.secs() * 1000 + s.subsec_nanos() / 1'000'000;
 }
 
 TEST(MeasurementTime, ExposurePlusOverheadTimesAverages) {
@@ -45,11 +45,11 @@ TEST(MeasurementTime, ExposurePlusOverheadTimesAverages) {
 TEST(MeasurementTime, OverflowIsReportedNotWrapped) {
     auto add = rask::timing::measurement_time(Span{kU64Max, 999'000'000}, 1);
     ASSERT_FALSE(add.has_value());
-    EXPECT_EQ(add.error(), "overflow when adding durations");
+    EXPECT_EQ(add.error().message(), "overflow when adding durations");
 
     auto mul = rask::timing::measurement_time(Span{kU64Max / 2, 0}, 3);
     ASSERT_FALSE(mul.has_value());
-    EXPECT_EQ(mul.error(), "overflow when multiplying duration by scalar");
+    EXPECT_EQ(mul.error().message(), "overflow when multiplying duration by scalar");
 
     // Carry of nanoseconds into a full seconds field.
     auto carry = rask::timing::checked_mul(Span{kU64Max, 600'000'000}, 2);
@@ -65,7 +65,7 @@ TEST(BurstWait, LongerOfMeasurementAndIntervalPlusMargin) {
     EXPECT_EQ(millis(*rask::timing::burst_wait(m, ms(5000))), 6320u);
     auto overflow = rask::timing::burst_wait(m, Span{kU64Max, 0});
     ASSERT_FALSE(overflow.has_value());
-    EXPECT_EQ(overflow.error(), "overflow when adding durations");
+    EXPECT_EQ(overflow.error().message(), "overflow when adding durations");
 }
 
 TEST(BurstArguments, IntervalInMillisecondsWithThreeDecimals) {
@@ -87,13 +87,13 @@ TEST(BurstArguments, IntervalInMillisecondsWithThreeDecimals) {
 }
 
 TEST(CaptureReadTimeout, ShorterOfLimitAnd1320ms) {
-    EXPECT_EQ(rask::timing::capture_read_timeout(nullptr), ms(1320));
+    EXPECT_EQ(rask::timing::capture_read_timeout(std::nullopt), ms(1320));
     const Span half = ms(500);
-    EXPECT_EQ(rask::timing::capture_read_timeout(&half), ms(500));
+    EXPECT_EQ(rask::timing::capture_read_timeout(half), ms(500));
     const Span ten = ms(10'000);
-    EXPECT_EQ(rask::timing::capture_read_timeout(&ten), ms(1320));
+    EXPECT_EQ(rask::timing::capture_read_timeout(ten), ms(1320));
     const Span zero{};
-    EXPECT_EQ(rask::timing::capture_read_timeout(&zero), Span{});
+    EXPECT_EQ(rask::timing::capture_read_timeout(zero), Span{});
 }
 
 TEST(Deadline, AddsOrReportsOverflow) {
@@ -104,8 +104,8 @@ TEST(Deadline, AddsOrReportsOverflow) {
     for (const Span huge :
          {Span{kU64Max, 0}, Span{std::uint64_t{1} << 62, 0}, Span{10'000'000'000'000'000ull, 0}}) {
         auto bad = rask::timing::deadline_after(now, huge);
-        ASSERT_FALSE(bad.has_value()) << huge.secs;
-        EXPECT_EQ(bad.error(), "overflow when adding duration to instant");
+        ASSERT_FALSE(bad.has_value()) << huge.secs();
+        EXPECT_EQ(bad.error().message(), "overflow when adding duration to instant");
     }
 }
 
