@@ -63,8 +63,22 @@ InstrumentSim::Fault InstrumentSim::Fault::unplug(std::vector<std::uint8_t> byte
     return {Kind::Unplug, std::move(bytes_first)};
 }
 
+InstrumentSim::Reply::~Reply() {
+    if (!prefix_.empty()) {
+        sim_.write_master(prefix_);
+    }
+}
+void InstrumentSim::Reply::prefix(std::span<const std::uint8_t> bytes) {
+    prefix_.insert(prefix_.end(), bytes.begin(), bytes.end());
+}
 void InstrumentSim::Reply::write(std::span<const std::uint8_t> bytes) {
-    sim_.write_master(bytes);
+    if (prefix_.empty()) {
+        sim_.write_master(bytes);
+        return;
+    }
+    prefix_.insert(prefix_.end(), bytes.begin(), bytes.end());
+    sim_.write_master(prefix_);
+    prefix_.clear();
 }
 void InstrumentSim::Reply::ack() {
     write(std::span<const std::uint8_t>(&kAck, 1));
@@ -314,7 +328,11 @@ void InstrumentSim::handle_line(const std::string& line) {
     }
     Reply reply(*this);
     if (fault) {
-        reply.write(fault->bytes);
+        if (fault->kind == Fault::Kind::Before) {
+            reply.prefix(fault->bytes);
+        } else {
+            reply.write(fault->bytes);
+        }
         if (fault->kind == Fault::Kind::Unplug) {
             close_master();
             std::lock_guard lock(mutex_);

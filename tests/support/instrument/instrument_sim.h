@@ -52,6 +52,12 @@ class InstrumentSim {
     class Reply {
       public:
         explicit Reply(InstrumentSim& sim) : sim_(sim) {}
+        ~Reply();
+        Reply(const Reply&) = delete;
+        Reply& operator=(const Reply&) = delete;
+        // Bytes sent with the next write, in the same piece, as a real instrument's single
+        // transmission would arrive.
+        void prefix(std::span<const std::uint8_t> bytes);
         void write(std::span<const std::uint8_t> bytes);
         void ack();
         void nak();
@@ -61,6 +67,7 @@ class InstrumentSim {
 
       private:
         InstrumentSim& sim_;
+        std::vector<std::uint8_t> prefix_;
     };
 
     // `args` is everything after the first blank of a command line; empty for queries.
