@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <ctime>
 #include <iterator>
 #include <mutex>
@@ -253,6 +254,11 @@ std::expected<std::filesystem::path, std::string> start_file_logging(
     set_sinks({sink});
     set_level_spec(spec);
     return path;
+}
+
+std::expected<std::filesystem::path, std::string> start_logging(platform::Clock& clock) {
+    return start_file_logging(".", clock.local_now(),
+                              level_spec_or_default(std::getenv(level_env_var)));
 }
 
 }  // namespace tarmel::log

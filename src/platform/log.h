@@ -61,6 +61,10 @@ std::expected<std::filesystem::path, std::string> start_file_logging(
     const std::filesystem::path& directory, const platform::LocalDateTime& start,
     const LevelSpec& spec);
 
+// Start-up's logging: the level specification from the environment variable and the log file for
+// this start in the working directory.
+std::expected<std::filesystem::path, std::string> start_logging(platform::Clock& clock);
+
 }  // namespace tarmel::log
 
 // Records carry the source file and line, so they go through spdlog's location-aware macro.

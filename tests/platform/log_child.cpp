@@ -1,8 +1,9 @@
-// A small program for the logging tests: starts logging as the application does, then writes
-// records or dies in the way its second argument names.
+// A small program for the logging tests: starts logging in <directory> as the application does in
+// its working directory, then writes records or dies in the way its second argument names.
 //   log_child <directory> records|fatal|throw|throw_int|terminate|thread_throw|named_thread_throw
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,9 +35,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: log_child <directory> <mode>\n");
         return 2;
     }
+    if (chdir(argv[1]) != 0) {
+        std::perror("chdir");
+        return 2;
+    }
     tarmel::platform::SystemClock clock;
-    auto spec = tarmel::log::level_spec_or_default(std::getenv(tarmel::log::level_env_var));
-    auto path = tarmel::log::start_file_logging(argv[1], clock.local_now(), spec);
+    auto path = tarmel::log::start_logging(clock);
     if (!path) {
         std::fprintf(stderr, "%s\n", path.error().c_str());
         return 3;
