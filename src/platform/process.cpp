@@ -60,6 +60,9 @@ std::expected<pid_t, std::string> spawn(const std::vector<std::string>& argv,
     }
     args.push_back(nullptr);
     posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // A browser started through xdg-open can run for hours; it must not inherit the instrument's
+    // port or a data file and keep them open (or locked) behind the program's back.
+    posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
     pid_t pid = -1;
     int rc = posix_spawnp(&pid, args[0], actions.get(), nullptr, args.data(), environ);
     if (rc != 0) {

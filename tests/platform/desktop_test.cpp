@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -125,6 +127,26 @@ TEST_F(FakeHelpers, OpensAddressesAsOneArgument) {
     std::ranges::sort(expected);
     EXPECT_EQ(found, expected);
     EXPECT_FALSE(fs::exists(root / "pwned"));
+}
+
+// Descriptors the program has open (the instrument's port, say) stay with the program.
+TEST_F(FakeHelpers, HelpersInheritNoOpenDescriptors) {
+    write_script("xdg-open",
+                 "#!/bin/sh\n"
+                 "if [ -e /proc/$$/fd/57 ]; then r=inherited; else r=closed; fi\n"
+                 "echo $r > \"" +
+                     calls.string() +
+                     "/$$.part\"\n"
+                     "mv \"" +
+                     calls.string() + "/$$.part\" \"" + calls.string() + "/$$\"\n");
+    int port = ::open("/dev/null", O_RDWR);  // no O_CLOEXEC, as a careless open would do
+    ASSERT_GE(port, 0);
+    ASSERT_EQ(::fcntl(port, F_DUPFD, 57), 57);
+    tarmel::platform::XdgDesktop desktop;
+    desktop.open_url("https://example.com");
+    EXPECT_EQ(wait_for_calls(1), std::vector<std::string>{"closed\n"});
+    ::close(57);
+    ::close(port);
 }
 
 TEST_F(FakeHelpers, RefusesOtherAddressesAndSaysSo) {
