@@ -319,7 +319,9 @@ std::expected<Config, std::string> parse_config(std::string_view text) {
     }
     bool seen_date = false;
     bool seen_flag = false;
-    for (const auto& [key, value] : root.members) {
+    for (std::size_t m = 0; m < root.items.size(); ++m) {
+        const std::string& key = root.keys[m];
+        const Node& value = root.items[m];
         if (key == "last_successful_check") {
             if (seen_date) {
                 return std::unexpected("duplicate field `last_successful_check`");

@@ -132,7 +132,8 @@ class TreeBuilder final : public nlohmann::json_sax<Json> {
         if (parent.kind == Node::Kind::Array) {
             parent.items.push_back(std::move(n));
         } else {
-            parent.members.emplace_back(std::move(keys_.back()), std::move(n));
+            parent.keys.push_back(std::move(keys_.back()));
+            parent.items.push_back(std::move(n));
         }
     }
 
@@ -252,7 +253,9 @@ std::expected<UpdateData, std::string> read_entry(const Node& n) {
         return std::unexpected(type_error(n, "struct UpdateData", "an entry of \"applications\""));
     }
     bool seen[ENTRY_FIELD_COUNT] = {};
-    for (const auto& [key, value] : n.members) {
+    for (std::size_t m = 0; m < n.items.size(); ++m) {
+        const std::string& key = n.keys[m];
+        const Node& value = n.items[m];
         for (std::size_t i = 0; i < ENTRY_FIELD_COUNT; ++i) {
             if (key != ENTRY_FIELDS[i].name) {
                 continue;
@@ -360,7 +363,9 @@ std::expected<UpdateList, std::string> parse_update_list(std::string_view text) 
         return std::unexpected(type_error(root, "struct UpdateList", "the release list"));
     }
     bool seen = false;
-    for (const auto& [key, value] : root.members) {
+    for (std::size_t m = 0; m < root.items.size(); ++m) {
+        const std::string& key = root.keys[m];
+        const Node& value = root.items[m];
         if (key != "applications") {
             continue;
         }

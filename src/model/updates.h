@@ -88,8 +88,10 @@ struct Node {
     bool kept = true;
     bool boolean = false;
     std::string text;
+    // Array elements, or object values with their keys in `keys` at the same index (in the order
+    // read, doubled keys included).
     std::vector<Node> items;
-    std::vector<std::pair<std::string, Node>> members;
+    std::vector<std::string> keys;
 };
 
 // Reads exactly one JSON value surrounded only by JSON whitespace, materialising containers up
