@@ -259,13 +259,44 @@ TEST(UpdateCheck, SendsOnePlainGetForTheList) {
     }
 }
 
-TEST(UpdateCheck, RefusedConnectionMeansNoInternet) {
+TEST(UpdateCheck, FollowsARedirectToTheList) {
+    HttpReply moved = HttpReply::with_status(302, "Found", "moved elsewhere");
+    // Points back at the same server, whose next reply is the list.
+    moved.headers.emplace_back("Location", "/moved/download-spec-v1.json");
+    LoopbackHttpServer server({moved, HttpReply::json(list_json({entry_json("tarmel", "2.0")}))});
+    auto outcome = tarmel::check_for_updates(server.url(), SHORT_TIMEOUTS);
+    EXPECT_EQ(outcome.status, UpdateCheckStatus::Checked);
+    ASSERT_TRUE(outcome.update.has_value());
+    EXPECT_EQ(outcome.update->latest_version, "2.0");
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].target, "/moved/download-spec-v1.json");
+}
+
+TEST(UpdateCheck, RefusesABodyFarLargerThanAnyReleaseList) {
     tarmel::testing::CapturedLog log;
+    std::string huge = R"({"applications":[],"pad":")" + std::string(5 * 1024 * 1024, 'x') + "\"}";
+    LoopbackHttpServer server({HttpReply::json(huge)});
+    auto outcome = tarmel::check_for_updates(server.url(), SHORT_TIMEOUTS);
+    EXPECT_EQ(outcome.status, UpdateCheckStatus::RequestFailed);
+    EXPECT_TRUE(has_warn_starting(log,
+                                  "Some problem with 127.0.0.1: error decoding response body: "
+                                  "response body exceeds"));
+}
+
+TEST(UpdateCheck, ConnectionFailuresMeanNoInternet) {
     tarmel::testing::RefusingPort port;
-    auto outcome = tarmel::check_for_updates(port.url(), SHORT_TIMEOUTS);
-    EXPECT_EQ(outcome.status, UpdateCheckStatus::NoConnection);
-    EXPECT_FALSE(outcome.update.has_value());
-    EXPECT_TRUE(log.contains(spdlog::level::warn, "Tarmel::updates", "No internet"));
+    // A name under .invalid never resolves; a slow resolver runs into the time-out before any
+    // connection exists, which counts the same.
+    const std::vector<std::string> urls = {port.url(),
+                                           "http://no-such-host.invalid/download-spec-v1.json"};
+    for (const auto& url : urls) {
+        tarmel::testing::CapturedLog log;
+        auto outcome = tarmel::check_for_updates(url, SHORT_TIMEOUTS);
+        EXPECT_EQ(outcome.status, UpdateCheckStatus::NoConnection) << url;
+        EXPECT_FALSE(outcome.update.has_value()) << url;
+        EXPECT_TRUE(log.contains(spdlog::level::warn, "Tarmel::updates", "No internet")) << url;
+    }
 }
 
 TEST(UpdateCheck, SilentServerRunsIntoTheTimeOuts) {
