@@ -1,6 +1,7 @@
 #include "model/config.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -38,6 +39,13 @@ class TempFile {
         name_.assign(pattern.begin(), pattern.end());
         name_.push_back('\0');
         fd_ = ::mkstemp(name_.data());
+        if (fd_ >= 0) {
+            // mkstemp creates the file private to the user; the configuration is an ordinary file
+            // and keeps the permissions any other file of the user would get.
+            mode_t mask = ::umask(0);
+            ::umask(mask);
+            ::fchmod(fd_, 0666 & ~mask);
+        }
     }
     ~TempFile() {
         if (fd_ >= 0) {
