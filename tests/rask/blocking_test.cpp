@@ -75,7 +75,6 @@ TEST_F(LinkTest, ExpectHeaderReadsBlocksThatArriveInPieces) {
     auto r = dev->expect_header(ReplyHeader::ack());
     instrument.join();
     EXPECT_TRUE(r) << r.error();
-    wait_input(0);
     auto rest = dev->port().fill_buf();
     ASSERT_TRUE(rest);
     EXPECT_EQ(Bytes(rest->begin(), rest->end()), Bytes{'z'});
