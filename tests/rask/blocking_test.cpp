@@ -312,6 +312,14 @@ TEST_F(LinkTest, ReadTimeoutCanBeRaisedAndLowered) {
     EXPECT_LT(Clock::now() - start, Millis(1000));
 }
 
+TEST_F(LinkTest, DroppingTheInstrumentClosesThePortAndSendsNothing) {
+    dev.reset();
+    // The port is free again, and the instrument heard nothing.
+    auto again = open_serial_port(sim.port_path());
+    EXPECT_TRUE(again) << again.error();
+    EXPECT_FALSE(sim.wait_for_lines(1, Millis(50)));
+}
+
 // The one test at the real default: a silent instrument costs 1.32 s per command.
 TEST(LinkDefaultTimeout, SilentInstrumentFailsCommandAfter1320Ms) {
     tarmel::testing::InstrumentSim sim;
