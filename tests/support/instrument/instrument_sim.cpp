@@ -204,10 +204,11 @@ bool InstrumentSim::wait_until_host_read(std::chrono::milliseconds timeout) cons
     // The slave side kept open here shares its input queue with the host's descriptor. Bytes
     // written to the master reach that queue a little later, so an empty queue means "read"
     // only once the bytes have been seen there, or when they never showed up within a moment
-    // (the host took them first).
+    // (the host took them first). The moment is generous because a loaded machine can hold
+    // back both the delivery and the host's read for several milliseconds.
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
-    const auto glimpse = start + std::chrono::milliseconds(2);
+    const auto glimpse = start + std::chrono::milliseconds(30);
     const auto until = start + timeout;
     bool seen = false;
     for (;;) {

@@ -163,11 +163,13 @@ std::vector<std::uint8_t> MeasurementSim::next_frames(std::uint64_t count) {
         first = frames_sent_;
         frames_sent_ += count;
     }
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(static_cast<std::size_t>(count) * n * 2);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count) * n * 2);
+    std::size_t at = 0;
     for (std::uint64_t f = 0; f < count; ++f) {
         for (std::size_t i = 0; i < n; ++i) {
-            put_u16(bytes, sample(first + f, i));
+            const std::uint16_t v = sample(first + f, i);
+            bytes[at++] = static_cast<std::uint8_t>(v & 0xff);
+            bytes[at++] = static_cast<std::uint8_t>(v >> 8);
         }
     }
     return bytes;
@@ -226,14 +228,17 @@ void MeasurementSim::on_meas_cont_dark(InstrumentSim::Reply& reply, std::string_
         reply.nak();
         return;
     }
-    reply.ack();
     const auto per_frame = std::max(
-        measurement_time(), std::chrono::nanoseconds(static_cast<std::int64_t>(interval_ms * 1e6)));
+        measurement_time(),
+        std::chrono::nanoseconds(static_cast<std::int64_t>(std::min(interval_ms, 1e9) * 1e6)));
     if (options_.time_scale * static_cast<double>(per_frame.count()) < 1.0 || faults.unplug_after) {
-        // As fast as the line allows: the whole burst in one piece.
-        deliver(reply, {}, next_frames(count), faults.unplug_after);
+        // As fast as the line allows: the whole burst prepared, then sent in one piece.
+        const auto burst = next_frames(count);
+        reply.ack();
+        deliver(reply, {}, burst, faults.unplug_after);
         return;
     }
+    reply.ack();
     for (std::uint64_t f = 0; f < count; ++f) {
         wait(per_frame);
         reply.write(next_frames(1));
