@@ -226,15 +226,20 @@ TEST_F(MeasContDark, UnplugMidBurstFailsWithoutHanging) {
 
 using CaptureTrigged = InstrumentTest;
 
-// Sends `count` triggers once the instrument is in trigger mode, each after the previous
-// frame has been fetched.
+// Far beyond what a passing test needs; it only keeps a lost trigger from stalling the suite.
+constexpr Duration kSafetyLimit = Duration::from_secs(20);
+
+// Sends `count` triggers once the host is waiting for them, each after the previous frame has
+// been fetched. A trigger sent earlier, while the host still awaits the ACK of PARA:FUNC, would
+// be passed over as a notice, as with the real instrument.
 std::thread trigger_thread(InstrumentSim& sim, MeasurementSim& meas, int count,
                            std::function<void(int)> before_each = {}) {
     return std::thread([&sim, &meas, count, before_each] {
         const auto until = Clock::now() + std::chrono::seconds(5);
-        while (!meas.trigger_mode() && Clock::now() < until) {
-            std::this_thread::sleep_for(Millis(1));
+        if (!sim.wait_for_lines(2, Millis(5000)) || !meas.trigger_mode()) {
+            return;
         }
+        sim.wait_until_host_read(Millis(1000));
         for (int i = 0; i < count; ++i) {
             const auto fetched = meas.frames_sent();
             if (before_each) {
@@ -244,8 +249,9 @@ std::thread trigger_thread(InstrumentSim& sim, MeasurementSim& meas, int count,
             while (meas.frames_sent() == fetched && Clock::now() < until) {
                 std::this_thread::sleep_for(Millis(1));
             }
+            // A trigger ahead of the frame's length header would count as a missed frame.
+            sim.wait_until_host_read(Millis(1000));
         }
-        (void)sim;
     });
 }
 
@@ -274,7 +280,7 @@ TEST_F(CaptureTrigged, CountLimitZeroSwitchesTheTriggerOnAndOff) {
 TEST_F(CaptureTrigged, CollectsCountedFramesWithArrivalTimes) {
     const auto start = Clock::now();
     auto triggers = trigger_thread(sim, meas, 3);
-    auto r = capture_trigged(*dev, std::nullopt, 3);
+    auto r = capture_trigged(*dev, kSafetyLimit, 3);
     triggers.join();
     ASSERT_TRUE(r) << r.error();
     ASSERT_EQ(r->frames.size(), 3u);
@@ -294,7 +300,7 @@ TEST_F(CaptureTrigged, CollectsCountedFramesWithArrivalTimes) {
 TEST_F(CaptureTrigged, ExtraEnqsCountAsMissedFramesAndAreEchoed) {
     meas.enqs_before_header(2);
     auto triggers = trigger_thread(sim, meas, 2);
-    auto r = capture_trigged(*dev, std::nullopt, 2);
+    auto r = capture_trigged(*dev, kSafetyLimit, 2);
     triggers.join();
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->frames.size(), 2u);
@@ -309,7 +315,7 @@ TEST_F(CaptureTrigged, ExtraEnqsCountAsMissedFramesAndAreEchoed) {
 TEST_F(CaptureTrigged, StrayByteIsReportedAndTheCaptureGoesOn) {
     auto triggers =
         trigger_thread(sim, meas, 1, [&](int) { sim.send_raw(std::vector<std::uint8_t>{0x41}); });
-    auto r = capture_trigged(*dev, std::nullopt, 1);
+    auto r = capture_trigged(*dev, kSafetyLimit, 1);
     triggers.join();
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->frames.size(), 1u);
@@ -319,7 +325,7 @@ TEST_F(CaptureTrigged, StrayByteIsReportedAndTheCaptureGoesOn) {
 TEST_F(CaptureTrigged, WrongLengthHeaderFailsAndStillSwitchesOff) {
     meas.length_header(4094);
     auto triggers = trigger_thread(sim, meas, 1);
-    auto r = capture_trigged(*dev, std::nullopt, 5);
+    auto r = capture_trigged(*dev, kSafetyLimit, 5);
     triggers.join();
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message(),
@@ -374,7 +380,7 @@ TEST_F(CaptureTrigged, UnplugDuringAFetchFailsWithoutHanging) {
     meas.unplug_in_frame(100);
     auto triggers = trigger_thread(sim, meas, 1);
     const auto start = Clock::now();
-    auto r = capture_trigged(*dev, std::nullopt, 3);
+    auto r = capture_trigged(*dev, kSafetyLimit, 3);
     triggers.join();
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind(), ErrorKind::Disconnected) << r.error();
