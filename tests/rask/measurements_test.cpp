@@ -389,3 +389,21 @@ TEST_F(CaptureTrigged, UnplugDuringAFetchFailsWithoutHanging) {
 
 }  // namespace
 }  // namespace rask::test
+
+namespace rask::test {
+namespace {
+
+// The application resets the instrument when it connects; the simulator must answer like one.
+TEST_F(InstrumentTest, SimulatorResetRestoresPowerOnParameters) {
+    ASSERT_TRUE(dev->p().aver().set(10));
+    ASSERT_TRUE(dev->p().func().set(1));
+    EXPECT_EQ(sim.param("PARA:AVER"), "10");
+    ASSERT_TRUE(dev->command_no_ack("RST", ""));
+    ASSERT_TRUE(dev->expect_header(ReplyHeader::ack()));
+    EXPECT_EQ(sim.param("PARA:AVER"), "1");
+    EXPECT_EQ(sim.param("PARA:FUNC"), "2");
+    EXPECT_EQ(sim.transcript().back(), "*RST ");
+}
+
+}  // namespace
+}  // namespace rask::test

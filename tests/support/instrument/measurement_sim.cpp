@@ -257,7 +257,6 @@ void MeasurementSim::on_fetch_light(InstrumentSim::Reply& reply) {
 }
 
 void MeasurementSim::on_reset(InstrumentSim::Reply& reply) {
-    reply.ack();
     std::vector<std::pair<std::string, std::string>> params;
     {
         std::lock_guard lock(mutex_);
@@ -266,6 +265,7 @@ void MeasurementSim::on_reset(InstrumentSim::Reply& reply) {
     for (auto& [name, value] : params) {
         sim_.set_param(name, value);
     }
+    reply.ack();
 }
 
 }  // namespace tarmel::testing
