@@ -1,0 +1,197 @@
+#include "model/band_monitoring.h"
+
+#include <cmath>
+
+#include "platform/fatal.h"
+
+namespace tarmel {
+
+namespace {
+
+// Default bounds of a band: band 1 starts at the sensor's lower constant; each new band is this
+// wide, and the last one runs to the sensor's upper constant.
+double default_start(bool sensor_class_100) {
+    return sensor_class_100 ? 1.98 : 7.5;
+}
+double default_width(bool sensor_class_100) {
+    return sensor_class_100 ? 1.1066666666666667 : 1.6666666666666667;
+}
+double default_end(bool sensor_class_100) {
+    return sensor_class_100 ? 5.3 : 12.5;
+}
+
+Band new_band(double start, double end, bool with_stats) {
+    Band band;
+    if (with_stats) {
+        band.stats = BandStats{};
+    }
+    band.start = start;
+    band.end = end;
+    return band;
+}
+
+double elapsed_seconds(platform::Instant from, platform::Instant to) {
+    if (to <= from) {
+        return 0.0;
+    }
+    const auto elapsed = to - from;
+    const auto whole = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
+    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed - whole);
+    return static_cast<double>(whole.count()) + static_cast<double>(nanos.count()) / 1e9;
+}
+
+}  // namespace
+
+Band& BandMonitoring::band1() {
+    if (!bands[0]) {
+        fatal("band 1 is missing");
+    }
+    return *bands[0];
+}
+
+const Band& BandMonitoring::band1() const {
+    if (!bands[0]) {
+        fatal("band 1 is missing");
+    }
+    return *bands[0];
+}
+
+BandMonitoring new_band_monitoring(platform::Instant now) {
+    BandMonitoring bm;
+    bm.bands[0] = new_band(0.0, 0.0, false);
+    bm.started_at = now;
+    bm.last_sample_at = now;
+    return bm;
+}
+
+void set_wavelength_limits(BandMonitoring& bm, double first, double last, bool sensor_class_100) {
+    if (bm.wavelength_limits == std::pair{first, last}) {
+        return;
+    }
+    bm.wavelength_limits = {first, last};
+    bm.bands[0] =
+        new_band(default_start(sensor_class_100), first + default_width(sensor_class_100), true);
+}
+
+void add_band(BandMonitoring& bm, bool sensor_class_100) {
+    if (!bm.bands[1]) {
+        const double start = bm.band1().end + kBandGap;
+        bm.bands[1] = new_band(start, start + default_width(sensor_class_100), false);
+        return;
+    }
+    const double start = bm.bands[1]->end + kBandGap;
+    // Band 3 ends at the sensor's upper constant; when band 2 already reaches past it, the new
+    // band would start above its own end, so it gets the least width instead.
+    const double end = std::max(default_end(sensor_class_100), start + kBandGap);
+    bm.bands[2] = new_band(start, end, false);
+}
+
+void remove_band(BandMonitoring& bm) {
+    if (bm.bands[2]) {
+        bm.bands[2].reset();
+    } else {
+        bm.bands[1].reset();
+    }
+}
+
+void reset_band_monitoring(BandMonitoring& bm, platform::Instant now) {
+    bm.started_at = now;
+    bm.last_sample_at = now;
+    bm.times.clear();
+    Band& first = bm.band1();
+    first.history.clear();
+    first.stats = BandStats{};
+    for (std::size_t i = 1; i < kBandCount; ++i) {
+        if (bm.bands[i]) {
+            bm.bands[i]->history.clear();
+        }
+    }
+}
+
+std::vector<double> values_in_band(std::span<const double> spectrum,
+                                   std::span<const double> wavelengths, double start, double end) {
+    std::vector<double> kept;
+    const std::size_t n = std::min(spectrum.size(), wavelengths.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const double w = wavelengths[i];
+        if (start <= w && w <= end) {
+            kept.push_back(spectrum[i]);
+        }
+    }
+    return kept;
+}
+
+void update_band(Band& band, const std::optional<Spectrum>& spectrum,
+                 std::span<const double> wavelengths) {
+    double value = 0.0;
+    if (spectrum) {
+        double sum = 0.0;
+        std::size_t count = 0;
+        const std::size_t n = std::min(spectrum->size(), wavelengths.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const double w = wavelengths[i];
+            if (band.start <= w && w <= band.end) {
+                sum += (*spectrum)[i];
+                ++count;
+            }
+        }
+        if (count > 0) {
+            value = sum / static_cast<double>(count);
+        }
+    }
+    band.history.push_back(value);
+
+    if (!band.stats) {
+        return;
+    }
+    const double n = static_cast<double>(band.history.size());
+    double sum = 0.0;
+    for (double x : band.history) {
+        sum += x;
+    }
+    const double mean = sum / n;
+    double squares = 0.0;
+    for (double x : band.history) {
+        squares += (x - mean) * (x - mean);
+    }
+    band.stats->mean = mean;
+    band.stats->std_dev = std::sqrt(squares / n);
+    band.stats->rel_dev = (value - mean) / mean;
+}
+
+void sample_bands(BandMonitoring& bm, const std::optional<Spectrum>& spectrum,
+                  std::span<const double> wavelengths, platform::Instant now) {
+    bm.times.push_back(elapsed_seconds(bm.started_at, now));
+
+    Band& first = bm.band1();
+    update_band(first, spectrum, wavelengths);
+    if (first.stats && !first.history.empty()) {
+        const double x = first.history.back();
+        // A NaN value must not become an extreme either: nothing could ever replace it.
+        if (!std::isnan(x)) {
+            BandStats& s = *first.stats;
+            if (!s.max || x > *s.max) {
+                s.max = x;
+            }
+            if (!s.min || x < *s.min) {
+                s.min = x;
+            }
+        }
+    }
+    for (std::size_t i = 1; i < kBandCount; ++i) {
+        if (bm.bands[i]) {
+            update_band(*bm.bands[i], spectrum, wavelengths);
+        }
+    }
+
+    if (bm.times.size() > bm.max_data) {
+        bm.times.pop_front();
+        for (auto& band : bm.bands) {
+            if (band && !band->history.empty()) {
+                band->history.pop_front();
+            }
+        }
+    }
+}
+
+}  // namespace tarmel

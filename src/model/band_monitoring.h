@@ -1,0 +1,96 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "model/color.h"
+#include "model/spectrum.h"
+#include "platform/clock.h"
+
+namespace tarmel {
+
+inline constexpr std::size_t kBandCount = 3;
+// The default and largest maximum number of samples.
+inline constexpr std::uint64_t kBandHistoryCapacity = 50000;
+// Least gap between neighbouring band bounds, in μm.
+inline constexpr double kBandGap = 0.01;
+inline constexpr std::array<Rgba, kBandCount> kBandColors = {
+    Rgba{239, 121, 138}, Rgba{240, 230, 140}, Rgba{156, 39, 176}};
+
+// Statistics of band 1 and the display settings of its time plot.
+struct BandStats {
+    std::optional<double> max;  // since Start, never trimmed
+    std::optional<double> min;  // since Start, never trimmed
+    std::optional<double> mean;
+    std::optional<double> std_dev;  // population form
+    std::optional<double> rel_dev;  // (latest - mean) / mean
+    std::int32_t deviation_percent = 1;
+    bool show_deviation = true;
+    bool show_max = true;
+    bool show_min = true;
+};
+
+// An inclusive wavelength range in μm with one mean value per sample.
+struct Band {
+    std::optional<BandStats> stats;  // band 1 only
+    std::deque<double> history;
+    double start = 0.0;
+    double end = 0.0;
+};
+
+struct BandMonitoring {
+    // Band 1 is always present; band 3 only while band 2 is.
+    std::array<std::optional<Band>, kBandCount> bands;
+    // Seconds since Start, oldest first; grows and shrinks with the histories.
+    std::deque<double> times;
+    platform::Instant started_at;
+    platform::Instant last_sample_at;
+    std::chrono::nanoseconds interval = std::chrono::seconds{1};
+    // First and last wavelength of the connected instrument.
+    std::pair<double, double> wavelength_limits{0.0, 0.0};
+    std::uint64_t max_data = kBandHistoryCapacity;
+    bool running = false;
+    bool paused = false;
+    bool multi_range = false;
+
+    Band& band1();
+    const Band& band1() const;
+};
+
+// The start-up state: band 1 at (0, 0) without statistics, no bands 2 and 3, both instants `now`.
+BandMonitoring new_band_monitoring(platform::Instant now);
+
+// Adopts the connected instrument's wavelength limits. New limits rebuild band 1 (default bounds,
+// fresh statistics, empty history); the same limits change nothing.
+void set_wavelength_limits(BandMonitoring& bm, double first, double last, bool sensor_class_100);
+
+// Adds band 2 after band 1, or band 3 after band 2.
+void add_band(BandMonitoring& bm, bool sensor_class_100);
+
+// Removes band 3, or band 2 when there is no band 3.
+void remove_band(BandMonitoring& bm);
+
+// Empties every history and the sample times, gives band 1 fresh statistics and restarts the
+// clock of the run at `now`.
+void reset_band_monitoring(BandMonitoring& bm, platform::Instant now);
+
+// The spectrum values whose wavelength lies in [start, end], over the shorter of both arrays.
+std::vector<double> values_in_band(std::span<const double> spectrum,
+                                   std::span<const double> wavelengths, double start, double end);
+
+// Appends the band's mean value for this spectrum (0.0 without one, or with no pixel in the
+// band) and recomputes the statistics of a band that has them.
+void update_band(Band& band, const std::optional<Spectrum>& spectrum,
+                 std::span<const double> wavelengths);
+
+// Takes one sample at `now` of every present band and keeps at most `max_data` of them.
+void sample_bands(BandMonitoring& bm, const std::optional<Spectrum>& spectrum,
+                  std::span<const double> wavelengths, platform::Instant now);
+
+}  // namespace tarmel
