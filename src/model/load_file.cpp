@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -10,7 +11,9 @@
 #include <cstring>
 #include <utility>
 
+#include "model/app.h"
 #include "model/data_text.h"
+#include "model/imported_data.h"
 
 namespace tarmel {
 
@@ -167,7 +170,7 @@ std::expected<bool, std::string> next_text_line(LineSource& source, std::string&
     }
 }
 
-enum class Layout { MultiLine, Json };
+using Layout = DataLayout;
 
 std::expected<Layout, std::string> detect_layout(LineSource& source) {
     std::string line;
@@ -416,24 +419,110 @@ std::expected<LoadedFile, std::string> parse_data_text(std::string_view content)
     return read_layout(lines, *layout);
 }
 
-std::expected<LoadedFile, std::string> read_data_file(const std::filesystem::path& path) {
-    Layout layout = Layout::MultiLine;
-    {
-        auto source = FileLines::open(path);
-        if (!source) {
-            return std::unexpected(source.error());
-        }
-        auto detected = detect_layout(*source);
-        if (!detected) {
-            return std::unexpected(detected.error());
-        }
-        layout = *detected;
+std::expected<DataLayout, std::string> detect_file_layout(const std::filesystem::path& path) {
+    auto source = FileLines::open(path);
+    if (!source) {
+        return std::unexpected(source.error());
     }
+    return detect_layout(*source);
+}
+
+std::expected<LoadedFile, std::string> read_data_file(const std::filesystem::path& path,
+                                                      DataLayout layout) {
     auto source = FileLines::open(path);
     if (!source) {
         return std::unexpected(source.error());
     }
     return read_layout(*source, layout);
+}
+
+std::expected<LoadedFile, std::string> read_data_file(const std::filesystem::path& path) {
+    auto layout = detect_file_layout(path);
+    if (!layout) {
+        return std::unexpected(layout.error());
+    }
+    return read_data_file(path, *layout);
+}
+
+std::expected<void, std::string> load_data_file(App& app) {
+    std::optional<std::filesystem::path> chosen;
+    if (app.services.desktop) {
+        chosen = app.services.desktop->pick_file();
+    }
+    if (!chosen) {
+        return std::unexpected(std::string(kNoFileSelected));
+    }
+    if (!has_csv_extension(*chosen)) {
+        return std::unexpected(std::string(kUnsupportedFileFormat));
+    }
+    const Spectrum device_um = app.x_axes[XAxisUnit::Micrometre].values;
+    const bool sensor_class_100 = app.sensor_class_100;
+    auto layout = detect_file_layout(*chosen);
+    if (!layout) {
+        return std::unexpected(layout.error());
+    }
+    app.imported.has_wavelength = true;
+    auto file = read_data_file(*chosen, *layout);
+    if (!file) {
+        return std::unexpected(file.error());
+    }
+    apply_loaded_file(app.imported, std::move(*file), *chosen, device_um, sensor_class_100);
+    return {};
+}
+
+void apply_loaded_file(ImportedData& imported, LoadedFile file, const std::filesystem::path& path,
+                       std::span<const double> device_um, bool sensor_class_100) {
+    const double first = device_um.empty() ? 0.0 : device_um.front();
+    const double last = device_um.empty() ? 0.0 : device_um.back();
+    auto evenly_spaced = [&] {
+        Spectrum x(kPixelCount);
+        const double step = (last - first) / static_cast<double>(kPixelCount - 1);
+        for (std::size_t i = 0; i < kPixelCount; ++i) {
+            x[i] = first + static_cast<double>(i) * step;
+        }
+        return x;
+    };
+    auto& wavelength_row = file.rows[static_cast<std::size_t>(RowIndex::Wavelength)];
+    Spectrum x;
+    if (!wavelength_row) {
+        Spectrum pixels(kPixelCount);
+        for (std::size_t i = 0; i < kPixelCount; ++i) {
+            pixels[i] = static_cast<double>(i);
+        }
+        wavelength_row = std::move(pixels);
+        file.metadata.Wavelength = "pixels";
+        imported.has_wavelength = false;
+        x = evenly_spaced();
+    } else if (file.metadata.Wavelength == "pixels") {
+        const bool uncalibrated =
+            std::all_of(device_um.begin(), device_um.end(), [](double v) { return v == 0.0; });
+        if (uncalibrated) {
+            imported.has_wavelength = false;
+            x = evenly_spaced();
+        } else {
+            x.assign(device_um.begin(), device_um.end());
+        }
+    } else if (file.metadata.Wavelength == "cm-1") {
+        x = *wavelength_row;
+        for (double& v : x) {
+            v = (1.0 / v) * 10000.0;
+        }
+    } else if (file.metadata.Wavelength == "nm") {
+        x = *wavelength_row;
+        for (double& v : x) {
+            v = v / 1000.0;
+        }
+    } else {
+        x = *wavelength_row;
+    }
+    imported.x_axes = build_x_axes(std::move(x), sensor_class_100);
+    std::array<std::optional<Spectrum>, kTraceCount> traces;
+    for (std::size_t i = 0; i < kTraceCount; ++i) {
+        traces[i] = file.rows[static_cast<std::size_t>(RowIndex::Trace1) + i];
+    }
+    set_imported_traces(imported.traces, std::move(traces));
+    imported.file = std::move(file);
+    imported.file_path = path;
 }
 
 }  // namespace tarmel

@@ -5,6 +5,7 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,9 @@
 #include "model/metadata.h"
 
 namespace tarmel {
+
+struct App;
+struct ImportedData;
 
 // Row positions of a data file, in file order.
 enum class RowIndex : std::size_t {
@@ -54,11 +58,28 @@ char detect_delimiter(std::string_view first_row);
 // Whether a file name may be imported: its extension must be exactly "csv".
 bool has_csv_extension(const std::filesystem::path& path);
 
-// Reads a data file: the header in either layout and up to eight rows. Errors are the import
+// The two header layouts: one line per item, or one line holding a JSON object.
+enum class DataLayout { MultiLine, Json };
+
+// Opens the file and judges its layout on its first three lines.
+std::expected<DataLayout, std::string> detect_file_layout(const std::filesystem::path& path);
+// Reads a data file of that layout: the header and up to eight rows. Errors are the import
 // messages above or the operating system's text when the file cannot be opened or read.
+std::expected<LoadedFile, std::string> read_data_file(const std::filesystem::path& path,
+                                                      DataLayout layout);
+// Both steps.
 std::expected<LoadedFile, std::string> read_data_file(const std::filesystem::path& path);
 
 // The same rules applied to file content held in memory.
 std::expected<LoadedFile, std::string> parse_data_text(std::string_view content);
+
+// "Import file": asks for a file, reads it and hands it to `apply_loaded_file`. A failure leaves
+// the previously imported file in place.
+std::expected<void, std::string> load_data_file(App& app);
+
+// Installs a loaded file: converts its wavelength row to μm x values (the device's μm axis stands
+// in for a file without wavelengths), rebuilds the imported axes and traces and keeps the file.
+void apply_loaded_file(ImportedData& imported, LoadedFile file, const std::filesystem::path& path,
+                       std::span<const double> device_um, bool sensor_class_100);
 
 }  // namespace tarmel

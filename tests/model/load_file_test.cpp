@@ -294,3 +294,149 @@ TEST(HasCsvExtension, ExactLowerCaseOnly) {
 
 }  // namespace
 }  // namespace tarmel
+
+#include "files_fixture.h"
+#include "model/imported_data.h"
+#include "model/save_file.h"
+
+namespace tarmel {
+namespace {
+
+class LoadDataFile : public testing::FilesFixture {
+  protected:
+    // Saves a single spectrum with the current x unit and returns its path.
+    fs::path saved_spectrum(XAxisUnit unit) {
+        app().x_axes.unit = unit;
+        EXPECT_TRUE(save_single_spectrum(app()).has_value());
+        clock_->advance(std::chrono::seconds(1));
+        return *app().save_options.single_path;
+    }
+    void calibrate() { app().x_axes = build_x_axes(testing::ramp(1.98, 0.0016187), true); }
+};
+
+TEST_F(LoadDataFile, DialogAndExtensionFailures) {
+    const std::string_view none = kNoFileSelected;
+    desktop_->file_to_pick.reset();
+    EXPECT_EQ(error_of(load_data_file(app())), none);
+    for (const char* name : {"report.CSV", "report", "report.txt"}) {
+        std::ofstream(dir_ / name) << kMultiLineHeader;
+        desktop_->file_to_pick = dir_ / name;
+        EXPECT_EQ(error_of(load_data_file(app())), kUnsupportedFileFormat) << name;
+    }
+    desktop_->file_to_pick = dir_ / "gone.csv";
+    EXPECT_EQ(error_of(load_data_file(app())), "No such file or directory");
+}
+
+TEST_F(LoadDataFile, WavelengthUnitsBecomeMicrometres) {
+    calibrate();
+    app().traces.traces[0].data = testing::ramp(100.0, 1.0);
+    app().traces.traces[0].visible = true;
+    const Spectrum& um = app().x_axes[XAxisUnit::Micrometre].values;
+    struct Case {
+        XAxisUnit unit;
+        const char* text;
+    };
+    for (const Case c : {Case{XAxisUnit::Nanometre, "nm"}, Case{XAxisUnit::Wavenumber, "cm-1"},
+                         Case{XAxisUnit::Micrometre, "um"}, Case{XAxisUnit::Pixel, "pixels"}}) {
+        const fs::path path = saved_spectrum(c.unit);
+        desktop_->file_to_pick = path;
+        ASSERT_TRUE(load_data_file(app()).has_value()) << c.text;
+        const ImportedData& imported = app().imported;
+        EXPECT_EQ(imported.file_path, path);
+        EXPECT_EQ(imported.file.metadata.Wavelength, c.text);
+        EXPECT_TRUE(imported.has_wavelength);
+        const Spectrum& x = imported.x_axes[XAxisUnit::Micrometre].values;
+        const Spectrum& written = *imported.file.rows[0];
+        ASSERT_EQ(x.size(), 2048u);
+        for (std::size_t i : {std::size_t{0}, std::size_t{1000}, std::size_t{2047}}) {
+            switch (c.unit) {
+                case XAxisUnit::Nanometre:
+                    EXPECT_EQ(x[i], written[i] / 1000);
+                    break;
+                case XAxisUnit::Wavenumber:
+                    EXPECT_EQ(x[i], (1 / written[i]) * 10000);
+                    break;
+                case XAxisUnit::Micrometre:
+                    EXPECT_EQ(x[i], written[i]);
+                    break;
+                case XAxisUnit::Pixel:
+                    EXPECT_EQ(x[i], um[i]);
+                    break;
+            }
+        }
+        EXPECT_TRUE(imported.traces.traces[0].visible);
+        EXPECT_EQ(imported.traces.traces[0].data, testing::ramp(100.0, 1.0));
+        EXPECT_FALSE(imported.traces.traces[1].visible);
+    }
+}
+
+TEST_F(LoadDataFile, PixelFilesWithoutCalibrationAndExcludedWavelengths) {
+    const fs::path pixels = saved_spectrum(XAxisUnit::Pixel);  // device axis still all zeros
+    desktop_->file_to_pick = pixels;
+    ASSERT_TRUE(load_data_file(app()).has_value());
+    EXPECT_FALSE(app().imported.has_wavelength);
+    EXPECT_EQ(app().imported.x_axes[XAxisUnit::Micrometre].values, Spectrum(2048, 0.0));
+
+    calibrate();
+    app().save_options.include_wavelength = false;
+    desktop_->file_to_pick = saved_spectrum(XAxisUnit::Micrometre);
+    ASSERT_TRUE(load_data_file(app()).has_value());
+    const ImportedData& imported = app().imported;
+    EXPECT_FALSE(imported.has_wavelength);
+    EXPECT_EQ(imported.file.metadata.Wavelength, "pixels");
+    EXPECT_EQ(imported.file.rows[0], testing::ramp(0.0, 1.0));
+    const Spectrum& x = imported.x_axes[XAxisUnit::Micrometre].values;
+    const Spectrum& um = app().x_axes[XAxisUnit::Micrometre].values;
+    EXPECT_EQ(x.front(), um.front());
+    EXPECT_DOUBLE_EQ(x.back(), um.back());
+    EXPECT_NEAR(x[1] - x[0], (um.back() - um.front()) / 2047, 1e-12);
+}
+
+TEST_F(LoadDataFile, MultiSpectraShowsItsFirstFiveFrames) {
+    app().capture_mode = CaptureMode::Burst;
+    for (std::uint16_t frame = 0; frame < 7; ++frame) {
+        app().multi_raw.insert(app().multi_raw.end(), 2048, static_cast<std::uint16_t>(frame + 1));
+    }
+    start_multispectra_file(app(), 1.0);
+    desktop_->file_to_pick = *app().save_options.multi_path;
+    ASSERT_TRUE(load_data_file(app()).has_value());
+    for (std::size_t i = 0; i < kTraceCount; ++i) {
+        EXPECT_TRUE(app().imported.traces.traces[i].visible);
+        EXPECT_EQ(app().imported.traces.traces[i].data, Spectrum(2048, static_cast<double>(i + 1)));
+    }
+}
+
+TEST_F(LoadDataFile, FailedImportKeepsThePreviousFile) {
+    desktop_->file_to_pick = saved_spectrum(XAxisUnit::Micrometre);
+    ASSERT_TRUE(load_data_file(app()).has_value());
+    const ImportedData before = app().imported;
+
+    app().save_options.bm_save_raw = true;
+    start_band_monitoring_files(app(), 1.0);
+    desktop_->file_to_pick = *app().save_options.bm_path;
+    EXPECT_EQ(error_of(load_data_file(app())), kCantShowBandMonitoring);
+    EXPECT_EQ(app().imported.file_path, before.file_path);
+    EXPECT_EQ(app().imported.file, before.file);
+
+    // The raw band file reads like a spectrum file.
+    desktop_->file_to_pick = *app().save_options.bm_raw_path;
+    EXPECT_TRUE(load_data_file(app()).has_value());
+    EXPECT_EQ(app().imported.file_path, *app().save_options.bm_raw_path);
+}
+
+TEST_F(LoadDataFile, HeaderAndOneRowLeavesEverythingElseAbsent) {
+    std::ofstream(dir_ / "short.csv") << kMultiLineHeader << "1\t2\t3\n";
+    desktop_->file_to_pick = dir_ / "short.csv";
+    ASSERT_TRUE(load_data_file(app()).has_value());
+    const ImportedData& imported = app().imported;
+    EXPECT_EQ(imported.file.rows[0], row({1, 2, 3}));
+    for (std::size_t i = 1; i < kLoadedRowCount; ++i) {
+        EXPECT_FALSE(imported.file.rows[i].has_value());
+    }
+    for (const auto& trace : imported.traces.traces) {
+        EXPECT_FALSE(trace.visible);
+    }
+}
+
+}  // namespace
+}  // namespace tarmel
