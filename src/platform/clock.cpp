@@ -5,7 +5,9 @@
 
 namespace tarmel::platform {
 
-Instant SystemClock::monotonic_now() { return std::chrono::steady_clock::now(); }
+Instant SystemClock::monotonic_now() {
+    return std::chrono::steady_clock::now();
+}
 
 LocalDateTime SystemClock::local_now() {
     auto now = std::chrono::system_clock::now();

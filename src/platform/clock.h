@@ -14,14 +14,14 @@ struct LocalDateTime {
 
     // The same moment expressed in local wall-clock time (for calendar fields).
     std::chrono::local_time<std::chrono::system_clock::duration> local() const {
-        return std::chrono::local_time<std::chrono::system_clock::duration>(
-            utc.time_since_epoch() + utc_offset);
+        return std::chrono::local_time<std::chrono::system_clock::duration>(utc.time_since_epoch() +
+                                                                            utc_offset);
     }
 };
 
 // Every reading of time goes through this, so tests can advance time instead of sleeping.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual Instant monotonic_now() = 0;
     virtual LocalDateTime local_now() = 0;
@@ -29,7 +29,7 @@ public:
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     Instant monotonic_now() override;
     LocalDateTime local_now() override;
     void sleep_for(std::chrono::nanoseconds duration) override;

@@ -3,12 +3,13 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace tarmel::platform {
 
 // The desktop's dialogs and launchers. Tests replace it; the real one starts helper programs.
 class DesktopServices {
-public:
+  public:
     virtual ~DesktopServices() = default;
     // The open-file dialog; no path when the user cancels.
     virtual std::optional<std::filesystem::path> pick_file() = 0;
@@ -18,6 +19,36 @@ public:
     virtual void open_url(std::string_view url) = 0;
     // Starts the default mail application for a "mailto:" address.
     virtual void open_mail(std::string_view mailto) = 0;
+};
+
+}  // namespace tarmel::platform
+
+namespace tarmel::platform {
+
+// True for the addresses the program may hand to the desktop: http, https and mailto.
+bool is_openable_address(std::string_view address);
+
+// The desktop of a freedesktop system: xdg-open for addresses, zenity for the dialogs. Helpers are
+// started directly with their arguments, never through a shell, so an address is only ever one
+// argument.
+class XdgDesktop final : public DesktopServices {
+  public:
+    XdgDesktop() = default;
+    XdgDesktop(const XdgDesktop&) = delete;
+    XdgDesktop& operator=(const XdgDesktop&) = delete;
+    ~XdgDesktop() override;
+
+    std::optional<std::filesystem::path> pick_file() override;
+    std::optional<std::filesystem::path> pick_folder() override;
+    void open_url(std::string_view url) override;
+    void open_mail(std::string_view mailto) override;
+
+  private:
+    void launch(std::string_view address);
+    void reap_finished();
+
+    // Launchers still running; collected once they end so no zombies stay behind.
+    std::vector<int> launched_;
 };
 
 }  // namespace tarmel::platform

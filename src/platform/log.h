@@ -4,11 +4,19 @@
 // and levels that start-up installed. Before that (and in tests that install nothing) records go
 // nowhere, so library code can log unconditionally.
 
+#include <spdlog/formatter.h>
 #include <spdlog/spdlog.h>
 
+#include <expected>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "platform/clock.h"
 
 namespace tarmel::log {
 
@@ -16,6 +24,46 @@ std::shared_ptr<spdlog::logger> logger(std::string_view target);
 
 // Replaces the sinks of every logger, existing and future ones.
 void set_sinks(std::vector<spdlog::sink_ptr> sinks);
+
+// Which records pass: a default level and levels for targets. A target level also covers the
+// targets below it ("Tarmel=info" covers "Tarmel::config"); the longest matching name wins.
+struct LevelSpec {
+    spdlog::level::level_enum default_level = spdlog::level::warn;
+    std::vector<std::pair<std::string, spdlog::level::level_enum>> targets;
+
+    spdlog::level::level_enum level_for(std::string_view target) const;
+};
+
+// The environment variable whose text replaces the default level specification "warn".
+inline constexpr const char* level_env_var = "TARMEL_LOG";
+
+// Parses "LEVEL", "LEVEL,target=LEVEL,..." or "target=LEVEL,..." (levels: off, error, warn, info,
+// debug, trace, in any case). No value when any part of the text does not parse.
+std::optional<LevelSpec> parse_level_spec(std::string_view text);
+
+// The specification from the environment variable's text (null when unset): "warn" unless the text
+// parses.
+LevelSpec level_spec_or_default(const char* text);
+
+// Applies the specification to every logger, existing and future ones.
+void set_level_spec(const LevelSpec& spec);
+
+// "VESK_Logging_2025-02-26_10-15-02.log" for a start at that local time.
+std::string log_file_name(const platform::LocalDateTime& start);
+
+// The formatter of the log file's records:
+// "[2025-02-26 10:15:02.123456 +01:00] WARN [Tarmel::config] src/model/config.cpp:42: text".
+std::unique_ptr<spdlog::formatter> make_record_formatter();
+
+// Sends every record to the log file for this start in `directory` (appending when a file of that
+// name exists already) and flushes each record as it is written. Returns the file's path.
+std::expected<std::filesystem::path, std::string> start_file_logging(
+    const std::filesystem::path& directory, const platform::LocalDateTime& start,
+    const LevelSpec& spec);
+
+// Start-up's logging: the level specification from the environment variable and the log file for
+// this start in the working directory.
+std::expected<std::filesystem::path, std::string> start_logging(platform::Clock& clock);
 
 }  // namespace tarmel::log
 

@@ -39,8 +39,9 @@ TEST(Clock, FakeClockSleepAdvancesBothClocks) {
     clock.sleep_for(milliseconds{1500});
     EXPECT_EQ(clock.monotonic_now() - mono, milliseconds{1500});
     EXPECT_EQ(clock.local_now().utc - wall.utc, milliseconds{1500});
-    EXPECT_EQ(clock.local_now().local().time_since_epoch() - clock.local_now().utc.time_since_epoch(),
-              hours{1});
+    EXPECT_EQ(
+        clock.local_now().local().time_since_epoch() - clock.local_now().utc.time_since_epoch(),
+        hours{1});
 }
 
 }  // namespace

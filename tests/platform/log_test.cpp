@@ -12,7 +12,8 @@ TEST(Log, RecordsCarryTheirTargetAndLevel) {
     auto records = log.records();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_TRUE(log.contains(spdlog::level::info, "Tarmel::save_file", "Saved 3 rows."));
-    EXPECT_TRUE(log.contains(spdlog::level::trace, "Tarmel", "Attempting to unwrap Option 'icon'."));
+    EXPECT_TRUE(
+        log.contains(spdlog::level::trace, "Tarmel", "Attempting to unwrap Option 'icon'."));
 }
 
 TEST(Log, LoggersCreatedBeforeSinksReceiveLaterSinks) {

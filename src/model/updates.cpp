@@ -1,0 +1,800 @@
+#include "model/updates.h"
+
+#include <curl/curl.h>
+
+#include <fmt/format.h>
+#include <algorithm>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "platform/log.h"
+
+namespace tarmel {
+
+#ifndef TARMEL_RELEASE_LIST_URL
+#define TARMEL_RELEASE_LIST_URL "https://updates.example.com/download-spec-v1.json"
+#endif
+
+const std::string_view DEFAULT_RELEASE_LIST_URL = TARMEL_RELEASE_LIST_URL;
+
+namespace {
+
+constexpr const char* LOG_TARGET = "Tarmel::updates";
+
+// The release list is a few hundred bytes; anything this large is not one, and reading it on would
+// only cost memory.
+constexpr std::size_t MAX_BODY_BYTES = 4 * 1024 * 1024;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Strict JSON reading
+
+namespace strict_json {
+
+namespace {
+
+using Json = nlohmann::json;
+
+class TreeBuilder final : public nlohmann::json_sax<Json> {
+  public:
+    explicit TreeBuilder(int keep_depth) : keep_depth_(keep_depth) {}
+
+    Node take_root() { return std::move(root_); }
+    const std::string& error() const { return error_; }
+
+    bool null() override { return scalar(Node{}); }
+    bool boolean(bool value) override {
+        Node n;
+        n.kind = Node::Kind::Boolean;
+        n.boolean = value;
+        return scalar(std::move(n));
+    }
+    bool number_integer(number_integer_t) override { return scalar(of_kind(Node::Kind::Integer)); }
+    bool number_unsigned(number_unsigned_t) override {
+        return scalar(of_kind(Node::Kind::Integer));
+    }
+    bool number_float(number_float_t, const string_t&) override {
+        return scalar(of_kind(Node::Kind::Float));
+    }
+    bool string(string_t& value) override {
+        if (skip_depth_ > 0) {
+            return true;
+        }
+        Node n;
+        n.kind = Node::Kind::String;
+        n.text = std::move(value);
+        return scalar(std::move(n));
+    }
+    bool binary(binary_t&) override { return scalar(of_kind(Node::Kind::Array)); }
+    bool start_object(std::size_t) override { return open(Node::Kind::Object); }
+    bool key(string_t& value) override {
+        if (skip_depth_ == 0) {
+            keys_.back() = std::move(value);
+        }
+        return true;
+    }
+    bool end_object() override { return close(Node::Kind::Object); }
+    bool start_array(std::size_t) override { return open(Node::Kind::Array); }
+    bool end_array() override { return close(Node::Kind::Array); }
+    bool parse_error(std::size_t, const std::string&,
+                     const nlohmann::detail::exception& ex) override {
+        error_ = ex.what();
+        return false;
+    }
+
+  private:
+    static Node of_kind(Node::Kind kind) {
+        Node n;
+        n.kind = kind;
+        return n;
+    }
+
+    bool scalar(Node n) {
+        if (skip_depth_ == 0) {
+            attach(std::move(n));
+        }
+        return true;
+    }
+
+    bool open(Node::Kind kind) {
+        if (skip_depth_ > 0 || static_cast<int>(open_.size()) >= keep_depth_) {
+            ++skip_depth_;
+            return true;
+        }
+        open_.push_back(of_kind(kind));
+        keys_.emplace_back();
+        return true;
+    }
+
+    bool close(Node::Kind kind) {
+        if (skip_depth_ > 0) {
+            if (--skip_depth_ == 0) {
+                Node n = of_kind(kind);
+                n.kept = false;
+                attach(std::move(n));
+            }
+            return true;
+        }
+        Node n = std::move(open_.back());
+        open_.pop_back();
+        keys_.pop_back();
+        attach(std::move(n));
+        return true;
+    }
+
+    void attach(Node n) {
+        if (open_.empty()) {
+            root_ = std::move(n);
+            return;
+        }
+        Node& parent = open_.back();
+        if (parent.kind == Node::Kind::Array) {
+            parent.items.push_back(std::move(n));
+        } else {
+            parent.keys.push_back(std::move(keys_.back()));
+            parent.items.push_back(std::move(n));
+        }
+    }
+
+    int keep_depth_;
+    int skip_depth_ = 0;
+    std::vector<Node> open_;
+    std::vector<std::string> keys_;
+    Node root_;
+    std::string error_;
+};
+
+}  // namespace
+
+std::expected<Node, std::string> parse(std::string_view text, int keep_depth) {
+    // The JSON library would step over a byte-order mark silently; the files we read never carry
+    // one, so its presence means the file is not ours.
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        return std::unexpected("expected value at line 1 column 1 (byte-order mark)");
+    }
+    TreeBuilder builder(keep_depth);
+    bool ok = false;
+    try {
+        ok = Json::sax_parse(text.begin(), text.end(), &builder, Json::input_format_t::json, true,
+                             false);
+    } catch (const std::exception& ex) {
+        return std::unexpected(std::string(ex.what()));
+    }
+    if (!ok) {
+        return std::unexpected(builder.error().empty() ? std::string("invalid JSON")
+                                                       : builder.error());
+    }
+    return builder.take_root();
+}
+
+std::string_view kind_name(Node::Kind kind) {
+    switch (kind) {
+        case Node::Kind::Null:
+            return "null";
+        case Node::Kind::Boolean:
+            return "boolean";
+        case Node::Kind::Integer:
+            return "integer";
+        case Node::Kind::Float:
+            return "floating point";
+        case Node::Kind::String:
+            return "string";
+        case Node::Kind::Array:
+            return "sequence";
+        case Node::Kind::Object:
+            return "map";
+    }
+    return "value";
+}
+
+}  // namespace strict_json
+
+// ---------------------------------------------------------------------------------------------
+// The release list
+
+namespace {
+
+using strict_json::Node;
+
+std::string type_error(const Node& n, std::string_view expected, std::string_view where) {
+    return fmt::format("invalid type: {}, expected {} for {}", strict_json::kind_name(n.kind),
+                       expected, where);
+}
+
+struct FieldSpec {
+    std::string_view name;
+    bool optional;
+};
+
+constexpr FieldSpec ENTRY_FIELDS[] = {
+    {"display_name", false}, {"project_name", false},    {"latest_version", false},
+    {"release_date", false}, {"manual_download", false}, {"direct_download", true},
+    {"changelog", true},
+};
+constexpr std::size_t ENTRY_FIELD_COUNT = std::size(ENTRY_FIELDS);
+
+std::expected<void, std::string> set_field(UpdateData& d, std::size_t i, const Node& v) {
+    const FieldSpec& spec = ENTRY_FIELDS[i];
+    if (spec.optional && v.kind == Node::Kind::Null) {
+        return {};
+    }
+    if (v.kind != Node::Kind::String) {
+        return std::unexpected(type_error(v, spec.optional ? "an optional string" : "a string",
+                                          fmt::format("\"{}\"", spec.name)));
+    }
+    std::string* plain[] = {&d.display_name, &d.project_name, &d.latest_version, &d.release_date,
+                            &d.manual_download};
+    if (i < std::size(plain)) {
+        *plain[i] = v.text;
+    } else if (i == 5) {
+        d.direct_download = v.text;
+    } else {
+        d.changelog = v.text;
+    }
+    return {};
+}
+
+std::expected<UpdateData, std::string> read_entry(const Node& n) {
+    UpdateData d;
+    if (n.kind == Node::Kind::Array && n.kept) {
+        if (n.items.size() != ENTRY_FIELD_COUNT) {
+            return std::unexpected(fmt::format(
+                "invalid length {}, expected struct UpdateData with 7 elements", n.items.size()));
+        }
+        for (std::size_t i = 0; i < ENTRY_FIELD_COUNT; ++i) {
+            if (auto r = set_field(d, i, n.items[i]); !r) {
+                return std::unexpected(r.error());
+            }
+        }
+        return d;
+    }
+    if (n.kind != Node::Kind::Object || !n.kept) {
+        return std::unexpected(type_error(n, "struct UpdateData", "an entry of \"applications\""));
+    }
+    bool seen[ENTRY_FIELD_COUNT] = {};
+    for (std::size_t m = 0; m < n.items.size(); ++m) {
+        const std::string& key = n.keys[m];
+        const Node& value = n.items[m];
+        for (std::size_t i = 0; i < ENTRY_FIELD_COUNT; ++i) {
+            if (key != ENTRY_FIELDS[i].name) {
+                continue;
+            }
+            if (seen[i]) {
+                return std::unexpected(fmt::format("duplicate field `{}`", key));
+            }
+            seen[i] = true;
+            if (auto r = set_field(d, i, value); !r) {
+                return std::unexpected(r.error());
+            }
+        }
+    }
+    for (std::size_t i = 0; i < ENTRY_FIELD_COUNT; ++i) {
+        if (!seen[i] && !ENTRY_FIELDS[i].optional) {
+            return std::unexpected(fmt::format("missing field `{}`", ENTRY_FIELDS[i].name));
+        }
+    }
+    return d;
+}
+
+std::expected<std::vector<UpdateData>, std::string> read_entries(const Node& n) {
+    if (n.kind != Node::Kind::Array || !n.kept) {
+        return std::unexpected(type_error(n, "a sequence", "\"applications\""));
+    }
+    std::vector<UpdateData> out;
+    out.reserve(n.items.size());
+    for (const Node& item : n.items) {
+        auto entry = read_entry(item);
+        if (!entry) {
+            return std::unexpected(entry.error());
+        }
+        out.push_back(std::move(*entry));
+    }
+    return out;
+}
+
+void append_debug_text(std::string& out, std::string_view s) {
+    out += '"';
+    for (unsigned char c : s) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\0':
+                out += "\\0";
+                break;
+            default:
+                if (c < 0x20 || c == 0x7f) {
+                    out += fmt::format("\\u{{{:x}}}", c);
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    out += '"';
+}
+
+void append_debug_optional(std::string& out, const std::optional<std::string>& s) {
+    if (!s) {
+        out += "None";
+        return;
+    }
+    out += "Some(";
+    append_debug_text(out, *s);
+    out += ')';
+}
+
+}  // namespace
+
+std::expected<UpdateList, std::string> parse_update_list(std::string_view text) {
+    // Depth 3 keeps the list, the entries array and each entry; anything nested deeper can only
+    // be a wrong type or an unknown key's value.
+    auto tree = strict_json::parse(text, 3);
+    if (!tree) {
+        return std::unexpected(tree.error());
+    }
+    const Node& root = *tree;
+    UpdateList list;
+    if (root.kind == Node::Kind::Array && root.kept) {
+        if (root.items.size() != 1) {
+            return std::unexpected(fmt::format(
+                "invalid length {}, expected struct UpdateList with 1 element", root.items.size()));
+        }
+        auto entries = read_entries(root.items[0]);
+        if (!entries) {
+            return std::unexpected(entries.error());
+        }
+        list.applications = std::move(*entries);
+        return list;
+    }
+    if (root.kind != Node::Kind::Object) {
+        return std::unexpected(type_error(root, "struct UpdateList", "the release list"));
+    }
+    bool seen = false;
+    for (std::size_t m = 0; m < root.items.size(); ++m) {
+        const std::string& key = root.keys[m];
+        const Node& value = root.items[m];
+        if (key != "applications") {
+            continue;
+        }
+        if (seen) {
+            return std::unexpected("duplicate field `applications`");
+        }
+        seen = true;
+        auto entries = read_entries(value);
+        if (!entries) {
+            return std::unexpected(entries.error());
+        }
+        list.applications = std::move(*entries);
+    }
+    if (!seen) {
+        return std::unexpected("missing field `applications`");
+    }
+    return list;
+}
+
+std::optional<UpdateData> select_update(const UpdateList& list) {
+    for (const UpdateData& entry : list.applications) {
+        if (entry.project_name == PRODUCT_NAME && entry.latest_version != APP_VERSION) {
+            return entry;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string debug_string(const UpdateList& list) {
+    std::string out = "UpdateList { applications: [";
+    bool first = true;
+    for (const UpdateData& d : list.applications) {
+        if (!first) {
+            out += ", ";
+        }
+        first = false;
+        out += "UpdateData { display_name: ";
+        append_debug_text(out, d.display_name);
+        out += ", project_name: ";
+        append_debug_text(out, d.project_name);
+        out += ", latest_version: ";
+        append_debug_text(out, d.latest_version);
+        out += ", release_date: ";
+        append_debug_text(out, d.release_date);
+        out += ", manual_download: ";
+        append_debug_text(out, d.manual_download);
+        out += ", direct_download: ";
+        append_debug_optional(out, d.direct_download);
+        out += ", changelog: ";
+        append_debug_optional(out, d.changelog);
+        out += " }";
+    }
+    out += "] }";
+    return out;
+}
+
+std::string status_text(long code) {
+    struct Reason {
+        long code;
+        const char* text;
+    };
+    static constexpr Reason reasons[] = {
+        {100, "Continue"},
+        {101, "Switching Protocols"},
+        {102, "Processing"},
+        {103, "Early Hints"},
+        {200, "OK"},
+        {201, "Created"},
+        {202, "Accepted"},
+        {203, "Non Authoritative Information"},
+        {204, "No Content"},
+        {205, "Reset Content"},
+        {206, "Partial Content"},
+        {207, "Multi-Status"},
+        {208, "Already Reported"},
+        {226, "IM Used"},
+        {300, "Multiple Choices"},
+        {301, "Moved Permanently"},
+        {302, "Found"},
+        {303, "See Other"},
+        {304, "Not Modified"},
+        {305, "Use Proxy"},
+        {307, "Temporary Redirect"},
+        {308, "Permanent Redirect"},
+        {400, "Bad Request"},
+        {401, "Unauthorized"},
+        {402, "Payment Required"},
+        {403, "Forbidden"},
+        {404, "Not Found"},
+        {405, "Method Not Allowed"},
+        {406, "Not Acceptable"},
+        {407, "Proxy Authentication Required"},
+        {408, "Request Timeout"},
+        {409, "Conflict"},
+        {410, "Gone"},
+        {411, "Length Required"},
+        {412, "Precondition Failed"},
+        {413, "Payload Too Large"},
+        {414, "URI Too Long"},
+        {415, "Unsupported Media Type"},
+        {416, "Range Not Satisfiable"},
+        {417, "Expectation Failed"},
+        {418, "I'm a teapot"},
+        {421, "Misdirected Request"},
+        {422, "Unprocessable Entity"},
+        {423, "Locked"},
+        {424, "Failed Dependency"},
+        {425, "Too Early"},
+        {426, "Upgrade Required"},
+        {428, "Precondition Required"},
+        {429, "Too Many Requests"},
+        {431, "Request Header Fields Too Large"},
+        {451, "Unavailable For Legal Reasons"},
+        {500, "Internal Server Error"},
+        {501, "Not Implemented"},
+        {502, "Bad Gateway"},
+        {503, "Service Unavailable"},
+        {504, "Gateway Timeout"},
+        {505, "HTTP Version Not Supported"},
+        {506, "Variant Also Negotiates"},
+        {507, "Insufficient Storage"},
+        {508, "Loop Detected"},
+        {510, "Not Extended"},
+        {511, "Network Authentication Required"},
+    };
+    for (const Reason& r : reasons) {
+        if (r.code == code) {
+            return fmt::format("{} {}", code, r.text);
+        }
+    }
+    return std::to_string(code);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The request
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+void ensure_curl_initialised() {
+    struct Global {
+        Global() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+        ~Global() { curl_global_cleanup(); }
+    };
+    static Global global;
+}
+
+struct EasyDeleter {
+    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct MultiDeleter {
+    void operator()(CURLM* h) const { curl_multi_cleanup(h); }
+};
+struct UrlDeleter {
+    void operator()(CURLU* h) const { curl_url_cleanup(h); }
+};
+
+// Keeps the easy handle attached to the multi handle only while the transfer runs.
+class Attachment {
+  public:
+    Attachment(CURLM* multi, CURL* easy) : multi_(multi), easy_(easy) {
+        ok_ = curl_multi_add_handle(multi_, easy_) == CURLM_OK;
+    }
+    ~Attachment() {
+        if (ok_) {
+            curl_multi_remove_handle(multi_, easy_);
+        }
+    }
+    Attachment(const Attachment&) = delete;
+    Attachment& operator=(const Attachment&) = delete;
+    bool ok() const { return ok_; }
+
+  private:
+    CURLM* multi_;
+    CURL* easy_;
+    bool ok_ = false;
+};
+
+struct Transfer {
+    std::string body;
+    long block_status = 0;
+    bool block_has_location = false;
+    bool head_complete = false;
+    SteadyClock::time_point head_done_at{};
+    bool status_rejected = false;
+    long final_status = 0;
+    bool body_too_large = false;
+};
+
+bool starts_with_no_case(std::string_view s, std::string_view prefix) {
+    if (s.size() < prefix.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+        if (lower(s[i]) != lower(prefix[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const std::size_t n = size * count;
+    std::string_view line(data, n);
+    if (line.starts_with("HTTP/")) {
+        t->block_status = 0;
+        t->block_has_location = false;
+        auto space = line.find(' ');
+        if (space != std::string_view::npos && space + 4 <= line.size()) {
+            long code = 0;
+            for (std::size_t i = space + 1; i < space + 4; ++i) {
+                if (line[i] < '0' || line[i] > '9') {
+                    code = 0;
+                    break;
+                }
+                code = code * 10 + (line[i] - '0');
+            }
+            t->block_status = code;
+        }
+    } else if (starts_with_no_case(line, "location:")) {
+        t->block_has_location = true;
+    } else if (line == "\r\n" || line == "\n") {
+        const long code = t->block_status;
+        const bool interim = code >= 100 && code < 200;
+        const bool followed = code >= 300 && code < 400 && t->block_has_location;
+        if (!interim && !followed) {
+            t->head_complete = true;
+            t->head_done_at = SteadyClock::now();
+            t->final_status = code;
+            if (code < 200 || code > 299) {
+                // The body of a refused answer is of no use; stop here.
+                t->status_rejected = true;
+                return 0;
+            }
+        }
+    }
+    return n;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const std::size_t n = size * count;
+    if (t->body.size() + n > MAX_BODY_BYTES) {
+        t->body_too_large = true;
+        return 0;
+    }
+    t->body.append(data, n);
+    return n;
+}
+
+std::string host_of(const std::string& url) {
+    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+    char* host = nullptr;
+    if (parsed && curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK && host != nullptr) {
+        std::string out(host);
+        curl_free(host);
+        return out;
+    }
+    return url;
+}
+
+enum class FetchFailure { None, Connect, Status, Other };
+
+struct FetchResult {
+    FetchFailure failure = FetchFailure::None;
+    long status = 0;
+    std::string diagnostic;
+    std::string body;
+};
+
+FetchResult fetch(const std::string& url, const HttpTimeouts& timeouts) {
+    ensure_curl_initialised();
+    FetchResult result;
+    auto fail = [&](FetchFailure kind, std::string text) {
+        result.failure = kind;
+        result.diagnostic = std::move(text);
+        return result;
+    };
+    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!easy || !multi) {
+        return fail(FetchFailure::Other, "could not create the HTTP client");
+    }
+    Transfer transfer;
+    char errbuf[CURL_ERROR_SIZE] = {};
+    CURL* h = easy.get();
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(std::max<std::int64_t>(1, timeouts.response_head.count())));
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+
+    Attachment attachment(multi.get(), h);
+    if (!attachment.ok()) {
+        return fail(FetchFailure::Other, "could not start the request");
+    }
+
+    const auto start = SteadyClock::now();
+    bool timed_out = false;
+    int running = 1;
+    while (true) {
+        if (CURLMcode mc = curl_multi_perform(multi.get(), &running); mc != CURLM_OK) {
+            return fail(FetchFailure::Other, fmt::format("error sending request for url ({}): {}",
+                                                         url, curl_multi_strerror(mc)));
+        }
+        if (running == 0) {
+            break;
+        }
+        const auto deadline = transfer.head_complete ? transfer.head_done_at + timeouts.body
+                                                     : start + timeouts.response_head;
+        const auto now = SteadyClock::now();
+        if (now >= deadline) {
+            timed_out = true;
+            break;
+        }
+        // Short polls keep the time-outs precise whatever libcurl's own timers ask for.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+        const int wait_ms = static_cast<int>(std::clamp<std::int64_t>(left.count(), 1, 100));
+        curl_multi_poll(multi.get(), nullptr, 0, wait_ms, nullptr);
+    }
+
+    if (timed_out) {
+        curl_off_t connect_time = 0;
+        curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connect_time);
+        if (connect_time == 0) {
+            return fail(
+                FetchFailure::Connect,
+                fmt::format("error sending request for url ({}): connection timed out", url));
+        }
+        if (transfer.head_complete) {
+            return fail(FetchFailure::Other, "error decoding response body: operation timed out");
+        }
+        return fail(FetchFailure::Other,
+                    fmt::format("error sending request for url ({}): operation timed out", url));
+    }
+
+    CURLcode code = CURLE_OK;
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi.get(), &queued)) {
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == h) {
+            code = msg->data.result;
+        }
+    }
+    if (transfer.status_rejected) {
+        result.failure = FetchFailure::Status;
+        result.status = transfer.final_status;
+        return result;
+    }
+    if (code != CURLE_OK) {
+        std::string cause = errbuf[0] != '\0' ? std::string(errbuf) : curl_easy_strerror(code);
+        if (transfer.body_too_large) {
+            cause = fmt::format("response body exceeds {} bytes", MAX_BODY_BYTES);
+        }
+        switch (code) {
+            case CURLE_COULDNT_RESOLVE_HOST:
+            case CURLE_COULDNT_RESOLVE_PROXY:
+            case CURLE_COULDNT_CONNECT:
+                return fail(FetchFailure::Connect,
+                            fmt::format("error sending request for url ({}): {}", url, cause));
+            case CURLE_OPERATION_TIMEDOUT: {
+                curl_off_t connect_time = 0;
+                curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connect_time);
+                if (connect_time == 0) {
+                    return fail(FetchFailure::Connect,
+                                fmt::format("error sending request for url ({}): {}", url, cause));
+                }
+                break;
+            }
+            default:
+                break;
+        }
+        if (transfer.head_complete) {
+            return fail(FetchFailure::Other,
+                        fmt::format("error decoding response body: {}", cause));
+        }
+        return fail(FetchFailure::Other,
+                    fmt::format("error sending request for url ({}): {}", url, cause));
+    }
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    result.status = status;
+    if (status < 200 || status > 299) {
+        result.failure = FetchFailure::Status;
+        return result;
+    }
+    result.body = std::move(transfer.body);
+    return result;
+}
+
+}  // namespace
+
+UpdateCheckOutcome check_for_updates(const std::string& url, const HttpTimeouts& timeouts) {
+    FetchResult fetched = fetch(url, timeouts);
+    switch (fetched.failure) {
+        case FetchFailure::Connect:
+            TLOG_WARN(LOG_TARGET, "No internet");
+            return {std::nullopt, UpdateCheckStatus::NoConnection};
+        case FetchFailure::Status:
+            TLOG_WARN(LOG_TARGET, "Failed to fetch the URL: {}", status_text(fetched.status));
+            return {std::nullopt, UpdateCheckStatus::HttpStatusError};
+        case FetchFailure::Other:
+            TLOG_WARN(LOG_TARGET, "Some problem with {}: {}", host_of(url), fetched.diagnostic);
+            return {std::nullopt, UpdateCheckStatus::RequestFailed};
+        case FetchFailure::None:
+            break;
+    }
+    auto list = parse_update_list(fetched.body);
+    if (!list) {
+        TLOG_WARN(LOG_TARGET, "Some problem with {}: error decoding response body: {}",
+                  host_of(url), list.error());
+        return {std::nullopt, UpdateCheckStatus::RequestFailed};
+    }
+    TLOG_INFO(LOG_TARGET, "Response: {}", debug_string(*list));
+    return {select_update(*list), UpdateCheckStatus::Checked};
+}
+
+}  // namespace tarmel

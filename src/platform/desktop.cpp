@@ -1,0 +1,108 @@
+#include "platform/desktop.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "platform/log.h"
+#include "platform/process.h"
+
+namespace tarmel::platform {
+
+namespace {
+
+constexpr std::string_view log_target = "Tarmel::desktop";
+
+bool has_scheme(std::string_view address, std::string_view scheme) {
+    if (address.size() <= scheme.size() || address[scheme.size()] != ':') {
+        return false;
+    }
+    return std::ranges::equal(address.substr(0, scheme.size()), scheme, [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
+}
+
+std::optional<std::filesystem::path> ask_zenity(std::vector<std::string> argv) {
+    auto result = run_and_capture(argv);
+    if (!result) {
+        TLOG_ERROR(log_target, "{}", result.error());
+        return std::nullopt;
+    }
+    // zenity ends with 1 on cancel and prints nothing; anything else but 0 is a failure.
+    if (result->exit_status == 1) {
+        return std::nullopt;
+    }
+    if (result->exit_status != 0) {
+        TLOG_ERROR(log_target, "The file dialog failed with status {}.", result->exit_status);
+        return std::nullopt;
+    }
+    std::string& path = result->standard_output;
+    if (path.ends_with('\n')) {
+        path.pop_back();
+    }
+    if (path.empty()) {
+        return std::nullopt;
+    }
+    return std::filesystem::path(path);
+}
+
+}  // namespace
+
+bool is_openable_address(std::string_view address) {
+    if (has_scheme(address, "mailto")) {
+        return true;
+    }
+    for (std::string_view scheme : {"http", "https"}) {
+        if (has_scheme(address, scheme)) {
+            auto rest = address.substr(scheme.size() + 1);
+            return rest.starts_with("//") && rest.size() > 2;
+        }
+    }
+    return false;
+}
+
+XdgDesktop::~XdgDesktop() {
+    reap_finished();
+}
+
+std::optional<std::filesystem::path> XdgDesktop::pick_file() {
+    return ask_zenity({"zenity", "--file-selection"});
+}
+
+std::optional<std::filesystem::path> XdgDesktop::pick_folder() {
+    return ask_zenity({"zenity", "--file-selection", "--directory"});
+}
+
+void XdgDesktop::open_url(std::string_view url) {
+    launch(url);
+}
+
+void XdgDesktop::open_mail(std::string_view mailto) {
+    if (!has_scheme(mailto, "mailto")) {
+        TLOG_WARN(log_target, "Refused to open {:?}: not a mail address.", mailto);
+        return;
+    }
+    launch(mailto);
+}
+
+void XdgDesktop::launch(std::string_view address) {
+    reap_finished();
+    if (!is_openable_address(address)) {
+        TLOG_WARN(log_target, "Refused to open {:?}: only http, https and mailto addresses open.",
+                  address);
+        return;
+    }
+    // The browser may outlive the launcher by hours; the GUI must not wait for either.
+    auto pid = spawn_detached({"xdg-open", std::string(address)});
+    if (!pid) {
+        TLOG_ERROR(log_target, "{}", pid.error());
+        return;
+    }
+    launched_.push_back(*pid);
+}
+
+void XdgDesktop::reap_finished() {
+    std::erase_if(launched_, [](int pid) { return reap(pid); });
+}
+
+}  // namespace tarmel::platform
