@@ -8,6 +8,7 @@
 
 #include "model/app.h"
 #include "model/data_text.h"
+#include "model/updates.h"
 #include "platform/log.h"
 
 namespace tarmel {
@@ -15,7 +16,6 @@ namespace tarmel {
 namespace {
 
 constexpr const char* kTarget = "Tarmel::save_file";
-constexpr std::string_view kProgramVersion = "1.0.2";
 
 using Result = std::expected<void, std::string>;
 
