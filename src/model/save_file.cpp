@@ -223,7 +223,7 @@ void record_band(SaveOptions& o, double now, bool failed) {
 }  // namespace
 
 std::string software_text() {
-    return "Tarmel v" + std::string(kProgramVersion);
+    return "Tarmel v" + std::string(APP_VERSION);
 }
 
 void append_row(std::string& out, std::span<const double> values, char delimiter,
