@@ -383,6 +383,7 @@ std::optional<std::vector<double>> parse_row(std::string_view line, char delimit
         line = replaced;
     }
     std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(std::count(line.begin(), line.end(), delimiter)) + 1);
     bool any_number = false;
     std::size_t start = 0;
     for (;;) {
