@@ -235,10 +235,10 @@ void append_row(std::string& out, std::span<const double> values, char delimiter
         const std::size_t from = out.size();
         append_number_text(out, round_spectrum_value(values[i]));
         if (decimal_comma) {
-            for (std::size_t k = from; k < out.size(); ++k) {
-                if (out[k] == '.') {
-                    out[k] = ',';
-                }
+            // A number text holds at most one point.
+            const auto point = out.find('.', from);
+            if (point != std::string::npos) {
+                out[point] = ',';
             }
         }
     }
