@@ -18,6 +18,9 @@ namespace {
 constexpr std::array<char32_t, 10> kSupplementary = {0x1F4CC, 0x1F551, 0x1F5C1, 0x1F319, 0x1F535,
                                                      0x1F441, 0x1F5D1, 0x1F310, 0x1F4DE, 0x1F4E7};
 constexpr char32_t kPrivateBase = 0xE000;
+// Symbola draws the large blue circle hatched (heraldic blue); the status dot needs a solid disc
+// that takes the label's colour, so we draw that one ourselves.
+constexpr char32_t kLargeCircle = 0x1F535;
 
 // Glyph ranges must outlive the atlas build, hence static storage.
 const ImWchar kTextRanges[] = {0x0020, 0x017F, 0x0370, 0x03FF, 0x2000, 0x209F,
@@ -84,14 +87,13 @@ void add_symbol_glyph(ImFontAtlas& atlas, ImFont* font, float size, float ascent
                        }});
 }
 
-// Our own pictograms for the two icon-font code points: a small network of nodes and a play
-// button. Drawn with distance-based coverage so they stay smooth at every size.
-void add_icon_glyph(ImFontAtlas& atlas, ImFont* font, float size, float ascent, char32_t code,
-                    std::vector<PendingGlyph>& pending) {
+// Our own pictograms: a solid disc, and for the two icon-font code points a small network of
+// nodes and a play button. Drawn with distance-based coverage so they stay smooth at every size.
+void add_drawn_glyph(ImFontAtlas& atlas, ImFont* font, float size, float ascent, char32_t code,
+                     ImWchar target, std::vector<PendingGlyph>& pending) {
     const int side = std::max(static_cast<int>(std::round(size * 0.85f)), 6);
     const float top = ascent - side;
-    const int rect = atlas.AddCustomRectFontGlyph(font, static_cast<ImWchar>(code), side, side,
-                                                  side + size * 0.15f,
+    const int rect = atlas.AddCustomRectFontGlyph(font, target, side, side, side + size * 0.15f,
                                                   ImVec2(size * 0.05f, std::max(top, 0.0f)));
     pending.push_back(
         {rect, [code, side](std::uint8_t* dst, int stride) {
@@ -107,7 +109,9 @@ void add_icon_glyph(ImFontAtlas& atlas, ImFont* font, float size, float ascent, 
                  for (int x = 0; x < side; ++x) {
                      const float px = x + 0.5f, py = y + 0.5f;
                      float a = 0.0f;
-                     if (code == kIconNetwork) {
+                     if (code == kLargeCircle) {
+                         a = cover(std::hypot(px - s / 2, py - s / 2) - s * 0.45f);
+                     } else if (code == kIconNetwork) {
                          const float n[3][2] = {
                              {0.2f * s, 0.5f * s}, {0.78f * s, 0.22f * s}, {0.78f * s, 0.78f * s}};
                          const float r = 0.15f * s, w = std::max(0.07f * s, 1.0f);
@@ -230,11 +234,18 @@ std::expected<void, std::string> build_fonts(ImFontAtlas& atlas) {
         add_face(atlas, fullwidth, size, kFullwidthRanges, true, "Droid Sans Fallback");
         const float ascent = baked_ascent(info, size);
         for (std::size_t i = 0; i < kSupplementary.size(); ++i) {
-            add_symbol_glyph(atlas, f, size, ascent, symbol_info, kSupplementary[i],
-                             static_cast<ImWchar>(kPrivateBase + i), pending);
+            const auto target = static_cast<ImWchar>(kPrivateBase + i);
+            if (kSupplementary[i] == kLargeCircle) {
+                add_drawn_glyph(atlas, f, size, ascent, kLargeCircle, target, pending);
+            } else {
+                add_symbol_glyph(atlas, f, size, ascent, symbol_info, kSupplementary[i], target,
+                                 pending);
+            }
         }
-        add_icon_glyph(atlas, f, size, ascent, kIconNetwork, pending);
-        add_icon_glyph(atlas, f, size, ascent, kIconVideo, pending);
+        add_drawn_glyph(atlas, f, size, ascent, kIconNetwork, static_cast<ImWchar>(kIconNetwork),
+                        pending);
+        add_drawn_glyph(atlas, f, size, ascent, kIconVideo, static_cast<ImWchar>(kIconVideo),
+                        pending);
         return f;
     };
     // The default font must be the first one added.

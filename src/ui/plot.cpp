@@ -227,6 +227,9 @@ float distance_to_segment(ImVec2 p, ImVec2 a, ImVec2 b) {
 
 void add_rotated_text(ImDrawList* dl, ImVec2 center, ImU32 col, const std::string& text) {
     const ImVec2 size = ImGui::CalcTextSize(text.c_str());
+    // AddText drops glyphs outside the clip rectangle before we turn them, so lay them out
+    // unclipped; turned, they lie inside the widget again.
+    dl->PushClipRectFullScreen();
     const int start = dl->VtxBuffer.Size;
     dl->AddText(ImVec2(center.x - size.x * 0.5f, center.y - size.y * 0.5f), col, text.c_str());
     // Turn the glyph quads a quarter anticlockwise around the centre.
@@ -235,6 +238,7 @@ void add_rotated_text(ImDrawList* dl, ImVec2 center, ImU32 col, const std::strin
         const float x = v.pos.x - center.x, y = v.pos.y - center.y;
         v.pos = ImVec2(center.x + y, center.y - x);
     }
+    dl->PopClipRect();
 }
 
 }  // namespace
@@ -435,8 +439,7 @@ std::string PlotDrawer::draw(PlotUi& ui, PlotState& st, const PlotOptions& optio
         if (name != nullptr) {
             hovered_name = *name;
             const std::string shown = map_glyphs(*name);
-            dl->AddText(ImVec2(m.x + 12, m.y - ImGui::GetTextLineHeight() - 4), text_col,
-                        shown.c_str());
+            dl->AddText(ImVec2(m.x + 12, m.y + 10), text_col, shown.c_str());
         }
     }
     if (st.boxing) {
