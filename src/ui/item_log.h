@@ -15,7 +15,7 @@ namespace tarmel::ui {
 struct ItemRecord {
     std::string kind;   // "button", "selectable", "checkbox", "radio", "slider", "drag",
                         // "text_field", "combo", "combo_entry", "collapsing", "label", "link",
-                        // "spinner", "progress", "image", "plot", "tab"
+                        // "spinner", "progress", "image", "plot"
     std::string label;  // the text the view passed, before glyph mapping
     ImGuiID id = 0;
     ImVec2 min, max;  // screen rectangle

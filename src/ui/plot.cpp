@@ -228,7 +228,8 @@ float distance_to_segment(ImVec2 p, ImVec2 a, ImVec2 b) {
 void add_rotated_text(ImDrawList* dl, ImVec2 center, ImU32 col, const std::string& text) {
     const ImVec2 size = ImGui::CalcTextSize(text.c_str());
     // AddText drops glyphs outside the clip rectangle before we turn them, so lay them out
-    // unclipped; turned, they lie inside the widget again.
+    // unclipped, then give the turned glyphs the clip rectangle that was in force.
+    const ImVec4 clip = dl->_ClipRectStack.back();
     dl->PushClipRectFullScreen();
     const int start = dl->VtxBuffer.Size;
     dl->AddText(ImVec2(center.x - size.x * 0.5f, center.y - size.y * 0.5f), col, text.c_str());
@@ -238,6 +239,8 @@ void add_rotated_text(ImDrawList* dl, ImVec2 center, ImU32 col, const std::strin
         const float x = v.pos.x - center.x, y = v.pos.y - center.y;
         v.pos = ImVec2(center.x + y, center.y - x);
     }
+    if (!dl->CmdBuffer.empty())
+        dl->CmdBuffer.back().ClipRect = clip;
     dl->PopClipRect();
 }
 

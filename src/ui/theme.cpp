@@ -52,7 +52,8 @@ void set_theme(Theme theme) {
     c[ImGuiCol_CheckMark] = v.theme == Theme::Dark ? ImVec4(1, 1, 1, 1) : ImVec4(0, 0, 0, 1);
     c[ImGuiCol_WindowBg] = v.window_fill.to_vec4();
     c[ImGuiCol_ChildBg] = ImVec4(0, 0, 0, 0);
-    c[ImGuiCol_FrameBg] = v.extreme_bg.to_vec4();
+    if (theme == Theme::Light)
+        c[ImGuiCol_FrameBg] = v.extreme_bg.to_vec4();
     detail::state().visuals = v;
 }
 

@@ -212,6 +212,44 @@ TEST(PlotItems, SurviveEmptyNaNAndInfiniteDataAndKeepThemOutOfAutomaticBounds) {
     EXPECT_NEAR(b.y_max, 65536 + 65536 * 0.05, 1e-3);
 }
 
+TEST(PlotItems, DrawsOnlyInsideItsRectangle) {
+    // Lines far outside the bounds, a huge text and axis labels: every draw command the widget
+    // adds is clipped to its rectangle.
+    ImVec4 widget{};
+    std::vector<ImVec4> clips;
+    UiDriver ui([&] {
+        Panel panel = Panel::central();
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        const int first = dl->CmdBuffer.Size - 1;
+        PlotOptions options{.x_label = "Wavelength [μm]", .y_label = "Pixel Counts"};
+        options.size = {300, 200};
+        options.y_tick_format = exponent_tick;
+        const PlotResponse r = plot("second_tab", options, [](PlotUi& p) {
+            p.set_bounds({2, 3, 0, 65536});
+            p.line(line_of({{-1e300, -1e300}, {1e300, 1e300}, {0, 1e200}}));
+            p.polygon({.corners = {{0, 0}, {100, 0}, {100, 1e9}},
+                       .fill = rgb(1, 1, 1),
+                       .stroke = rgb(2, 2, 2),
+                       .stroke_width = 2});
+            p.text({2.5, 30000}, std::string(200, 'W'), 30);
+        });
+        widget = ImVec4(r.min.x, r.min.y, r.max.x, r.max.y);
+        clips.clear();
+        for (int i = std::max(first, 0); i < dl->CmdBuffer.Size; ++i) {
+            if (dl->CmdBuffer[i].ElemCount > 0)
+                clips.push_back(dl->CmdBuffer[i].ClipRect);
+        }
+    });
+    ui.run_frames(3);
+    ASSERT_FALSE(clips.empty());
+    for (const ImVec4& c : clips) {
+        EXPECT_GE(c.x, widget.x - 0.5f);
+        EXPECT_GE(c.y, widget.y - 0.5f);
+        EXPECT_LE(c.z, widget.z + 0.5f);
+        EXPECT_LE(c.w, widget.w + 0.5f);
+    }
+}
+
 TEST(PlotItems, NothingToShowGivesUnitBounds) {
     PlotRig rig;
     rig.ui.run_frames(2);

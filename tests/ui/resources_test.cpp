@@ -155,7 +155,8 @@ TEST(Fonts, EveryGlyphOfTheProgramsTextsIsInEverySize) {
     ImGui::SetCurrentContext(ui.context());
     // All non-ASCII characters the program's texts use, plus the two icon-font code points.
     const std::string texts =
-        "±²µ·¹×Σλμ–—…⁰⁴⁶⁻→↔−√∞≠≤≥⌘⏴⏵⏸⏹⏺▶☀⚠❔❕⟳？🌐🌙👁📌📞📧🔵🕑"
+        "±²µ·¹×Σλμ–—…⁰⁴⁶⁻→↔−√∞≠≤≥⌘⏴⏵⏸⏹⏺▶☀⚠❔❕⟳？🌐🌙👁📌📞📧🔵"
+        "🕑"
         "🗁"
         "🗑" +
         utf8(kIconNetwork) + utf8(kIconVideo);

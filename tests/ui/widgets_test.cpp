@@ -327,6 +327,24 @@ TEST(Layouts, RightToLeftPutsTheFirstItemAtTheRightEdge) {
     EXPECT_NEAR(first->min.y, waiting->min.y, 1.0f);
 }
 
+TEST(Layouts, RightToLeftRowInsideARowFillsTheRest) {
+    UiDriver ui([&] {
+        Panel top = Panel::top("top_panel", 25);
+        Layout bar = Layout::horizontal("bar");
+        selectable("📌 Main Panel", true);
+        selectable("❔ About", false);
+        Layout status = Layout::right_to_left("status");
+        space(10);
+        label("Waiting for device");
+    });
+    ui.run_frames(3);
+    const ItemRecord* tab = ui.find("📌 Main Panel");
+    const ItemRecord* waiting = ui.find("Waiting for device");
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_NEAR(waiting->min.y, tab->min.y, 1.0f) << "same row";
+    EXPECT_GT(waiting->min.x, 1000.0f) << "at the right edge";
+}
+
 TEST(Layouts, HorizontalRowsAndCentredColumns) {
     UiDriver ui(in_panel([&] {
         {
@@ -397,6 +415,31 @@ TEST(Panels, TakeExactSizesInDrawingOrder) {
     EXPECT_EQ(settings_max.x - settings_min.x, 345.0f);
     EXPECT_EQ(central_min.x, settings_max.x);
     EXPECT_EQ(central_min.y, top_max.y);
+}
+
+TEST(Panels, BottomPanelAndScrollArea) {
+    ImVec2 bottom_min, central_max;
+    UiDriver ui([&] {
+        {
+            Panel bottom = Panel::bottom("about_bottom", 800.0f / 3);
+            bottom_min = bottom.min();
+        }
+        Panel central = Panel::central();
+        central_max = central.max();
+        ScrollArea scroll("scroll", {.max_height = 100});
+        for (int i = 0; i < 30; ++i)
+            label("row " + std::to_string(i));
+    });
+    ui.run_frames(3);
+    EXPECT_NEAR(bottom_min.y, 800.0f - 800.0f / 3, 0.01f);
+    EXPECT_EQ(central_max.y, bottom_min.y);
+    const ItemRecord* first = ui.find("row 0");
+    const ItemRecord* last = ui.find("row 29");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(last, nullptr);
+    EXPECT_GT(last->min.y - first->min.y, 100.0f) << "the content is taller than the area";
+    EXPECT_FALSE(ui.hover_text("row 29").has_value() && ui.find("row 29")->hovered)
+        << "rows below the visible area cannot be hovered";
 }
 
 TEST(Windows, AnchoredAtTheCentre) {
