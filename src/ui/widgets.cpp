@@ -759,6 +759,9 @@ Layout Layout::right_to_left(std::string_view id) {
 Layout Layout::top_down_centered(std::string_view id) {
     return Layout(2, id);
 }
+Layout Layout::centered(std::string_view id) {
+    return Layout(4, id);
+}
 Layout Layout::bottom_up_centered(std::string_view id) {
     return Layout(3, id);
 }
@@ -779,6 +782,7 @@ Layout::Layout(int kind, std::string_view id) {
             f.kind = detail::LayoutKind::RightToLeft;
             break;
         case 2:
+        case 4:
             f.kind = detail::LayoutKind::TopDownCentered;
             break;
         default:
@@ -788,8 +792,13 @@ Layout::Layout(int kind, std::string_view id) {
     // Right-to-left and centred layouts fill the available width; a row is as wide as its items.
     const bool fills = f.kind != detail::LayoutKind::Horizontal;
     place(fills ? ImVec2(avail.x, previous.y) : previous);
-    const ImVec2 start = ImGui::GetCursorScreenPos();
+    ImVec2 start = ImGui::GetCursorScreenPos();
     const ImVec2 region = ImGui::GetContentRegionAvail();
+    if (kind == 4 && previous.y < region.y) {
+        // Centred along the column too: start half the free height down (height of last frame).
+        start.y += std::floor((region.y - previous.y) * 0.5f);
+        ImGui::SetCursorScreenPos(start);
+    }
     ImGui::BeginGroup();
     f.start = start;
     f.center = start.x + region.x * 0.5f;

@@ -213,6 +213,8 @@ class Layout {
     static Layout right_to_left(std::string_view id = "rtl");  // first item at the right edge
     static Layout top_down_centered(std::string_view id = "col");
     static Layout bottom_up_centered(std::string_view id = "bottom");  // first item at the bottom
+    // Top down, centred across and along: the block sits in the middle of the available area.
+    static Layout centered(std::string_view id = "centered");
     ~Layout();
     Layout(Layout&& other) noexcept;
     Layout(const Layout&) = delete;

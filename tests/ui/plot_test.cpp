@@ -44,7 +44,7 @@ Line line_of(std::vector<PlotPoint> points, std::string name = "line") {
             .points = std::move(points)};
 }
 
-TEST(PlotBoundsTest, FixedBoundsHoldEveryFrameWhateverNavigationDoes) {
+TEST(UiPlotBounds, FixedBoundsHoldEveryFrameWhateverNavigationDoes) {
     PlotRig rig;
     const PlotBounds fixed{0, 2048, 0, 65536};
     rig.build = [&](PlotUi& p) { p.set_bounds(fixed); };
@@ -56,7 +56,7 @@ TEST(PlotBoundsTest, FixedBoundsHoldEveryFrameWhateverNavigationDoes) {
     EXPECT_EQ(rig.response.bounds, fixed);
 }
 
-TEST(PlotBoundsTest, NavigationMovesAndDoubleClickRestoresAutomaticBounds) {
+TEST(UiPlotBounds, NavigationMovesAndDoubleClickRestoresAutomaticBounds) {
     PlotRig rig;
     rig.build = [](PlotUi& p) { p.line(line_of({{0, 0}, {10, 10}})); };
     rig.ui.run_frames(2);
@@ -75,7 +75,7 @@ TEST(PlotBoundsTest, NavigationMovesAndDoubleClickRestoresAutomaticBounds) {
     EXPECT_EQ(rig.response.bounds, automatic);
 }
 
-TEST(PlotBoundsTest, SwitchedOffNavigationChangesNothing) {
+TEST(UiPlotBounds, SwitchedOffNavigationChangesNothing) {
     PlotRig rig;
     rig.options.navigation = Navigation::none();
     rig.build = [](PlotUi& p) { p.line(line_of({{0, 0}, {10, 10}})); };
@@ -88,7 +88,7 @@ TEST(PlotBoundsTest, SwitchedOffNavigationChangesNothing) {
     EXPECT_EQ(rig.response.bounds, before);
 }
 
-TEST(PlotBoundsTest, WheelScrollsAndCtrlWheelZooms) {
+TEST(UiPlotBounds, WheelScrollsAndCtrlWheelZooms) {
     PlotRig rig;
     rig.build = [](PlotUi& p) { p.line(line_of({{0, 0}, {10, 10}})); };
     rig.ui.run_frames(2);
@@ -104,7 +104,7 @@ TEST(PlotBoundsTest, WheelScrollsAndCtrlWheelZooms) {
     EXPECT_LT(rig.response.bounds.x_max - rig.response.bounds.x_min, span);
 }
 
-TEST(PlotBoundsTest, BoxZoomSelectsTheDraggedRectangle) {
+TEST(UiPlotBounds, BoxZoomSelectsTheDraggedRectangle) {
     PlotRig rig;
     rig.build = [](PlotUi& p) { p.line(line_of({{0, 0}, {10, 10}})); };
     rig.ui.run_frames(2);
@@ -117,7 +117,7 @@ TEST(PlotBoundsTest, BoxZoomSelectsTheDraggedRectangle) {
     EXPECT_NEAR(z.y_min, -0.5 + 11.0 * 0.25, 0.05);
 }
 
-TEST(PlotZoom, FactorAboveOneZoomsInAroundThePoint) {
+TEST(UiPlotZoom, FactorAboveOneZoomsInAroundThePoint) {
     struct Case {
         double factor;
         PlotBounds expected;
@@ -144,7 +144,7 @@ TEST(PlotZoom, FactorAboveOneZoomsInAroundThePoint) {
     }
 }
 
-TEST(PlotZoom, KeyZoomAroundThePointerOnlyWhileHovered) {
+TEST(UiPlotZoom, KeyZoomAroundThePointerOnlyWhileHovered) {
     PlotRig rig;
     rig.build = [&](PlotUi& p) {
         p.line(line_of({{0, 0}, {10, 10}}));
@@ -165,7 +165,7 @@ TEST(PlotZoom, KeyZoomAroundThePointerOnlyWhileHovered) {
         1.1, 1e-6);
 }
 
-TEST(PlotPointer, MapsScreenToPlotCoordinates) {
+TEST(UiPlotPointer, MapsScreenToPlotCoordinates) {
     PlotRig rig;
     rig.options.navigation = Navigation::none();
     rig.build = [](PlotUi& p) { p.set_bounds({1.5, 5.5, -10000, 65536}); };
@@ -183,7 +183,7 @@ TEST(PlotPointer, MapsScreenToPlotCoordinates) {
     EXPECT_FALSE(rig.response.hovered);
 }
 
-TEST(PlotItems, SurviveEmptyNaNAndInfiniteDataAndKeepThemOutOfAutomaticBounds) {
+TEST(UiPlotItems, SurviveEmptyNaNAndInfiniteDataAndKeepThemOutOfAutomaticBounds) {
     PlotRig rig;
     rig.build = [](PlotUi& p) {
         p.line(line_of({}));
@@ -212,7 +212,7 @@ TEST(PlotItems, SurviveEmptyNaNAndInfiniteDataAndKeepThemOutOfAutomaticBounds) {
     EXPECT_NEAR(b.y_max, 65536 + 65536 * 0.05, 1e-3);
 }
 
-TEST(PlotItems, DrawsOnlyInsideItsRectangle) {
+TEST(UiPlotItems, DrawsOnlyInsideItsRectangle) {
     // Lines far outside the bounds, a huge text and axis labels: every draw command the widget
     // adds is clipped to its rectangle.
     ImVec4 widget{};
@@ -250,13 +250,13 @@ TEST(PlotItems, DrawsOnlyInsideItsRectangle) {
     }
 }
 
-TEST(PlotItems, NothingToShowGivesUnitBounds) {
+TEST(UiPlotItems, NothingToShowGivesUnitBounds) {
     PlotRig rig;
     rig.ui.run_frames(2);
     EXPECT_TRUE(rig.response.bounds.valid());
 }
 
-TEST(PlotItems, HoverLabelNamesTheNearestItem) {
+TEST(UiPlotItems, HoverLabelNamesTheNearestItem) {
     PlotRig rig;
     rig.options.navigation = Navigation::none();
     rig.build = [](PlotUi& p) {
@@ -273,7 +273,7 @@ TEST(PlotItems, HoverLabelNamesTheNearestItem) {
     EXPECT_EQ(rig.response.hovered_item, "");
 }
 
-TEST(PlotItems, SevenLongLinesDoNotOverflowIndices) {
+TEST(UiPlotItems, SevenLongLinesDoNotOverflowIndices) {
     PlotRig rig;
     rig.build = [](PlotUi& p) {
         for (int l = 0; l < 7; ++l) {
@@ -287,7 +287,7 @@ TEST(PlotItems, SevenLongLinesDoNotOverflowIndices) {
     EXPECT_TRUE(rig.response.bounds.valid());
 }
 
-TEST(ExponentTicks, ShortestMantissaAndPlainExponent) {
+TEST(UiExponentTicks, ShortestMantissaAndPlainExponent) {
     const std::pair<double, const char*> cases[] = {
         {65536, "6.5536e4"},
         {0.5, "5e-1"},

@@ -24,7 +24,7 @@ std::vector<std::uint8_t> embedded(std::string_view name) {
     return {r->begin(), r->end()};
 }
 
-TEST(Icon, GeneratedIconHasOneEntryOf128PixelsAndDecodes) {
+TEST(UiIcon, GeneratedIconHasOneEntryOf128PixelsAndDecodes) {
     const auto ico = embedded("images/icon.ico");
     ASSERT_EQ(ico.size(), 67646u);
     // One directory entry: 128 x 128, 32 bits per pixel, DIB of 67624 bytes at offset 22.
@@ -87,7 +87,7 @@ std::vector<std::uint8_t> tiny_ico(int bpp, std::uint32_t offset_delta = 0, std:
     return b;
 }
 
-TEST(Icon, SmallDibsDecodeUprightWithTheirAlpha) {
+TEST(UiIcon, SmallDibsDecodeUprightWithTheirAlpha) {
     const auto i32 = decode_ico(tiny_ico(32));
     ASSERT_TRUE(i32.has_value()) << i32.error();
     const std::uint8_t bottom_left[4] = {0, 0, 255, 0x80};
@@ -98,7 +98,7 @@ TEST(Icon, SmallDibsDecodeUprightWithTheirAlpha) {
     EXPECT_EQ(i24->pixels[(0 * 2 + 0) * 4 + 3], 255);
 }
 
-TEST(Icon, MalformedFilesGiveErrors) {
+TEST(UiIcon, MalformedFilesGiveErrors) {
     std::vector<std::vector<std::uint8_t>> bad = {
         {},
         {0, 0, 2, 0, 1, 0},           // a cursor, not an icon
@@ -116,7 +116,7 @@ TEST(Icon, MalformedFilesGiveErrors) {
         EXPECT_FALSE(decode_ico(bad[i]).has_value()) << i;
 }
 
-TEST(Images, EmbeddedPicturesHaveTheirSizesAndFormats) {
+TEST(UiImages, EmbeddedPicturesHaveTheirSizesAndFormats) {
     struct Case {
         const char* uri;
         int width, height;
@@ -143,19 +143,21 @@ TEST(Images, EmbeddedPicturesHaveTheirSizesAndFormats) {
     EXPECT_FALSE(decode_png(std::vector<std::uint8_t>{1, 2, 3}).has_value());
 }
 
-TEST(Images, FitKeepsTheAspectRatio) {
+TEST(UiImages, FitKeepsTheAspectRatio) {
     EXPECT_EQ(fit_size({764, 159}, {1200, 300}).x, 1200.0f);
     EXPECT_NEAR(fit_size({764, 159}, {1200, 300}).y, 1200.0f * 159 / 764, 1e-3);
     EXPECT_EQ(fit_size({764, 159}, {764, 100}).y, 100.0f);
     EXPECT_EQ(fit_size({0, 159}, {764, 100}).x, 0.0f);
 }
 
-TEST(Fonts, EveryGlyphOfTheProgramsTextsIsInEverySize) {
+TEST(UiFonts, EveryGlyphOfTheProgramsTextsIsInEverySize) {
     UiDriver ui;
     ImGui::SetCurrentContext(ui.context());
     // All non-ASCII characters the program's texts use, plus the two icon-font code points.
     const std::string texts =
-        "±²µ·¹×Σλμ–—…⁰⁴⁶⁻→↔−√∞≠≤≥⌘⏴⏵⏸⏹⏺▶☀⚠❔❕⟳？🌐🌙👁📌📞📧🔵"
+        "±²µ·¹×Σλμ–—…⁰⁴⁶⁻→↔−√∞≠≤≥⌘⏴⏵⏸⏹⏺▶☀⚠❔❕⟳？🌐🌙👁📌📞"
+        "📧"
+        "🔵"
         "🕑"
         "🗁"
         "🗑" +
@@ -179,7 +181,7 @@ TEST(Fonts, EveryGlyphOfTheProgramsTextsIsInEverySize) {
         << "sizes without a bold face fall back to regular";
 }
 
-TEST(Fonts, MapGlyphsRewritesOnlyKnownSupplementaryCharacters) {
+TEST(UiFonts, MapGlyphsRewritesOnlyKnownSupplementaryCharacters) {
     EXPECT_EQ(map_glyphs("📌 Main Panel"), utf8(0xE000) + " Main Panel");
     EXPECT_EQ(map_glyphs("❔ About"), "❔ About");
     EXPECT_EQ(map_glyphs("😀"), "😀");
@@ -188,7 +190,7 @@ TEST(Fonts, MapGlyphsRewritesOnlyKnownSupplementaryCharacters) {
     EXPECT_EQ(map_glyphs("  🔵"), "  " + utf8(0xE004));
 }
 
-TEST(Theme, LightVisualsAndExactRestore) {
+TEST(UiTheme, LightVisualsAndExactRestore) {
     UiDriver ui;
     ImGui::SetCurrentContext(ui.context());
     const ImGuiStyle dark_style = ImGui::GetStyle();
@@ -212,7 +214,7 @@ TEST(Theme, LightVisualsAndExactRestore) {
     EXPECT_EQ(std::memcmp(&ImGui::GetStyle(), &dark_style, sizeof dark_style), 0);
 }
 
-TEST(Colors, BrightenedStatusColoursAndLinearMultiply) {
+TEST(UiColors, BrightenedStatusColoursAndLinearMultiply) {
     const std::pair<Color, Color> cases[] = {
         {rgb(96, 96, 96), rgb(133, 133, 133)},
         {rgb(255, 0, 0), rgb(255, 0, 0)},

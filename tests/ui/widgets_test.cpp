@@ -22,7 +22,7 @@ UiDriver::FrameFn in_panel(std::function<void()> body) {
     };
 }
 
-TEST(Buttons, ClickActsOnceAndDisabledButtonsIgnoreClicks) {
+TEST(UiButtons, ClickActsOnceAndDisabledButtonsIgnoreClicks) {
     int clicks = 0;
     bool disabled = false;
     UiDriver ui(in_panel([&] {
@@ -46,7 +46,7 @@ TEST(Buttons, ClickActsOnceAndDisabledButtonsIgnoreClicks) {
     EXPECT_FALSE(ui.click("not drawn"));
 }
 
-TEST(Buttons, SameLabelInTwoIdScopesStaysDistinct) {
+TEST(UiButtons, SameLabelInTwoIdScopesStaysDistinct) {
     int first = 0, second = 0;
     UiDriver ui(in_panel([&] {
         {
@@ -67,7 +67,7 @@ TEST(Buttons, SameLabelInTwoIdScopesStaysDistinct) {
     EXPECT_NE(ui.find("🗑", 0)->id, ui.find("🗑", 1)->id);
 }
 
-TEST(Choices, CheckboxSelectableAndRadioReportTheirState) {
+TEST(UiChoices, CheckboxSelectableAndRadioReportTheirState) {
     bool box = false;
     int mode = 0;
     UiDriver ui(in_panel([&] {
@@ -96,7 +96,7 @@ TEST(Choices, CheckboxSelectableAndRadioReportTheirState) {
     EXPECT_EQ(ui.checked("Periodic"), true);
 }
 
-TEST(HoverTexts, ShownOnlyInTheirState) {
+TEST(UiHoverTexts, ShownOnlyInTheirState) {
     bool disabled = false;
     UiDriver ui(in_panel([&] {
         DisabledScope scope(disabled);
@@ -119,7 +119,7 @@ TEST(HoverTexts, ShownOnlyInTheirState) {
     EXPECT_EQ(ui.find("plain")->hover_text, "always there");
 }
 
-TEST(HoverTexts, KeyRowAfterCustomText) {
+TEST(UiHoverTexts, KeyRowAfterCustomText) {
     UiDriver ui(in_panel([&] {
         selectable(" ⏴ ", true, {.text_size = 18});
         hover_key("Hide", "Ctrl+H");
@@ -133,7 +133,7 @@ struct ClampCase {
     bool changed;
 };
 
-TEST(Sliders, ClampTheirValueWheneverDrawn) {
+TEST(UiSliders, ClampTheirValueWheneverDrawn) {
     const ClampCase cases[] = {
         {5.0, 1.0, 10.0, 5.0, false},
         {0.5, 1.0, 10.0, 1.0, true},
@@ -154,7 +154,7 @@ TEST(Sliders, ClampTheirValueWheneverDrawn) {
     }
 }
 
-TEST(Sliders, IntegerSlidersClampAndShowSuffixAndDecimals) {
+TEST(UiSliders, IntegerSlidersClampAndShowSuffixAndDecimals) {
     std::int32_t offset = 400;
     std::uint32_t averages = 0;
     double gain = 2.345;
@@ -171,7 +171,7 @@ TEST(Sliders, IntegerSlidersClampAndShowSuffixAndDecimals) {
     EXPECT_EQ(ui.find("Averages")->value, "1");
 }
 
-TEST(Sliders, EmptyRangeLeavesTheValueAndDisablesTheSlider) {
+TEST(UiSliders, EmptyRangeLeavesTheValueAndDisablesTheSlider) {
     double value = 7.0;
     UiDriver ui(in_panel([&] { slider("broken", value, 10.0, 1.0); }));
     ui.run_frames(2);
@@ -179,7 +179,7 @@ TEST(Sliders, EmptyRangeLeavesTheValueAndDisablesTheSlider) {
     EXPECT_EQ(ui.enabled("broken"), false);
 }
 
-TEST(Sliders, DraggingTheBarWritesTheValueBack) {
+TEST(UiSliders, DraggingTheBarWritesTheValueBack) {
     double value = 0.0;
     UiDriver ui(in_panel([&] { slider("s", value, 0.0, 100.0, {.width = 200}); }));
     ui.run_frames(2);
@@ -190,7 +190,7 @@ TEST(Sliders, DraggingTheBarWritesTheValueBack) {
     EXPECT_DOUBLE_EQ(value, 100.0);
 }
 
-TEST(DragValues, KeepTheValueInsideTheirLimits) {
+TEST(UiDragValues, KeepTheValueInsideTheirLimits) {
     double lo = -20000.0, hi = 70000.0;
     UiDriver ui(in_panel([&] {
         drag_value("min", lo, {.speed = 100, .min = -10000, .max = hi - 100});
@@ -205,7 +205,7 @@ TEST(DragValues, KeepTheValueInsideTheirLimits) {
     EXPECT_GE(hi, lo + 100);
 }
 
-TEST(Collapsing, ForcedStateWinsEveryFrameOtherwiseTheUserChooses) {
+TEST(UiCollapsing, ForcedStateWinsEveryFrameOtherwiseTheUserChooses) {
     std::optional<bool> force;
     bool body_drawn = false;
     UiDriver ui(in_panel([&] {
@@ -228,7 +228,7 @@ TEST(Collapsing, ForcedStateWinsEveryFrameOtherwiseTheUserChooses) {
     EXPECT_TRUE(body_drawn);
 }
 
-TEST(Combo, OpensSelectsEntriesAndReportsRightClicksOnItsFace) {
+TEST(UiCombo, OpensSelectsEntriesAndReportsRightClicksOnItsFace) {
     int unit = 1;
     bool wavelengths = false;
     int right_clicks = 0;
@@ -266,7 +266,7 @@ TEST(Combo, OpensSelectsEntriesAndReportsRightClicksOnItsFace) {
     EXPECT_EQ(unit, 0);
 }
 
-TEST(Labels, StylesDrawAndReportClicks) {
+TEST(UiLabels, StylesDrawAndReportClicks) {
     int link_clicks = 0;
     UiDriver ui(in_panel([&] {
         label("App Version: 1.0.2", {.size = 15, .bold = true});
@@ -291,7 +291,7 @@ TEST(Labels, StylesDrawAndReportClicks) {
     EXPECT_EQ(link_clicks, 1);
 }
 
-TEST(Cursor, LastRequestOfTheFrameWinsAndResetsNextFrame) {
+TEST(UiCursor, LastRequestOfTheFrameWinsAndResetsNextFrame) {
     bool help = true;
     UiDriver ui(in_panel([&] {
         if (help)
@@ -305,7 +305,7 @@ TEST(Cursor, LastRequestOfTheFrameWinsAndResetsNextFrame) {
     EXPECT_EQ(requested_cursor(), Cursor::Default);
 }
 
-TEST(Layouts, RightToLeftPutsTheFirstItemAtTheRightEdge) {
+TEST(UiLayouts, RightToLeftPutsTheFirstItemAtTheRightEdge) {
     ImVec2 panel_max;
     UiDriver ui([&] {
         Panel top = Panel::top("top_panel", 25);
@@ -327,7 +327,7 @@ TEST(Layouts, RightToLeftPutsTheFirstItemAtTheRightEdge) {
     EXPECT_NEAR(first->min.y, waiting->min.y, 1.0f);
 }
 
-TEST(Layouts, RightToLeftRowInsideARowFillsTheRest) {
+TEST(UiLayouts, RightToLeftRowInsideARowFillsTheRest) {
     UiDriver ui([&] {
         Panel top = Panel::top("top_panel", 25);
         Layout bar = Layout::horizontal("bar");
@@ -345,7 +345,7 @@ TEST(Layouts, RightToLeftRowInsideARowFillsTheRest) {
     EXPECT_GT(waiting->min.x, 1000.0f) << "at the right edge";
 }
 
-TEST(Layouts, HorizontalRowsAndCentredColumns) {
+TEST(UiLayouts, HorizontalRowsAndCentredColumns) {
     UiDriver ui(in_panel([&] {
         {
             Layout row = Layout::horizontal();
@@ -366,7 +366,26 @@ TEST(Layouts, HorizontalRowsAndCentredColumns) {
     EXPECT_NEAR(c->center().x, 640.0f, 12.0f);
 }
 
-TEST(Grids, ItemsFillCellsRowByRowWithMinimumWidth) {
+TEST(UiLayouts, CenteredBlockSitsInTheMiddleOfTheArea) {
+    UiDriver ui([&] {
+        Window w("notice", {.default_size = {400, 300}});
+        Layout block = Layout::centered();
+        space(30);
+        label("New Update Available", {.size = 15, .bold = true});
+        button("Close", {.min_size = {120, 25}});
+    });
+    ui.run_frames(4);
+    const ItemRecord* title = ui.find("New Update Available");
+    const ItemRecord* close = ui.find("Close");
+    ASSERT_NE(close, nullptr);
+    EXPECT_NEAR(title->center().x, 640.0f, 2.0f);
+    EXPECT_NEAR(close->center().x, 640.0f, 2.0f);
+    // Block from the top of the 30-point space to the button's bottom, centred on the window.
+    const float block_top = title->min.y - 30.0f - ImGui::GetStyle().ItemSpacing.y;
+    EXPECT_NEAR((block_top + close->max.y) * 0.5f, 400.0f, 8.0f);
+}
+
+TEST(UiGrids, ItemsFillCellsRowByRowWithMinimumWidth) {
     UiDriver ui(in_panel([&] {
         Grid grid("grid", 2, {.min_column_width = 120, .spacing = {15, 4}, .striped = true});
         label("a");
@@ -386,7 +405,7 @@ TEST(Grids, ItemsFillCellsRowByRowWithMinimumWidth) {
     EXPECT_NEAR(e->min.x, b->min.x, 1.0f);
 }
 
-TEST(Panels, TakeExactSizesInDrawingOrder) {
+TEST(UiPanels, TakeExactSizesInDrawingOrder) {
     ImVec2 icon_min, icon_max, settings_min, settings_max, central_min, top_max;
     UiDriver ui([&] {
         {
@@ -417,7 +436,7 @@ TEST(Panels, TakeExactSizesInDrawingOrder) {
     EXPECT_EQ(central_min.y, top_max.y);
 }
 
-TEST(Panels, BottomPanelAndScrollArea) {
+TEST(UiPanels, BottomPanelAndScrollArea) {
     ImVec2 bottom_min, central_max;
     UiDriver ui([&] {
         {
@@ -442,7 +461,7 @@ TEST(Panels, BottomPanelAndScrollArea) {
         << "rows below the visible area cannot be hovered";
 }
 
-TEST(Windows, AnchoredAtTheCentre) {
+TEST(UiWindows, AnchoredAtTheCentre) {
     UiDriver ui([&] {
         Window w("exit_confirmation", {.inner_margin = {35, 30},
                                        .stroke_width = 3,
@@ -458,7 +477,7 @@ TEST(Windows, AnchoredAtTheCentre) {
     EXPECT_NEAR(ui.find("Close Program")->min.x, text->min.x, 1.0f);
 }
 
-TEST(Strips, CellsGetTheirRelativeShareAndEmptyCellsStayEmpty) {
+TEST(UiStrips, CellsGetTheirRelativeShareAndEmptyCellsStayEmpty) {
     ImVec2 plot_min, plot_max, help_min;
     bool first_cell_ran = false;
     UiDriver ui([&] {
@@ -488,7 +507,7 @@ TEST(Strips, CellsGetTheirRelativeShareAndEmptyCellsStayEmpty) {
     EXPECT_NEAR(help_min.y, 558.0f, 1.0f);
 }
 
-TEST(Indicators, ProgressBarSurvivesBadFractionsAndRecordsItsText) {
+TEST(UiIndicators, ProgressBarSurvivesBadFractionsAndRecordsItsText) {
     const float fractions[] = {0.5f, std::nanf(""), -1.0f, 7.0f,
                                std::numeric_limits<float>::infinity()};
     for (float f : fractions) {
@@ -503,7 +522,7 @@ TEST(Indicators, ProgressBarSurvivesBadFractionsAndRecordsItsText) {
     }
 }
 
-TEST(Images, PlaceholdersHaveTheImageSize) {
+TEST(UiImages, PlaceholdersHaveTheImageSize) {
     UiDriver ui(in_panel([&] {
         image("bytes://images/warning.png", {40, 40}, 5);
         image("bytes://images/logo_transp.png");
@@ -520,7 +539,7 @@ TEST(Images, PlaceholdersHaveTheImageSize) {
     EXPECT_EQ(missing->max.x - missing->min.x, 20.0f);
 }
 
-TEST(Keys, PressSetsTheKeyAndModifiersForOneFrame) {
+TEST(UiKeys, PressSetsTheKeyAndModifiersForOneFrame) {
     int ctrl_space = 0, plain_space = 0, equal = 0;
     UiDriver ui([&] {
         if (key_pressed(Key::Space))
