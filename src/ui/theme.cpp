@@ -49,7 +49,6 @@ void set_theme(Theme theme) {
     c[ImGuiCol_HeaderActive] = sel;
     c[ImGuiCol_HeaderHovered] = ImVec4(sel.x * 1.25f, sel.y * 1.25f, sel.z * 1.25f, 0.9f);
     c[ImGuiCol_TextSelectedBg] = ImVec4(sel.x, sel.y, sel.z, 0.6f);
-    c[ImGuiCol_CheckMark] = v.theme == Theme::Dark ? ImVec4(1, 1, 1, 1) : ImVec4(0, 0, 0, 1);
     c[ImGuiCol_WindowBg] = v.window_fill.to_vec4();
     c[ImGuiCol_ChildBg] = ImVec4(0, 0, 0, 0);
     if (theme == Theme::Light)

@@ -116,6 +116,28 @@ TEST(UiIcon, MalformedFilesGiveErrors) {
         EXPECT_FALSE(decode_ico(bad[i]).has_value()) << i;
 }
 
+TEST(UiIcon, MutatedIconsNeverReadOutsideTheBuffer) {
+    // Deterministic byte flips and cuts across the directory and DIB header; under the sanitizers
+    // this catches any read past the data. A decode that succeeds must be self-consistent.
+    const auto original = embedded("images/icon.ico");
+    ASSERT_FALSE(original.empty());
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < 3000; ++i) {
+        std::vector<std::uint8_t> bytes = original;
+        const int flips = 1 + static_cast<int>(next() % 4);
+        for (int f = 0; f < flips; ++f)
+            bytes[next() % 64] = static_cast<std::uint8_t>(next() >> 24);
+        if (i % 3 == 0)
+            bytes.resize(next() % bytes.size());
+        const auto image = decode_ico(bytes);
+        if (image) {
+            EXPECT_EQ(image->pixels.size(), static_cast<std::size_t>(image->width) *
+                                                static_cast<std::size_t>(image->height) * 4u);
+        }
+    }
+}
+
 TEST(UiImages, EmbeddedPicturesHaveTheirSizesAndFormats) {
     struct Case {
         const char* uri;
@@ -155,7 +177,9 @@ TEST(UiFonts, EveryGlyphOfTheProgramsTextsIsInEverySize) {
     ImGui::SetCurrentContext(ui.context());
     // All non-ASCII characters the program's texts use, plus the two icon-font code points.
     const std::string texts =
-        "±²µ·¹×Σλμ–—…⁰⁴⁶⁻→↔−√∞≠≤≥⌘⏴⏵⏸⏹⏺▶☀⚠❔❕⟳？🌐🌙👁📌📞"
+        "±²µ·¹×Σλμ–—…⁰⁴⁶⁻→↔−√∞≠≤≥⌘⏴⏵⏸⏹⏺▶☀⚠❔❕⟳？🌐🌙👁"
+        "📌"
+        "📞"
         "📧"
         "🔵"
         "🕑"

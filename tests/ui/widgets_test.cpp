@@ -205,6 +205,29 @@ TEST(UiDragValues, KeepTheValueInsideTheirLimits) {
     EXPECT_GE(hi, lo + 100);
 }
 
+TEST(UiTextFields, TypingWritesTheTextAndFocusIsReported) {
+    std::string name;
+    bool focused = false;
+    bool changed = false;
+    UiDriver ui(in_panel([&] {
+        const Response r = text_field("file_name", name, {.hint = "enter file name", .width = 150});
+        focused = r.has_focus;
+        changed = changed || r.changed;
+    }));
+    ui.run_frames(2);
+    EXPECT_FALSE(focused);
+    const ItemRecord* field = ui.find("file_name");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->max.x - field->min.x, 150.0f);
+    ui.click("file_name");
+    EXPECT_TRUE(focused);
+    ui.type_text("spectrum μm");
+    ui.run_frames(1);
+    EXPECT_EQ(name, "spectrum μm");
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(ui.find("file_name")->value, "spectrum μm");
+}
+
 TEST(UiCollapsing, ForcedStateWinsEveryFrameOtherwiseTheUserChooses) {
     std::optional<bool> force;
     bool body_drawn = false;

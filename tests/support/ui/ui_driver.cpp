@@ -99,6 +99,10 @@ void UiDriver::frame() {
         k = false;
     if (key_down_ >= 0)
         io.KeysDown[key_down_] = true;
+    if (!typed_.empty()) {
+        io.AddInputCharactersUTF8(typed_.c_str());
+        typed_.clear();
+    }
     ImGui::NewFrame();
     ui::begin_frame();
     if (frame_)
@@ -191,6 +195,11 @@ void UiDriver::press(ui::Key key, ui::Modifiers mods) {
     key_down_ = -1;
     frame();
     mods_ = {};
+}
+
+void UiDriver::type_text(std::string_view text) {
+    typed_ = text;
+    frame();
 }
 
 void UiDriver::move_mouse(ImVec2 pos) {

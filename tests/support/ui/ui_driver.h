@@ -56,6 +56,8 @@ class UiDriver {
 
     // One frame with the key down and the modifiers held, then one with it released.
     void press(ui::Key key, ui::Modifiers mods = {});
+    // Types `text` (UTF-8) into whatever has keyboard focus, in one frame.
+    void type_text(std::string_view text);
 
     // Low-level pointer control; each runs one frame.
     void move_mouse(ImVec2 pos);
@@ -77,6 +79,7 @@ class UiDriver {
     float wheel_ = 0;
     ui::Modifiers mods_;
     int key_down_ = -1;
+    std::string typed_;
 };
 
 }  // namespace tarmel::testing
