@@ -8,8 +8,8 @@
 namespace tarmel::ui {
 
 Strip::Strip(std::string_view id, StripDirection direction, std::initializer_list<float> sizes,
-             float spacing)
-    : id_(id), direction_(direction) {
+             float spacing, bool clip)
+    : id_(id), direction_(direction), clip_(clip) {
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     size_ = ImVec2(std::max(avail.x, 0.0f), std::max(avail.y, 0.0f));
     origin_ = detail::place(size_);
@@ -52,17 +52,50 @@ void Strip::cell(const std::function<void()>& content) {
     const ImVec2 size(max.x - min.x, max.y - min.y);
     if (size.x < 1 || size.y < 1)
         return;
-    ImGui::SetCursorScreenPos(min);
     ImGui::PushID(id_.c_str());
-    const ImGuiID child = ImGui::GetID(reinterpret_cast<const void*>(index + 1));
+    {
+        Region region(std::to_string(index), min, max, clip_);
+        if (content)
+            content();
+    }
     ImGui::PopID();
-    ImGui::BeginChild(child, size, false,
-                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+}
+
+Region::Region(std::string_view id, ImVec2 min, ImVec2 max, bool clip) : child_(clip) {
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    saved_cursor_ = w->DC.CursorPos;
+    const ImVec2 size(std::max(max.x - min.x, 1.0f), std::max(max.y - min.y, 1.0f));
+    ImGui::SetCursorScreenPos(min);
+    ImGui::PushID(id.data(), id.data() + id.size());
+    if (child_) {
+        ImGui::BeginChild("region", size, false,
+                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    } else {
+        // Borrow the window: its content region becomes the rectangle until we give it back.
+        saved_content_min_ = w->ContentRegionRect.Min;
+        saved_content_max_ = w->ContentRegionRect.Max;
+        saved_work_min_ = w->WorkRect.Min;
+        saved_work_max_ = w->WorkRect.Max;
+        w->ContentRegionRect = ImRect(min, ImVec2(min.x + size.x, min.y + size.y));
+        w->WorkRect = w->ContentRegionRect;
+        ImGui::BeginGroup();
+    }
     detail::push_layout_scope();
-    if (content)
-        content();
+}
+
+Region::~Region() {
     detail::pop_layout_scope();
-    ImGui::EndChild();
+    if (child_) {
+        ImGui::EndChild();
+    } else {
+        ImGui::EndGroup();
+        ImGuiWindow* w = ImGui::GetCurrentWindow();
+        w->ContentRegionRect = ImRect(saved_content_min_, saved_content_max_);
+        w->WorkRect = ImRect(saved_work_min_, saved_work_max_);
+    }
+    ImGui::PopID();
+    // The region sits outside the flow of the surrounding items.
+    ImGui::GetCurrentWindow()->DC.CursorPos = saved_cursor_;
 }
 
 Strip::~Strip() {

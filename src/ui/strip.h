@@ -11,6 +11,8 @@
 //
 // Relative sizes are fractions of the strip's length after the spacing between cells; fractions
 // that add up to less than 1 leave the rest unused at the end. Cells not filled stay empty.
+// By default cells do not clip, so content may reach past its cell (a plot's unit row below it);
+// with `clip` each cell is a child window that cuts everything off at its edges.
 
 #include <imgui.h>
 
@@ -24,10 +26,27 @@ namespace tarmel::ui {
 
 enum class StripDirection { LeftToRight, TopToBottom };
 
+// A rectangle of the screen in which the next items are laid out, as if it were the available
+// area: `GetContentRegionAvail` is its size and layouts start at its top-left corner. With `clip`
+// it is a child window (own scrolling and clipping); without, its items belong to the current
+// window and are clipped only by it.
+class Region {
+  public:
+    Region(std::string_view id, ImVec2 min, ImVec2 max, bool clip = false);
+    ~Region();
+    Region(const Region&) = delete;
+    Region& operator=(const Region&) = delete;
+
+  private:
+    bool child_;
+    ImVec2 saved_cursor_;
+    ImVec2 saved_content_min_, saved_content_max_, saved_work_min_, saved_work_max_;
+};
+
 class Strip {
   public:
     Strip(std::string_view id, StripDirection direction, std::initializer_list<float> sizes,
-          float spacing = -1);
+          float spacing = -1, bool clip = false);
     ~Strip();
     Strip(const Strip&) = delete;
     Strip& operator=(const Strip&) = delete;
@@ -45,6 +64,7 @@ class Strip {
     std::vector<float> lengths_;
     ImVec2 origin_, size_;
     float spacing_;
+    bool clip_;
     std::size_t next_ = 0;
 };
 

@@ -530,6 +530,32 @@ TEST(UiStrips, CellsGetTheirRelativeShareAndEmptyCellsStayEmpty) {
     EXPECT_NEAR(help_min.y, 558.0f, 1.0f);
 }
 
+TEST(UiStrips, CellsDoNotClipUnlessAskedTo) {
+    // A button placed below its cell (like the unit row under a plot) is usable in a plain cell
+    // and cut off in a clipping one.
+    for (const bool clip : {false, true}) {
+        int clicks = 0;
+        ImVec2 avail;
+        UiDriver ui([&] {
+            Panel central = Panel::central();
+            Strip strip("strip", StripDirection::TopToBottom, {0.5f, 0.5f}, -1, clip);
+            strip.cell([&] {
+                avail = ImGui::GetContentRegionAvail();
+                const ImVec2 p = ImGui::GetCursorScreenPos();
+                Region below("unit_row", ImVec2(p.x + 100, p.y + avail.y + 20),
+                             ImVec2(p.x + 350, p.y + avail.y + 35));
+                if (button("Reset", {.min_size = {80, 5}}))
+                    ++clicks;
+            });
+            strip.empty();
+        });
+        ui.run_frames(2);
+        EXPECT_NEAR(avail.y, (784.0f - 4.0f) * 0.5f, 2.0f) << clip;
+        ui.click("Reset");
+        EXPECT_EQ(clicks, clip ? 0 : 1) << clip;
+    }
+}
+
 TEST(UiIndicators, ProgressBarSurvivesBadFractionsAndRecordsItsText) {
     const float fractions[] = {0.5f, std::nanf(""), -1.0f, 7.0f,
                                std::numeric_limits<float>::infinity()};

@@ -254,7 +254,7 @@ void plots(GalleryState& s) {
             });
         });
         inner.cell([&] {
-            Strip row("row", StripDirection::LeftToRight, {0.3f, 0.7f});
+            Strip row("row", StripDirection::LeftToRight, {0.36f, 0.64f});
             row.cell([&] {
                 PlotOptions live{.x_label = "Wavelength [μm]",
                                  .y_label = "Pixel Counts",
