@@ -35,7 +35,7 @@ bool item_log_enabled();
 
 // Items of the last completed frame (between the previous two `begin_frame` calls).
 std::span<const ItemRecord> last_frame_items();
-// Items recorded so far in the frame in progress.
+// Items recorded so far in the frame in progress (after ImGui::Render: the whole frame).
 std::span<const ItemRecord> current_frame_items();
 
 }  // namespace tarmel::ui

@@ -109,7 +109,7 @@ struct DragOptions {
     float width = 0;
 };
 // A number changed by dragging or typing, kept inside [min, max] (also when it lay outside).
-// An empty interval (min > max) leaves the value untouched and disables dragging past it.
+// An empty interval (min > max, or a NaN limit) leaves the value untouched and the field disabled.
 Response drag_value(std::string_view id, double& value, const DragOptions& options);
 
 struct TextFieldOptions {
