@@ -27,7 +27,6 @@ const ImWchar kTextRanges[] = {0x0020, 0x017F, 0x0370, 0x03FF, 0x2000, 0x209F,
                                0x20AC, 0x20AC, 0x2190, 0x22FF, 0};
 const ImWchar kSymbolRanges[] = {0x2190, 0x27FF, 0};
 const ImWchar kFullwidthRanges[] = {0xFF1F, 0xFF1F, 0};
-const ImWchar kMonoRanges[] = {0x0020, 0x00FF, 0};
 
 struct FontTable {
     std::map<float, ImFont*> regular, bold, italic, mono;
@@ -208,9 +207,7 @@ std::expected<void, std::string> build_fonts(ImFontAtlas& atlas) {
     const auto italic = font_bytes("fonts/Inter-Italic.otf");
     const auto symbols = font_bytes("fonts/Symbola.ttf");
     const auto fullwidth = font_bytes("fonts/DroidSansFallbackFull.ttf");
-    const auto mono = font_bytes("fonts/DejaVuSansMono.ttf");
-    if (regular.empty() || bold.empty() || italic.empty() || symbols.empty() || fullwidth.empty() ||
-        mono.empty()) {
+    if (regular.empty() || bold.empty() || italic.empty() || symbols.empty() || fullwidth.empty()) {
         return std::unexpected("fonts: an embedded font is missing");
     }
     // stb_truetype keeps pointers into these; the glyph callbacks run before this function returns.
@@ -259,8 +256,10 @@ std::expected<void, std::string> build_fonts(ImFontAtlas& atlas) {
         table.bold[size] = add_family(bold, text_info[1], size, "inter_bold");
     table.italic[kDefaultTextSize] =
         add_family(italic, text_info[2], kDefaultTextSize, "inter_italic");
-    table.mono[kDefaultTextSize] =
-        add_face(atlas, mono, kDefaultTextSize, kMonoRanges, false, "DejaVu Sans Mono");
+    // Code style: ImGui's own monospace face (ProggyClean), crisp at its native 13 pixels.
+    ImFontConfig mono;
+    mono.SizePixels = 13.0f;
+    table.mono[mono.SizePixels] = atlas.AddFontDefault(&mono);
 
     if (!atlas.Build())
         return std::unexpected("fonts: the atlas could not be built");
