@@ -423,10 +423,16 @@ std::string PlotDrawer::draw(PlotUi& ui, PlotState& st, const PlotOptions& optio
                     continue;
                 }
                 const ImVec2 s = t.to_screen(p);
-                const float d =
-                    have ? distance_to_segment(m, prev, s) : std::hypot(m.x - s.x, m.y - s.y);
-                if (d < best)
-                    best = d, name = &l.name;
+                // Most segments lie far from the pointer; skip them before any square root.
+                const ImVec2 a = have ? prev : s;
+                const bool far = std::min(a.x, s.x) > m.x + best ||
+                                 std::max(a.x, s.x) < m.x - best ||
+                                 std::min(a.y, s.y) > m.y + best || std::max(a.y, s.y) < m.y - best;
+                if (!far) {
+                    const float d = distance_to_segment(m, a, s);
+                    if (d < best)
+                        best = d, name = &l.name;
+                }
                 prev = s;
                 have = true;
             }
