@@ -1,5 +1,6 @@
 #include "ui/resources.h"
 #include "ui/color.h"
+#include "ui/cursors.h"
 #include "ui/fonts.h"
 #include "ui/ico.h"
 #include "ui/images.h"
@@ -177,7 +178,8 @@ TEST(UiFonts, EveryGlyphOfTheProgramsTextsIsInEverySize) {
     ImGui::SetCurrentContext(ui.context());
     // All non-ASCII characters the program's texts use, plus the two icon-font code points.
     const std::string texts =
-        "±²µ·¹×Σλμ–—…⁰⁴⁶⁻→↔−√∞≠≤≥⌘⏴⏵⏸⏹⏺▶☀⚠❔❕⟳？🌐🌙"
+        "±²µ·¹×Σλμ–—…⁰⁴⁶⁻→↔−√∞≠≤≥⌘⏴⏵⏸⏹⏺▶☀⚠❔❕⟳？🌐"
+        "🌙"
         "👁"
         "📌"
         "📞"
@@ -237,6 +239,32 @@ TEST(UiTheme, LightVisualsAndExactRestore) {
     set_theme(Theme::Dark);
     EXPECT_EQ(visuals(), dark);
     EXPECT_EQ(std::memcmp(&ImGui::GetStyle(), &dark_style, sizeof dark_style), 0);
+}
+
+TEST(UiCursorImages, OurShapesAreDrawnOthersAreLeftToTheBackend) {
+    for (const Cursor c : {Cursor::Help, Cursor::Busy, Cursor::Progress}) {
+        const CursorImage ci = cursor_image(c);
+        ASSERT_EQ(ci.image.width, 32);
+        ASSERT_EQ(ci.image.pixels.size(), 32u * 32u * 4u);
+        int black = 0, white = 0;
+        for (std::size_t i = 0; i < ci.image.pixels.size(); i += 4) {
+            if (ci.image.pixels[i + 3] != 255)
+                continue;
+            if (ci.image.pixels[i] < 40)
+                ++black;
+            else if (ci.image.pixels[i] > 215)
+                ++white;
+        }
+        EXPECT_GT(black, 20) << static_cast<int>(c);
+        EXPECT_GT(white, 20) << static_cast<int>(c) << ": outlined, visible on dark and light";
+        EXPECT_GE(ci.hot_x, 0);
+        EXPECT_LT(ci.hot_x, 32);
+    }
+    // The arrow's tip is the hot spot of the help pointer.
+    const CursorImage help = cursor_image(Cursor::Help);
+    EXPECT_GT(help.image.pixels[(2 * 32 + 2) * 4 + 3], 0);
+    EXPECT_TRUE(cursor_image(Cursor::Default).image.pixels.empty());
+    EXPECT_TRUE(cursor_image(Cursor::Hand).image.pixels.empty());
 }
 
 TEST(UiColors, BrightenedStatusColoursAndLinearMultiply) {

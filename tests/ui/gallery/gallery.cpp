@@ -4,6 +4,7 @@
 //
 // With --frames the window closes by itself after N frames (for scripted screenshots).
 
+#include "ui/cursors.h"
 #include "ui/fonts.h"
 #include "ui/ico.h"
 #include "ui/images.h"
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,7 +106,9 @@ void side_panel(GalleryState& s) {
     Panel panel = Panel::left("First_left_panel", 345);
     {
         Grid grid("buttons", 4, {.min_column_width = 30});
-        label("  🔵", {.size = 24, .strong = true, .color = rgb(26, 147, 111).brightened()});
+        if (label("  🔵", {.size = 24, .strong = true, .color = rgb(26, 147, 111).brightened()})
+                .hovered)
+            set_cursor(Cursor::Help);
         hover_text("Connected to device with SN: 1234", HoverWhen::Always);
         if (button(s.continuous ? "⏹ Stop" : "▶ Continuous", {.min_size = {100, 40}}))
             s.continuous = !s.continuous;
@@ -380,6 +384,7 @@ int main(int argc, char** argv) {
     ImGui_ImplOpenGL3_Init("#version 130");
     set_texture_backend(opengl_texture_backend());
     set_theme(state.dark ? Theme::Dark : Theme::Light);
+    auto cursors = std::make_unique<CursorShapes>();
 
     for (long frame = 0; !glfwWindowShouldClose(window) && frame != frames; ++frame) {
         // Vsync does not pace frames under Xvfb; waiting for events (at most 50 ms) does.
@@ -394,6 +399,7 @@ int main(int argc, char** argv) {
         plots(state);
         dialog(state);
         ImGui::Render();
+        cursors->apply(window, requested_cursor());
         int w = 0, h = 0;
         glfwGetFramebufferSize(window, &w, &h);
         glViewport(0, 0, w, h);
@@ -402,6 +408,7 @@ int main(int argc, char** argv) {
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         glfwSwapBuffers(window);
     }
+    cursors.reset();
     set_texture_backend(nullptr);
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
