@@ -1,0 +1,82 @@
+#pragma once
+
+// Per-context state of the toolkit layer (internal). Each ImGui context gets its own, so tests
+// running several headless contexts never share item logs, plot views or textures.
+
+#include "ui/item_log.h"
+#include "ui/theme.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/plot.h"
+
+namespace tarmel::ui {
+// The view a plot widget remembers between frames.
+struct PlotState {
+    std::optional<PlotBounds> view;  // navigated or set; none: automatic
+    PlotBounds last;                 // shown in the previous frame
+    float y_axis_width = 0;          // widest y tick label of the previous frame
+    bool boxing = false;
+    ImVec2 box_start;
+};
+}  // namespace tarmel::ui
+
+namespace tarmel::ui::detail {
+
+enum class LayoutKind { Horizontal, RightToLeft, TopDownCentered, BottomUpCentered, Grid };
+
+struct LayoutFrame {
+    LayoutKind kind = LayoutKind::Horizontal;
+    ImGuiID id = 0;
+    int count = 0;               // items placed so far
+    float pending_space = 0.0f;  // extra space requested before the next item
+    ImVec2 start;                // screen position where the layout began
+    float edge = 0.0f;           // right edge (right-to-left) or bottom edge (bottom-up)
+    float extent = 0.0f;         // tallest item of a row
+    float center = 0.0f;         // horizontal centre of centred columns
+    // Grid
+    int columns = 0;
+    int column = 0;
+    bool row_open = false;
+    float min_column_width = 0.0f;
+};
+
+struct State {
+    Visuals visuals;
+    bool log_enabled = false;
+    std::vector<ItemRecord> items, last_items;
+    ItemRecord last;  // the last item drawn, whether or not the log records
+    std::vector<LayoutFrame> layouts;
+    std::vector<std::vector<LayoutFrame>> saved_layouts;  // of windows that enclose the current one
+    ImRect remaining;  // window area not yet taken by panels this frame
+    int cursor = 0;    // requested pointer shape (ui::Cursor)
+    std::map<ImGuiID, std::unique_ptr<PlotState>> plots;
+    std::map<ImGuiID, ImVec2> measured;  // sizes of nested layouts from the previous frame
+    State();
+    ~State();
+};
+
+State& state();
+
+// Places an item of `size` in the current layout and returns its top-left screen position.
+ImVec2 place(ImVec2 size);
+// Records the item just drawn (ImGui's last item) into the log.
+void record(std::string_view kind, std::string_view label, ImVec2 min, ImVec2 max, bool enabled,
+            std::optional<bool> checked = std::nullopt, std::optional<bool> hovered = std::nullopt,
+            std::string_view value = {});
+bool current_enabled();
+// Whether the pointer is over [min, max] of the current window and nothing blocks it.
+bool rect_hovered(ImVec2 min, ImVec2 max);
+// A new window (panel, child area) starts with no layouts of its own.
+void push_layout_scope();
+void pop_layout_scope();
+// Forgets the state of `context` (its item log, plot views and textures).
+void release(ImGuiContext* context);
+
+}  // namespace tarmel::ui::detail

@@ -1,0 +1,46 @@
+#pragma once
+
+// The fonts every view draws with, built once into an ImGui font atlas.
+//
+// Inter is the proportional face ("inter_font", first in the family); Symbola and Droid Sans
+// Fallback fill in the pictographs and the fullwidth question mark. ImGui's 16-bit ImWchar cannot
+// address characters above U+FFFF, so those (📌 🕑 🗁 …) are given private-use code points
+// whose glyphs we rasterise into the atlas ourselves; `map_glyphs` rewrites a label to those code
+// points. Every widget of this layer applies it, so views keep writing the exact texts they show.
+
+#include <imgui.h>
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace tarmel::ui {
+
+enum class FontStyle { Regular, Bold, Italic, Mono };
+
+// ImGui rasterises each size separately (scaling blurs), so every text size the views use is
+// loaded: these and `kDefaultTextSize`. `font` picks the nearest loaded size.
+inline constexpr float kDefaultTextSize = 14.0f;
+inline constexpr float kFontSizes[] = {10, 11, 13, 14, 15, 16, 18, 20, 24, 30};
+inline constexpr float kBoldSizes[] = {14, 15};
+inline constexpr const char* kProportionalFontName = "inter_font";
+
+// Clears `atlas`, adds all faces and sizes, builds it and draws our own glyphs into it.
+// The default font (ImGui's FontDefault) becomes Inter at the default size.
+std::expected<void, std::string> build_fonts(ImFontAtlas& atlas);
+
+// The font of `style` nearest to `size` in the current context's atlas (size <= 0: default).
+ImFont* font(float size = 0.0f, FontStyle style = FontStyle::Regular);
+
+// Rewrites characters above U+FFFF that the font layer knows into their private-use stand-ins;
+// other text passes unchanged.
+std::string map_glyphs(std::string_view text);
+
+// Private-use code points of the toolkit's icon font that the About page links show.
+inline constexpr char32_t kIconNetwork = 0xE608;
+inline constexpr char32_t kIconVideo = 0xE636;
+
+// UTF-8 of one code point (for building labels from code points).
+std::string utf8(char32_t code_point);
+
+}  // namespace tarmel::ui

@@ -1,0 +1,613 @@
+#include "ui/plot.h"
+
+#include "ui/detail.h"
+#include "ui/fonts.h"
+#include "ui/theme.h"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace tarmel::ui {
+
+namespace {
+
+constexpr PlotBounds kDefaultBounds{0, 1, 0, 1};
+constexpr float kFarAway = 1e5f;  // screen coordinates are clamped to this distance around the area
+
+bool finite(double v) {
+    return std::isfinite(v);
+}
+
+PlotBounds zoomed(const PlotBounds& b, double fx, double fy, PlotPoint c) {
+    PlotBounds out = b;
+    if (fx > 0 && finite(fx)) {
+        out.x_min = c.x - (c.x - b.x_min) / fx;
+        out.x_max = c.x + (b.x_max - c.x) / fx;
+    }
+    if (fy > 0 && finite(fy)) {
+        out.y_min = c.y - (c.y - b.y_min) / fy;
+        out.y_max = c.y + (b.y_max - c.y) / fy;
+    }
+    return out.valid() ? out : b;
+}
+
+struct Transform {
+    PlotBounds b;
+    ImVec2 min, max;
+    float to_x(double x) const {
+        const double t = (x - b.x_min) / (b.x_max - b.x_min);
+        return static_cast<float>(std::clamp(min.x + t * (max.x - min.x), double{min.x - kFarAway},
+                                             double{max.x + kFarAway}));
+    }
+    float to_y(double y) const {
+        const double t = (y - b.y_min) / (b.y_max - b.y_min);
+        return static_cast<float>(std::clamp(max.y - t * (max.y - min.y), double{min.y - kFarAway},
+                                             double{max.y + kFarAway}));
+    }
+    ImVec2 to_screen(PlotPoint p) const { return {to_x(p.x), to_y(p.y)}; }
+    PlotPoint to_plot(ImVec2 s) const {
+        return {b.x_min + (s.x - min.x) / static_cast<double>(max.x - min.x) * (b.x_max - b.x_min),
+                b.y_min + (max.y - s.y) / static_cast<double>(max.y - min.y) * (b.y_max - b.y_min)};
+    }
+};
+
+// A grid step of 1, 2 or 5 times a power of ten giving roughly `target` pixels between lines.
+double nice_step(double span, float pixels, float target) {
+    if (!(span > 0) || !finite(span) || pixels <= 1)
+        return 0;
+    const double raw = span * target / pixels;
+    const double mag = std::pow(10.0, std::floor(std::log10(raw)));
+    const double r = raw / mag;
+    const double m = r < 1.5 ? 1 : r < 3.5 ? 2 : r < 7.5 ? 5 : 10;
+    return m * mag;
+}
+
+std::string default_tick(double v, double step) {
+    const int decimals =
+        step > 0 ? std::clamp(static_cast<int>(-std::floor(std::log10(step))), 0, 10) : 0;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, std::abs(v) < step * 1e-9 ? 0.0 : v);
+    return buf;
+}
+
+std::vector<double> ticks(double lo, double hi, double step) {
+    std::vector<double> out;
+    if (!(step > 0))
+        return out;
+    const double first = std::ceil(lo / step) * step;
+    for (int i = 0; i < 500; ++i) {
+        const double v = first + i * step;
+        if (v > hi + step * 1e-9)
+            break;
+        out.push_back(v);
+    }
+    return out;
+}
+
+// Bounds that include every finite item coordinate, widened by `margin` of the span per side.
+PlotBounds auto_bounds(const std::vector<Line>& lines, const std::vector<Polygon>& polygons,
+                       const std::vector<PlotPoint>& extra_points, const std::vector<double>& xs,
+                       const std::vector<double>& ys, float margin) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    double x0 = inf, x1 = -inf, y0 = inf, y1 = -inf;
+    auto take = [&](double x, double y) {
+        if (finite(x) && finite(y)) {
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+    };
+    for (const Line& l : lines) {
+        for (const PlotPoint& p : l.points)
+            take(p.x, p.y);
+        if (l.fill_to && finite(*l.fill_to) && !l.points.empty()) {
+            y0 = std::min(y0, *l.fill_to);
+            y1 = std::max(y1, *l.fill_to);
+        }
+    }
+    for (const Polygon& p : polygons)
+        for (const PlotPoint& c : p.corners)
+            take(c.x, c.y);
+    for (const PlotPoint& p : extra_points)
+        take(p.x, p.y);
+    for (double x : xs)
+        if (finite(x))
+            x0 = std::min(x0, x), x1 = std::max(x1, x);
+    for (double y : ys)
+        if (finite(y))
+            y0 = std::min(y0, y), y1 = std::max(y1, y);
+    PlotBounds b = kDefaultBounds;
+    if (x0 <= x1)
+        b.x_min = x0, b.x_max = x1;
+    if (y0 <= y1)
+        b.y_min = y0, b.y_max = y1;
+    auto widen = [margin](double& lo, double& hi) {
+        if (hi - lo <= 0) {
+            const double half = lo == 0 ? 0.5 : std::abs(lo) * 0.5;
+            lo -= half;
+            hi += half;
+        }
+        const double pad = (hi - lo) * margin;
+        lo -= pad;
+        hi += pad;
+    };
+    widen(b.x_min, b.x_max);
+    widen(b.y_min, b.y_max);
+    return b.valid() ? b : kDefaultBounds;
+}
+
+void draw_polyline_segments(ImDrawList* dl, const Transform& t,
+                            const std::vector<PlotPoint>& points, ImU32 col, float width,
+                            std::vector<ImVec2>& scratch) {
+    scratch.clear();
+    auto flush = [&] {
+        if (scratch.size() >= 2)
+            dl->AddPolyline(scratch.data(), static_cast<int>(scratch.size()), col, 0, width);
+        scratch.clear();
+    };
+    for (const PlotPoint& p : points) {
+        if (!finite(p.x) || !finite(p.y)) {
+            flush();
+            continue;
+        }
+        scratch.push_back(t.to_screen(p));
+    }
+    flush();
+}
+
+void draw_dotted(ImDrawList* dl, const Transform& t, const std::vector<PlotPoint>& points,
+                 ImU32 col, float width, float spacing, const ImRect& clip) {
+    const float step = std::max(spacing, 1.0f);
+    const float radius = std::max(width * 0.5f, 0.5f);
+    float carry = 0;  // distance left to the next dot
+    bool have_prev = false;
+    ImVec2 prev;
+    for (const PlotPoint& p : points) {
+        if (!finite(p.x) || !finite(p.y)) {
+            have_prev = false;
+            continue;
+        }
+        const ImVec2 s = t.to_screen(p);
+        if (!have_prev) {
+            prev = s;
+            have_prev = true;
+            continue;
+        }
+        const float dx = s.x - prev.x, dy = s.y - prev.y;
+        const float len = std::sqrt(dx * dx + dy * dy);
+        float at = carry;
+        int guard = 0;
+        while (at <= len && guard++ < 10000) {
+            const ImVec2 d(prev.x + dx * (at / std::max(len, 1e-6f)),
+                           prev.y + dy * (at / std::max(len, 1e-6f)));
+            if (clip.Contains(d))
+                dl->AddCircleFilled(d, radius, col, 6);
+            at += step;
+        }
+        carry = at - len;
+        prev = s;
+    }
+}
+
+void draw_fill(ImDrawList* dl, const Transform& t, const std::vector<PlotPoint>& points,
+               double level, ImU32 col) {
+    const float base = t.to_y(level);
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const PlotPoint& a = points[i - 1];
+        const PlotPoint& b = points[i];
+        if (!finite(a.x) || !finite(a.y) || !finite(b.x) || !finite(b.y))
+            continue;
+        const ImVec2 sa = t.to_screen(a), sb = t.to_screen(b);
+        const bool a_above = sa.y <= base, b_above = sb.y <= base;
+        if (a_above == b_above) {
+            const ImVec2 quad[4] = {sa, sb, ImVec2(sb.x, base), ImVec2(sa.x, base)};
+            dl->AddConvexPolyFilled(quad, 4, col);
+        } else {
+            // The segment crosses the level: two triangles meeting at the crossing.
+            const float f = (base - sa.y) / (sb.y - sa.y);
+            const ImVec2 cross(sa.x + (sb.x - sa.x) * f, base);
+            dl->AddTriangleFilled(sa, cross, ImVec2(sa.x, base), col);
+            dl->AddTriangleFilled(cross, sb, ImVec2(sb.x, base), col);
+        }
+    }
+}
+
+float distance_to_segment(ImVec2 p, ImVec2 a, ImVec2 b) {
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const float len2 = dx * dx + dy * dy;
+    const float u =
+        len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0f, 1.0f) : 0.0f;
+    return std::hypot(p.x - (a.x + u * dx), p.y - (a.y + u * dy));
+}
+
+void add_rotated_text(ImDrawList* dl, ImVec2 center, ImU32 col, const std::string& text) {
+    const ImVec2 size = ImGui::CalcTextSize(text.c_str());
+    // AddText drops glyphs outside the clip rectangle before we turn them, so lay them out
+    // unclipped, then give the turned glyphs the clip rectangle that was in force.
+    const ImVec4 clip = dl->_ClipRectStack.back();
+    dl->PushClipRectFullScreen();
+    const int start = dl->VtxBuffer.Size;
+    dl->AddText(ImVec2(center.x - size.x * 0.5f, center.y - size.y * 0.5f), col, text.c_str());
+    // Turn the glyph quads a quarter anticlockwise around the centre.
+    for (int i = start; i < dl->VtxBuffer.Size; ++i) {
+        ImDrawVert& v = dl->VtxBuffer[i];
+        const float x = v.pos.x - center.x, y = v.pos.y - center.y;
+        v.pos = ImVec2(center.x + y, center.y - x);
+    }
+    if (!dl->CmdBuffer.empty())
+        dl->CmdBuffer.back().ClipRect = clip;
+    dl->PopClipRect();
+}
+
+}  // namespace
+
+bool PlotBounds::valid() const {
+    return finite(x_min) && finite(x_max) && finite(y_min) && finite(y_max) && x_min < x_max &&
+           y_min < y_max;
+}
+
+void PlotUi::set_bounds(const PlotBounds& bounds) {
+    if (!bounds.valid())
+        return;  // an empty or infinite interval would hide everything
+    bounds_ = bounds;
+    explicit_bounds_ = true;
+}
+
+void PlotUi::zoom(double factor_x, double factor_y, PlotPoint center) {
+    if (!finite(center.x) || !finite(center.y))
+        return;
+    bounds_ = zoomed(bounds_, factor_x, factor_y, center);
+    zoomed_ = true;
+}
+
+void PlotUi::line(Line line) {
+    lines_.push_back(std::move(line));
+}
+void PlotUi::hline(std::string name, double y, Color color, float width) {
+    rules_.push_back({std::move(name), y, color, width, false});
+}
+void PlotUi::vline(std::string name, double x, Color color, float width) {
+    rules_.push_back({std::move(name), x, color, width, true});
+}
+void PlotUi::polygon(Polygon polygon) {
+    polygons_.push_back(std::move(polygon));
+}
+void PlotUi::text(PlotPoint at, std::string text, float size, std::optional<Color> color) {
+    texts_.push_back({at, std::move(text), size, color});
+}
+
+std::optional<PlotPoint> PlotUi::pointer() const {
+    if (!hovered_)
+        return std::nullopt;
+    const Transform t{bounds_, area_min_, area_max_};
+    return t.to_plot(mouse_);
+}
+
+PlotUi make_plot_ui(PlotBounds bounds, bool hovered, ImVec2 area_min, ImVec2 area_max,
+                    ImVec2 mouse) {
+    PlotUi ui;
+    ui.bounds_ = bounds;
+    ui.hovered_ = hovered;
+    ui.area_min_ = area_min;
+    ui.area_max_ = area_max;
+    ui.mouse_ = mouse;
+    return ui;
+}
+
+struct PlotDrawer {
+    static std::string draw(PlotUi& ui, PlotState& st, const PlotOptions& options, const ImRect& bb,
+                            const ImRect& area, const Transform& t, bool hovered);
+};
+
+std::string PlotDrawer::draw(PlotUi& ui, PlotState& st, const PlotOptions& options,
+                             const ImRect& bb, const ImRect& area, const Transform& t,
+                             bool hovered) {
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const Visuals& v = visuals();
+    const ImU32 text_col = ImGui::GetColorU32(v.text.to_vec4());
+    dl->PushClipRect(bb.Min, bb.Max, true);
+    dl->AddRectFilled(area.Min, area.Max, ImGui::GetColorU32(v.extreme_bg.to_vec4()));
+
+    // Grid and ticks.
+    const double x_step = nice_step(t.b.x_max - t.b.x_min, area.GetWidth(), 90.0f);
+    const double y_step = nice_step(t.b.y_max - t.b.y_min, area.GetHeight(), 45.0f);
+    const ImU32 grid_col =
+        ImGui::GetColorU32(ImVec4(v.text.r / 255.f, v.text.g / 255.f, v.text.b / 255.f, 0.12f));
+    float widest = 0;
+    for (double x : ticks(t.b.x_min, t.b.x_max, x_step)) {
+        const float sx = t.to_x(x);
+        if (options.grid)
+            dl->AddLine(ImVec2(sx, area.Min.y), ImVec2(sx, area.Max.y), grid_col);
+        const std::string label =
+            options.x_tick_format ? options.x_tick_format(x) : default_tick(x, x_step);
+        const ImVec2 size = ImGui::CalcTextSize(label.c_str());
+        const float lx = std::clamp(sx - size.x * 0.5f, bb.Min.x, bb.Max.x - size.x);
+        dl->AddText(ImVec2(lx, area.Max.y + 2), text_col, label.c_str());
+    }
+    for (double y : ticks(t.b.y_min, t.b.y_max, y_step)) {
+        const float sy = t.to_y(y);
+        if (options.grid)
+            dl->AddLine(ImVec2(area.Min.x, sy), ImVec2(area.Max.x, sy), grid_col);
+        const std::string label =
+            options.y_tick_format ? options.y_tick_format(y) : default_tick(y, y_step);
+        const ImVec2 size = ImGui::CalcTextSize(label.c_str());
+        widest = std::max(widest, size.x);
+        const float ly = std::clamp(sy - size.y * 0.5f, bb.Min.y, bb.Max.y - size.y);
+        dl->AddText(ImVec2(area.Min.x - 4 - size.x, ly), text_col, label.c_str());
+    }
+    st.y_axis_width = widest;
+    if (!options.x_label.empty()) {
+        const std::string label = map_glyphs(options.x_label);
+        const ImVec2 size = ImGui::CalcTextSize(label.c_str());
+        dl->AddText(ImVec2((area.Min.x + area.Max.x - size.x) * 0.5f, bb.Max.y - size.y), text_col,
+                    label.c_str());
+    }
+    if (!options.y_label.empty()) {
+        const std::string label = map_glyphs(options.y_label);
+        add_rotated_text(
+            dl,
+            ImVec2(bb.Min.x + ImGui::GetTextLineHeight() * 0.5f, (area.Min.y + area.Max.y) * 0.5f),
+            text_col, label);
+    }
+
+    // Items, clipped to the data area.
+    dl->PushClipRect(area.Min, area.Max, true);
+    static thread_local std::vector<ImVec2> scratch;
+    for (const Polygon& p : ui.polygons_) {
+        scratch.clear();
+        for (const PlotPoint& c : p.corners)
+            if (finite(c.x) && finite(c.y))
+                scratch.push_back(t.to_screen(c));
+        if (scratch.size() < 3)
+            continue;
+        dl->AddConvexPolyFilled(scratch.data(), static_cast<int>(scratch.size()), p.fill.to_u32());
+        if (p.stroke_width > 0)
+            dl->AddPolyline(scratch.data(), static_cast<int>(scratch.size()), p.stroke.to_u32(),
+                            ImDrawFlags_Closed, p.stroke_width);
+    }
+    for (const Line& l : ui.lines_) {
+        if (l.fill_to && finite(*l.fill_to)) {
+            Color fill = l.color;
+            fill.a = static_cast<std::uint8_t>(fill.a * 0.25f);
+            draw_fill(dl, t, l.points, *l.fill_to, fill.to_u32());
+        }
+        if (l.width <= 0)
+            continue;
+        if (l.style == LineStyle::Dotted) {
+            draw_dotted(dl, t, l.points, l.color.to_u32(), l.width, l.dot_spacing, area);
+        } else {
+            draw_polyline_segments(dl, t, l.points, l.color.to_u32(), l.width, scratch);
+        }
+    }
+    for (const auto& r : ui.rules_) {
+        if (!finite(r.value))
+            continue;
+        if (r.vertical) {
+            const float x = t.to_x(r.value);
+            dl->AddLine(ImVec2(x, area.Min.y), ImVec2(x, area.Max.y), r.color.to_u32(), r.width);
+        } else {
+            const float y = t.to_y(r.value);
+            dl->AddLine(ImVec2(area.Min.x, y), ImVec2(area.Max.x, y), r.color.to_u32(), r.width);
+        }
+    }
+    for (const auto& tx : ui.texts_) {
+        if (!finite(tx.at.x) || !finite(tx.at.y))
+            continue;
+        ImFont* f = font(tx.size);
+        const std::string shown = map_glyphs(tx.text);
+        const ImVec2 size = f->CalcTextSizeA(f->FontSize, FLT_MAX, 0.0f, shown.c_str());
+        const ImVec2 c = t.to_screen(tx.at);
+        dl->AddText(f, f->FontSize, ImVec2(c.x - size.x * 0.5f, c.y - size.y * 0.5f),
+                    tx.color ? tx.color->to_u32() : text_col, shown.c_str());
+    }
+
+    // Hover label: the name of the nearest named item.
+    std::string hovered_name;
+    if (hovered) {
+        const ImVec2 m = ImGui::GetIO().MousePos;
+        float best = 20.0f;  // pixels
+        const std::string* name = nullptr;
+        for (const Line& l : ui.lines_) {
+            if (l.name.empty())
+                continue;
+            bool have = false;
+            ImVec2 prev;
+            for (const PlotPoint& p : l.points) {
+                if (!finite(p.x) || !finite(p.y)) {
+                    have = false;
+                    continue;
+                }
+                const ImVec2 s = t.to_screen(p);
+                // Most segments lie far from the pointer; skip them before any square root.
+                const ImVec2 a = have ? prev : s;
+                const bool far = std::min(a.x, s.x) > m.x + best ||
+                                 std::max(a.x, s.x) < m.x - best ||
+                                 std::min(a.y, s.y) > m.y + best || std::max(a.y, s.y) < m.y - best;
+                if (!far) {
+                    const float d = distance_to_segment(m, a, s);
+                    if (d < best)
+                        best = d, name = &l.name;
+                }
+                prev = s;
+                have = true;
+            }
+        }
+        for (const auto& r : ui.rules_) {
+            if (r.name.empty() || !finite(r.value))
+                continue;
+            const float d =
+                r.vertical ? std::abs(m.x - t.to_x(r.value)) : std::abs(m.y - t.to_y(r.value));
+            if (d < best)
+                best = d, name = &r.name;
+        }
+        if (name != nullptr) {
+            hovered_name = *name;
+            const std::string shown = map_glyphs(*name);
+            dl->AddText(ImVec2(m.x + 12, m.y + 10), text_col, shown.c_str());
+        }
+    }
+    if (st.boxing) {
+        const ImVec2 m = ImGui::GetIO().MousePos;
+        dl->AddRect(st.box_start, m, text_col);
+    }
+    dl->PopClipRect();
+    dl->PopClipRect();
+    return hovered_name;
+}
+
+PlotResponse plot(std::string_view id, const PlotOptions& options,
+                  const std::function<void(PlotUi&)>& build) {
+    detail::State& s = detail::state();
+    const ImGuiID key = ImGui::GetID(id.data(), id.data() + id.size());
+    auto& slot = s.plots[key];
+    if (!slot)
+        slot = std::make_unique<PlotState>();
+    PlotState& st = *slot;
+    const ImGuiIO& io = ImGui::GetIO();
+
+    const ImVec2 avail = ImGui::GetContentRegionAvail();
+    const ImVec2 size(options.size.x > 0 ? options.size.x : std::max(avail.x, 50.0f),
+                      options.size.y > 0 ? options.size.y : std::max(avail.y, 50.0f));
+    const ImVec2 pos = detail::place(size);
+    const ImRect bb(pos, ImVec2(pos.x + size.x, pos.y + size.y));
+    ImGui::ItemSize(size);
+    const bool enabled = detail::current_enabled();
+    if (!ImGui::ItemAdd(bb, key)) {
+        // Scrolled out of view: nothing to draw, keep the view as it is.
+        PlotResponse r{bb.Min, bb.Max, bb.Min, bb.Max, false, st.view ? *st.view : st.last, {}};
+        detail::record("plot", id, bb.Min, bb.Max, enabled);
+        return r;
+    }
+
+    const float line = ImGui::GetTextLineHeight();
+    const float left = (options.y_label.empty() ? 0.0f : line + 2.0f) +
+                       std::max(options.min_y_axis_width, st.y_axis_width + 6.0f);
+    const float bottom = line + 4.0f + (options.x_label.empty() ? 0.0f : line + 2.0f);
+    const ImRect area(ImVec2(bb.Min.x + left, bb.Min.y + 4.0f),
+                      ImVec2(bb.Max.x - 6.0f, bb.Max.y - bottom));
+    const bool area_ok = area.GetWidth() > 2 && area.GetHeight() > 2;
+
+    bool hovered = false, held = false;
+    ImGui::ButtonBehavior(area, key, &hovered, &held,
+                          ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
+    hovered = hovered && enabled && area_ok;
+
+    // Navigation acts on the view the previous frame showed.
+    PlotBounds base = st.view ? *st.view : st.last;
+    if (!base.valid())
+        base = kDefaultBounds;
+    const Navigation& nav = options.navigation;
+    if (area_ok && enabled) {
+        const Transform t{base, area.Min, area.Max};
+        bool moved = false;
+        if (nav.drag && held && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 0.0f)) {
+            const ImVec2 d = io.MouseDelta;
+            const double dx = d.x / area.GetWidth() * (base.x_max - base.x_min);
+            const double dy = d.y / area.GetHeight() * (base.y_max - base.y_min);
+            base = {base.x_min - dx, base.x_max - dx, base.y_min + dy, base.y_max + dy};
+            moved = d.x != 0 || d.y != 0;
+        }
+        if (hovered && io.MouseWheel != 0.0f) {
+            if (io.KeyCtrl && nav.zoom) {
+                const double f = std::exp(io.MouseWheel * 0.1);
+                base = zoomed(base, f, f, t.to_plot(io.MousePos));
+                moved = true;
+            } else if (!io.KeyCtrl && nav.scroll) {
+                const double step = io.MouseWheel * 20.0;  // pixels per notch
+                if (io.KeyShift) {
+                    const double dx = step / area.GetWidth() * (base.x_max - base.x_min);
+                    base.x_min -= dx, base.x_max -= dx;
+                } else {
+                    const double dy = step / area.GetHeight() * (base.y_max - base.y_min);
+                    base.y_min += dy, base.y_max += dy;
+                }
+                moved = true;
+            }
+        }
+        if (nav.box_zoom) {
+            if (hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Right)) {
+                st.boxing = true;
+                st.box_start = io.MousePos;
+            }
+            if (st.boxing && !ImGui::IsMouseDown(ImGuiMouseButton_Right)) {
+                st.boxing = false;
+                const ImVec2 a = st.box_start, b = io.MousePos;
+                if (std::abs(a.x - b.x) > 4 && std::abs(a.y - b.y) > 4) {
+                    const PlotPoint pa = t.to_plot(a), pb = t.to_plot(b);
+                    base = {std::min(pa.x, pb.x), std::max(pa.x, pb.x), std::min(pa.y, pb.y),
+                            std::max(pa.y, pb.y)};
+                    moved = true;
+                }
+            }
+        } else {
+            st.boxing = false;
+        }
+        if (moved && base.valid())
+            st.view = base;
+        if (nav.double_click_reset && hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left))
+            st.view.reset();
+    }
+    if (!st.view)
+        base = st.last.valid() ? st.last : kDefaultBounds;
+
+    PlotUi ui = make_plot_ui(base, hovered, area.Min, area.Max, io.MousePos);
+    if (build)
+        build(ui);
+
+    PlotBounds shown;
+    if (ui.explicit_bounds_ || ui.zoomed_) {
+        shown = ui.bounds_;
+        st.view = shown;
+    } else if (st.view) {
+        shown = *st.view;
+    } else {
+        std::vector<PlotPoint> text_points;
+        for (const auto& tx : ui.texts_)
+            text_points.push_back(tx.at);
+        std::vector<double> xs, ys;
+        for (const auto& r : ui.rules_)
+            (r.vertical ? xs : ys).push_back(r.value);
+        shown = auto_bounds(ui.lines_, ui.polygons_, text_points, xs, ys, options.margin_fraction);
+    }
+    if (!shown.valid())
+        shown = kDefaultBounds;
+    st.last = shown;
+
+    std::string hovered_name;
+    if (area_ok) {
+        const Transform t{shown, area.Min, area.Max};
+        hovered_name = PlotDrawer::draw(ui, st, options, bb, area, t, hovered);
+    }
+    detail::record("plot", id, bb.Min, bb.Max, enabled, std::nullopt, hovered);
+    return {bb.Min, bb.Max, area.Min, area.Max, hovered, shown, hovered_name};
+}
+
+void reset_plot_view(std::string_view id) {
+    detail::State& s = detail::state();
+    const auto it = s.plots.find(ImGui::GetID(id.data(), id.data() + id.size()));
+    if (it != s.plots.end() && it->second)
+        it->second->view.reset();
+}
+
+std::string exponent_tick(double value) {
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value > 0 ? "inf" : "-inf";
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    const std::string text(buf, res.ptr);
+    const auto e = text.find('e');
+    if (e == std::string::npos)
+        return text;
+    const std::string mantissa = text.substr(0, e);
+    const int exponent = std::stoi(text.substr(e + 1));
+    return mantissa + "e" + std::to_string(exponent);
+}
+
+}  // namespace tarmel::ui

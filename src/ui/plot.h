@@ -1,0 +1,154 @@
+#pragma once
+
+// Our plot widget for ImGui (no plot library is packaged here).
+//
+//   ui::PlotOptions options{.y_label = "Pixel Counts", .min_y_axis_width = 60};
+//   options.navigation = ui::Navigation::none();
+//   auto response = ui::plot("plot", options, [&](ui::PlotUi& p) {
+//     p.set_bounds({x_min, x_max, y_min, y_max});
+//     p.line({.name = "Trace 2", .color = rgb(13, 59, 102), .width = 1.5f, .points = points});
+//     if (auto at = p.pointer()) p.vline("", at->x, grey, 0.7f);
+//   });
+//
+// The widget keeps its view (bounds after pan and zoom) per id between frames. Bounds set in the
+// build function win for that frame and become the remembered view; without them the view stays
+// where navigation left it, and before any navigation (or after a double-click reset) the bounds
+// include all items plus a margin. Items are drawn clipped to the plot area, everything inside the
+// widget's rectangle. NaN and infinite values break lines and never reach the bounds.
+
+#include "ui/color.h"
+
+#include <imgui.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarmel::ui {
+
+struct PlotPoint {
+    double x = 0, y = 0;
+    bool operator==(const PlotPoint&) const = default;
+};
+
+struct PlotBounds {
+    double x_min = 0, x_max = 1, y_min = 0, y_max = 1;
+    bool operator==(const PlotBounds&) const = default;
+    // Finite with a positive span in both directions.
+    bool valid() const;
+};
+
+struct Navigation {
+    bool drag = true;                // pan with the primary button
+    bool scroll = true;              // pan with the wheel (Shift: horizontally)
+    bool zoom = true;                // Ctrl + wheel zooms around the pointer
+    bool box_zoom = true;            // secondary-button drag selects the new bounds
+    bool double_click_reset = true;  // back to automatic bounds
+    static Navigation none() { return {false, false, false, false, false}; }
+};
+
+struct PlotOptions {
+    std::string x_label{};
+    std::string y_label{};
+    float min_y_axis_width = 0;
+    // Tick texts; empty: decimals from the grid step.
+    std::function<std::string(double)> x_tick_format{};
+    std::function<std::string(double)> y_tick_format{};
+    Navigation navigation{};
+    float margin_fraction = 0.05f;  // of automatic bounds, on each side
+    ImVec2 size{0, 0};              // 0: the available width/height
+    bool grid = true;
+};
+
+enum class LineStyle { Solid, Dotted };
+
+struct Line {
+    std::string name{};  // shown by the hover label; empty: never named
+    Color color{};
+    float width = 1.5f;
+    LineStyle style = LineStyle::Solid;
+    float dot_spacing = 10.0f;        // pixels between dots of a dotted line
+    std::optional<double> fill_to{};  // shade between the line and this level
+    std::vector<PlotPoint> points{};
+};
+
+struct Polygon {
+    std::string name{};
+    std::vector<PlotPoint> corners{};  // convex
+    Color fill{};
+    Color stroke{};
+    float stroke_width = 1.0f;
+};
+
+// What a build function sees of the plot in the frame being drawn.
+class PlotUi {
+  public:
+    // Shows exactly these bounds in this frame (and remembers them as the view).
+    void set_bounds(const PlotBounds& bounds);
+    // Zooms the current bounds around `center` by `factor_x`, `factor_y` (above 1 zooms in).
+    void zoom(double factor_x, double factor_y, PlotPoint center);
+
+    void line(Line line);
+    void hline(std::string name, double y, Color color, float width);
+    void vline(std::string name, double x, Color color, float width);
+    void polygon(Polygon polygon);
+    // A text centred on `at`; the default colour is the theme's text colour.
+    void text(PlotPoint at, std::string text, float size = 13.0f,
+              std::optional<Color> color = std::nullopt);
+
+    bool hovered() const { return hovered_; }
+    // The pointer in plot coordinates while the plot is hovered.
+    std::optional<PlotPoint> pointer() const;
+    // The bounds as they stand at this point of the build.
+    PlotBounds bounds() const { return bounds_; }
+
+  private:
+    friend struct PlotDrawer;
+    friend PlotUi make_plot_ui(PlotBounds, bool, ImVec2, ImVec2, ImVec2);
+    friend struct PlotResponse plot(std::string_view, const struct PlotOptions&,
+                                    const std::function<void(PlotUi&)>&);
+    struct HLine {
+        std::string name{};
+        double value;
+        Color color{};
+        float width;
+        bool vertical;
+    };
+    struct Text {
+        PlotPoint at;
+        std::string text{};
+        float size;
+        std::optional<Color> color{};
+    };
+    PlotBounds bounds_;
+    bool explicit_bounds_ = false;
+    bool zoomed_ = false;
+    bool hovered_ = false;
+    ImVec2 area_min_, area_max_, mouse_;
+    std::vector<Line> lines_;
+    std::vector<HLine> rules_;
+    std::vector<Polygon> polygons_;
+    std::vector<Text> texts_;
+};
+
+struct PlotResponse {
+    ImVec2 min, max;            // the widget's rectangle
+    ImVec2 area_min, area_max;  // the data area inside it
+    bool hovered = false;
+    PlotBounds bounds;           // shown in this frame
+    std::string hovered_item{};  // name in the hover label ("" when none)
+};
+
+PlotResponse plot(std::string_view id, const PlotOptions& options,
+                  const std::function<void(PlotUi&)>& build);
+
+// Tick text in exponent notation: the shortest mantissa that reads back to the value, "e", and the
+// exponent without plus sign or leading zeros (65536 → "6.5536e4", 0.5 → "5e-1", 0 → "0e0").
+std::string exponent_tick(double value);
+
+// Forgets the remembered view of plot `id` (automatic bounds again).
+void reset_plot_view(std::string_view id);
+
+}  // namespace tarmel::ui

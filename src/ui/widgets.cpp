@@ -1,0 +1,1045 @@
+#include "ui/widgets.h"
+
+#include "ui/detail.h"
+#include "ui/images.h"
+#include "ui/plot.h"
+#include "ui/theme.h"
+
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <numbers>
+
+namespace tarmel::ui {
+
+// ---- per-context state -------------------------------------------------------------------------
+
+namespace detail {
+
+State::State() = default;
+State::~State() = default;
+
+namespace {
+std::map<ImGuiContext*, std::unique_ptr<State>>& states() {
+    static std::map<ImGuiContext*, std::unique_ptr<State>> s;
+    return s;
+}
+}  // namespace
+
+State& state() {
+    auto& all = states();
+    ImGuiContext* ctx = ImGui::GetCurrentContext();
+    auto it = all.find(ctx);
+    if (it == all.end()) {
+        it = all.emplace(ctx, std::make_unique<State>()).first;
+        it->second->visuals = visuals_for(Theme::Dark);
+    }
+    return *it->second;
+}
+
+void release(ImGuiContext* context) {
+    release_images(context);
+    states().erase(context);
+}
+
+bool current_enabled() {
+    return (GImGui->CurrentItemFlags & ImGuiItemFlags_Disabled) == 0;
+}
+
+bool rect_hovered(ImVec2 min, ImVec2 max) {
+    return ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
+           ImGui::IsMouseHoveringRect(min, max);
+}
+
+void push_layout_scope() {
+    State& s = state();
+    s.saved_layouts.push_back(std::move(s.layouts));
+    s.layouts.clear();
+}
+
+void pop_layout_scope() {
+    State& s = state();
+    if (s.saved_layouts.empty())
+        return;
+    s.layouts = std::move(s.saved_layouts.back());
+    s.saved_layouts.pop_back();
+}
+
+ImVec2 place(ImVec2 size) {
+    State& s = state();
+    if (s.layouts.empty())
+        return ImGui::GetCursorScreenPos();
+    LayoutFrame& f = s.layouts.back();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    switch (f.kind) {
+        case LayoutKind::Horizontal:
+            if (f.count > 0) {
+                ImGui::SameLine(0.0f, style.ItemSpacing.x + f.pending_space);
+            } else if (f.pending_space > 0) {
+                ImGui::SetCursorPosX(ImGui::GetCursorPosX() + f.pending_space);
+            }
+            break;
+        case LayoutKind::RightToLeft: {
+            const float x = f.edge - f.pending_space - size.x;
+            ImGui::SetCursorScreenPos(ImVec2(x, f.start.y));
+            f.edge = x - style.ItemSpacing.x;
+            break;
+        }
+        case LayoutKind::TopDownCentered: {
+            const ImVec2 p = ImGui::GetCursorScreenPos();
+            ImGui::SetCursorScreenPos(
+                ImVec2(std::floor(f.center - size.x * 0.5f), p.y + f.pending_space));
+            break;
+        }
+        case LayoutKind::BottomUpCentered: {
+            const float y = f.edge - f.pending_space - size.y;
+            ImGui::SetCursorScreenPos(ImVec2(std::floor(f.center - size.x * 0.5f), y));
+            f.edge = y - style.ItemSpacing.y;
+            break;
+        }
+        case LayoutKind::Grid:
+            if (!f.row_open || f.column >= f.columns) {
+                ImGui::TableNextRow();
+                f.row_open = true;
+                f.column = 0;
+            }
+            ImGui::TableSetColumnIndex(f.column++);
+            if (f.min_column_width > 0) {
+                // Tables size fixed columns from the content's extent; widen it without moving
+                // anything.
+                ImGuiWindow* w = ImGui::GetCurrentWindow();
+                w->DC.CursorMaxPos.x =
+                    std::max(w->DC.CursorMaxPos.x, w->DC.CursorPos.x + f.min_column_width);
+            }
+            if (f.pending_space > 0)
+                ImGui::SetCursorPosX(ImGui::GetCursorPosX() + f.pending_space);
+            break;
+    }
+    f.extent = std::max(f.extent, size.y);
+    f.pending_space = 0.0f;
+    ++f.count;
+    return ImGui::GetCursorScreenPos();
+}
+
+void record(std::string_view kind, std::string_view label, ImVec2 min, ImVec2 max, bool enabled,
+            std::optional<bool> checked, std::optional<bool> hovered, std::string_view value) {
+    State& s = state();
+    ItemRecord r;
+    r.kind = kind;
+    r.label = label;
+    r.id = GImGui->LastItemData.ID;
+    r.min = min;
+    r.max = max;
+    r.enabled = enabled;
+    r.checked = checked;
+    r.value = value;
+    r.hovered = hovered ? *hovered : rect_hovered(min, max);
+    s.last = r;
+    if (s.log_enabled)
+        s.items.push_back(std::move(r));
+}
+
+}  // namespace detail
+
+using detail::place;
+using detail::record;
+using detail::state;
+
+namespace {
+
+ImVec2 add(ImVec2 a, ImVec2 b) {
+    return {a.x + b.x, a.y + b.y};
+}
+
+ImFont* style_font(const LabelStyle& style) {
+    if (style.code)
+        return font(style.size, FontStyle::Mono);
+    if (style.bold)
+        return font(style.size, FontStyle::Bold);
+    if (style.italic)
+        return font(style.size, FontStyle::Italic);
+    return font(style.size, FontStyle::Regular);
+}
+
+Color style_color(const LabelStyle& style) {
+    const Visuals& v = visuals();
+    if (style.color)
+        return *style.color;
+    if (style.strong)
+        return v.strong_text;
+    if (style.weak)
+        return v.weak_text;
+    return v.text;
+}
+
+struct DrawnText {
+    ImVec2 min, max;
+};
+
+// Draws a text item (no log record): the shared body of labels, links and hover rows.
+DrawnText draw_text(std::string_view text, const LabelStyle& style, ImGuiID id,
+                    std::optional<Color> color_override) {
+    const std::string shown = map_glyphs(text);
+    ImFont* f = style_font(style);
+    ImGui::PushFont(f);
+    const Color color = color_override ? *color_override : style_color(style);
+    DrawnText out;
+    if (style.wrap) {
+        place(ImVec2(ImGui::GetContentRegionAvail().x, ImGui::GetTextLineHeight()));
+        ImGui::PushStyleColor(ImGuiCol_Text, color.to_vec4());
+        ImGui::PushTextWrapPos(0.0f);
+        ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
+        ImGui::PopTextWrapPos();
+        ImGui::PopStyleColor();
+        out = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
+        ImGui::PopFont();
+        return out;
+    }
+    const ImVec2 text_size = ImGui::CalcTextSize(shown.data(), shown.data() + shown.size());
+    const ImVec2 pad = style.code ? ImVec2(2.0f, 0.0f) : ImVec2(0.0f, 0.0f);
+    const ImVec2 size(text_size.x + pad.x * 2, std::max(text_size.y, ImGui::GetTextLineHeight()));
+    const ImVec2 pos = place(size);
+    const ImRect bb(pos, add(pos, size));
+    ImGui::ItemSize(size);
+    ImGui::ItemAdd(bb, id);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    ImU32 col = color.to_u32();
+    if (!detail::current_enabled())
+        col = ImGui::GetColorU32(color.to_vec4());  // fades with the disabled alpha
+    if (style.code)
+        dl->AddRectFilled(bb.Min, bb.Max, ImGui::GetColorU32(visuals().code_bg.to_vec4()), 2.0f);
+    dl->AddText(add(pos, pad), col, shown.data(), shown.data() + shown.size());
+    if (style.strike) {
+        const float y = std::round((bb.Min.y + bb.Max.y) * 0.5f);
+        dl->AddLine(ImVec2(bb.Min.x, y), ImVec2(bb.Max.x, y), col, 1.0f);
+    }
+    out = {bb.Min, bb.Max};
+    ImGui::PopFont();
+    return out;
+}
+
+std::string escape_percent(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        out += c;
+        if (c == '%')
+            out += '%';
+    }
+    return out;
+}
+
+// Decimals that show a value sensibly when the view leaves the choice to us.
+int auto_decimals(double value) {
+    const double a = std::abs(value);
+    if (!(a < 100.0))
+        return 1;
+    if (a >= 1.0)
+        return 2;
+    return 3;
+}
+
+void show_hover(const std::string& text, const std::string& key) {
+    // Tooltips of disabled items must not be faded with them.
+    ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 1.0f);
+    ImGui::BeginTooltip();
+    if (!text.empty()) {
+        const std::string shown = map_glyphs(text);
+        ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
+    }
+    if (!key.empty()) {
+        if (!text.empty())
+            ImGui::SameLine(0.0f, 0.0f);
+        ImGui::PushFont(font(0, FontStyle::Mono));
+        const ImVec2 size = ImGui::CalcTextSize(key.data(), key.data() + key.size());
+        const ImVec2 pos = ImGui::GetCursorScreenPos();
+        ImGui::GetWindowDrawList()->AddRectFilled(pos, ImVec2(pos.x + size.x + 4, pos.y + size.y),
+                                                  visuals().code_bg.to_u32(), 2.0f);
+        ImGui::SetCursorScreenPos(ImVec2(pos.x + 2, pos.y));
+        ImGui::TextUnformatted(key.data(), key.data() + key.size());
+        ImGui::PopFont();
+    }
+    ImGui::EndTooltip();
+    ImGui::PopStyleVar();
+}
+
+void attach_hover(std::string_view text, std::string_view key, HoverWhen when) {
+    detail::State& s = state();
+    ItemRecord& last = s.last;
+    const bool matches =
+        when == HoverWhen::Always || (when == HoverWhen::WhileEnabled) == last.enabled;
+    if (!matches)
+        return;
+    std::string combined = std::string(text) + std::string(key);
+    last.hover_text = last.hover_text.empty() ? combined : last.hover_text + "\n" + combined;
+    if (last.hovered) {
+        show_hover(std::string(text), std::string(key));
+        last.hover_shown = true;
+    }
+    if (s.log_enabled && !s.items.empty() && s.items.back().id == last.id &&
+        s.items.back().label == last.label) {
+        s.items.back().hover_text = last.hover_text;
+        s.items.back().hover_shown = last.hover_shown;
+    }
+}
+
+template <class T>
+Response slider_impl(std::string_view id, T& value, T min, T max, const SliderOptions& options,
+                     ImGuiDataType type) {
+    Response r;
+    const bool valid_range = min <= max;  // false also for NaN bounds
+    const T before = value;
+    if (valid_range) {
+        if constexpr (std::is_floating_point_v<T>) {
+            if (std::isnan(value))
+                value = min;
+        }
+        value = std::clamp(value, min, max);
+    }
+    r.changed = !(value == before);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float bar_width = options.width > 0 ? options.width : 100.0f;
+    const float field_width = 72.0f;
+    const ImVec2 size(bar_width + style.ItemInnerSpacing.x + field_width, ImGui::GetFrameHeight());
+    const ImVec2 pos = place(size);
+    const bool enabled = detail::current_enabled() && valid_range;
+
+    std::string format;
+    ImGuiSliderFlags flags = ImGuiSliderFlags_AlwaysClamp;
+    if (options.logarithmic)
+        flags |= ImGuiSliderFlags_Logarithmic;
+    if constexpr (std::is_floating_point_v<T>) {
+        int decimals = options.decimals;
+        if (decimals < 0) {
+            decimals = auto_decimals(static_cast<double>(value));
+            flags |= ImGuiSliderFlags_NoRoundToFormat;
+        }
+        format = "%." + std::to_string(decimals) + "f";
+    } else {
+        format = std::is_signed_v<T> ? "%d" : "%u";
+    }
+    format += escape_percent(options.suffix);
+
+    ImGui::PushID(id.data(), id.data() + id.size());
+    ImGui::BeginGroup();
+    if (!valid_range)
+        ImGui::BeginDisabled();
+    ImGui::SetNextItemWidth(bar_width);
+    if (ImGui::SliderScalar("##bar", type, &value, &min, &max, "", flags))
+        r.changed = true;
+    ImGui::SameLine(0.0f, style.ItemInnerSpacing.x);
+    ImGui::SetNextItemWidth(field_width);
+    const double span = static_cast<double>(max) - static_cast<double>(min);
+    const float speed =
+        std::is_floating_point_v<T> ? static_cast<float>(std::max(span / 400.0, 1e-6)) : 0.25f;
+    if (ImGui::DragScalar("##value", type, &value, speed, &min, &max, format.c_str(), flags))
+        r.changed = true;
+    if (!valid_range)
+        ImGui::EndDisabled();
+    ImGui::EndGroup();
+    ImGui::PopID();
+    char shown[64];
+    std::snprintf(shown, sizeof shown, format.c_str(), value);
+    record("slider", id, pos, add(pos, size), enabled, std::nullopt, std::nullopt, shown);
+    r.hovered = state().last.hovered;
+    return r;
+}
+
+}  // namespace
+
+void begin_frame() {
+    detail::State& s = state();
+    s.last_items = std::move(s.items);
+    s.items.clear();
+    s.layouts.clear();
+    s.saved_layouts.clear();
+    s.last = {};
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    s.remaining = ImRect(vp->WorkPos, add(vp->WorkPos, vp->WorkSize));
+    s.cursor = static_cast<int>(Cursor::Default);
+}
+
+void release_context(ImGuiContext* context) {
+    detail::release(context);
+}
+
+void set_item_log_enabled(bool enabled) {
+    state().log_enabled = enabled;
+}
+bool item_log_enabled() {
+    return state().log_enabled;
+}
+std::span<const ItemRecord> last_frame_items() {
+    return state().last_items;
+}
+std::span<const ItemRecord> current_frame_items() {
+    return state().items;
+}
+
+// ---- hover -------------------------------------------------------------------------------------
+
+void hover_text(std::string_view text, HoverWhen when) {
+    attach_hover(text, {}, when);
+}
+void hover_key(std::string_view text, std::string_view key) {
+    attach_hover(text, key, HoverWhen::WhileEnabled);
+}
+void shortcut_hint(std::string_view key) {
+    hover_key(kShortcutPrefix, key);
+}
+
+void set_cursor(Cursor cursor) {
+    state().cursor = static_cast<int>(cursor);
+    switch (cursor) {
+        case Cursor::Hand:
+            ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+            break;
+        case Cursor::Text:
+            ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
+            break;
+        case Cursor::NotAllowed:
+            ImGui::SetMouseCursor(ImGuiMouseCursor_NotAllowed);
+            break;
+        default:
+            ImGui::SetMouseCursor(ImGuiMouseCursor_Arrow);
+            break;  // ImGui has no help or busy shape
+    }
+}
+Cursor requested_cursor() {
+    return static_cast<Cursor>(state().cursor);
+}
+
+// ---- buttons and choices
+// -------------------------------------------------------------------------
+
+Response button(std::string_view label, const ButtonOptions& options) {
+    const std::string shown = map_glyphs(label);
+    ImGui::PushFont(font(options.text_size, options.style));
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImVec2 text = ImGui::CalcTextSize(shown.c_str(), nullptr, true);
+    const ImVec2 size(std::max(text.x + style.FramePadding.x * 2, options.min_size.x),
+                      std::max(text.y + style.FramePadding.y * 2, options.min_size.y));
+    const ImVec2 pos = place(size);
+    const bool enabled = detail::current_enabled();
+    int colors = 0;
+    if (options.fill) {
+        const ImVec4 c = options.fill->to_vec4();
+        ImGui::PushStyleColor(ImGuiCol_Button, c);
+        ImGui::PushStyleColor(ImGuiCol_ButtonHovered,
+                              ImVec4(std::min(c.x * 1.2f, 1.f), std::min(c.y * 1.2f, 1.f),
+                                     std::min(c.z * 1.2f, 1.f), c.w));
+        ImGui::PushStyleColor(ImGuiCol_ButtonActive, c);
+        colors = 3;
+    } else if (!options.frame) {
+        ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0, 0, 0, 0));
+        colors = 1;
+    }
+    Response r;
+    r.clicked = ImGui::Button(shown.c_str(), size);
+    r.right_clicked = ImGui::IsItemClicked(ImGuiMouseButton_Right);
+    ImGui::PopStyleColor(colors);
+    ImGui::PopFont();
+    record("button", label, pos, add(pos, size), enabled);
+    r.hovered = state().last.hovered;
+    return r;
+}
+
+Response selectable(std::string_view label, bool selected, const TextOptions& options) {
+    const std::string shown = map_glyphs(label);
+    ImGui::PushFont(font(options.text_size, options.style));
+    const ImVec2 text = ImGui::CalcTextSize(shown.c_str(), nullptr, true);
+    const ImVec2 pos = place(text);
+    const bool enabled = detail::current_enabled();
+    if (selected)
+        ImGui::PushStyleColor(ImGuiCol_Text, visuals().selection_stroke.to_vec4());
+    Response r;
+    r.clicked = ImGui::Selectable(shown.c_str(), selected, ImGuiSelectableFlags_None, text);
+    r.right_clicked = ImGui::IsItemClicked(ImGuiMouseButton_Right);
+    if (selected)
+        ImGui::PopStyleColor();
+    ImGui::PopFont();
+    record("selectable", label, pos, add(pos, text), enabled, selected);
+    r.hovered = state().last.hovered;
+    return r;
+}
+
+Response checkbox(std::string_view label, bool& value) {
+    const std::string shown = map_glyphs(label);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImVec2 text = ImGui::CalcTextSize(shown.c_str(), nullptr, true);
+    const float box = ImGui::GetFrameHeight();
+    const ImVec2 size(box + (text.x > 0 ? style.ItemInnerSpacing.x + text.x : 0), box);
+    const ImVec2 pos = place(size);
+    const bool enabled = detail::current_enabled();
+    Response r;
+    r.changed = ImGui::Checkbox(shown.c_str(), &value);
+    r.clicked = r.changed;
+    record("checkbox", label, pos, add(pos, size), enabled, value);
+    r.hovered = state().last.hovered;
+    return r;
+}
+
+Response radio(std::string_view label, bool active) {
+    const std::string shown = map_glyphs(label);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImVec2 text = ImGui::CalcTextSize(shown.c_str(), nullptr, true);
+    const float box = ImGui::GetFrameHeight();
+    const ImVec2 size(box + (text.x > 0 ? style.ItemInnerSpacing.x + text.x : 0), box);
+    const ImVec2 pos = place(size);
+    const bool enabled = detail::current_enabled();
+    Response r;
+    r.clicked = ImGui::RadioButton(shown.c_str(), active);
+    record("radio", label, pos, add(pos, size), enabled, active);
+    r.hovered = state().last.hovered;
+    return r;
+}
+
+// ---- numbers
+// -------------------------------------------------------------------------------------
+
+Response slider(std::string_view id, double& value, double min, double max,
+                const SliderOptions& options) {
+    return slider_impl(id, value, min, max, options, ImGuiDataType_Double);
+}
+Response slider(std::string_view id, std::int32_t& value, std::int32_t min, std::int32_t max,
+                const SliderOptions& options) {
+    return slider_impl(id, value, min, max, options, ImGuiDataType_S32);
+}
+Response slider(std::string_view id, std::uint32_t& value, std::uint32_t min, std::uint32_t max,
+                const SliderOptions& options) {
+    return slider_impl(id, value, min, max, options, ImGuiDataType_U32);
+}
+
+Response drag_value(std::string_view id, double& value, const DragOptions& options) {
+    Response r;
+    double min = options.min, max = options.max;
+    const bool valid_range = min <= max;
+    const double before = value;
+    if (valid_range) {
+        if (std::isnan(value))
+            value = min;
+        value = std::clamp(value, min, max);
+    }
+    r.changed = !(value == before) && !(std::isnan(value) && std::isnan(before));
+    const float width = options.width > 0 ? options.width : 80.0f;
+    const ImVec2 size(width, ImGui::GetFrameHeight());
+    const ImVec2 pos = place(size);
+    const bool enabled = detail::current_enabled() && valid_range;
+    ImGuiSliderFlags flags = ImGuiSliderFlags_AlwaysClamp;
+    int decimals = options.max_decimals;
+    if (decimals < 0) {
+        decimals = auto_decimals(value);
+        flags |= ImGuiSliderFlags_NoRoundToFormat;
+    }
+    const std::string format =
+        "%." + std::to_string(decimals) + "f" + escape_percent(options.suffix);
+    ImGui::PushID(id.data(), id.data() + id.size());
+    if (!valid_range)
+        ImGui::BeginDisabled();
+    ImGui::SetNextItemWidth(width);
+    if (ImGui::DragScalar("##drag", ImGuiDataType_Double, &value, static_cast<float>(options.speed),
+                          valid_range ? &min : nullptr, valid_range ? &max : nullptr,
+                          format.c_str(), flags)) {
+        r.changed = true;
+    }
+    if (!valid_range)
+        ImGui::EndDisabled();
+    ImGui::PopID();
+    char shown[64];
+    std::snprintf(shown, sizeof shown, format.c_str(), value);
+    record("drag", id, pos, add(pos, size), enabled, std::nullopt, std::nullopt, shown);
+    r.hovered = state().last.hovered;
+    return r;
+}
+
+Response text_field(std::string_view id, std::string& text, const TextFieldOptions& options) {
+    const float width = options.width > 0 ? options.width : 150.0f;
+    const ImVec2 size(width, ImGui::GetFrameHeight());
+    const ImVec2 pos = place(size);
+    const bool enabled = detail::current_enabled();
+    const std::string label = "##" + std::string(id);
+    ImGui::SetNextItemWidth(width);
+    Response r;
+    r.changed = ImGui::InputTextWithHint(label.c_str(), options.hint.c_str(), &text);
+    r.has_focus = ImGui::IsItemActive();
+    record("text_field", id, pos, add(pos, size), enabled, std::nullopt, std::nullopt, text);
+    r.hovered = state().last.hovered;
+    return r;
+}
+
+Combo::Combo(std::string_view id, std::string_view face, const ComboOptions& options) {
+    const std::string shown = map_glyphs(face);
+    const float width = options.width > 0 ? options.width : 120.0f;
+    const ImVec2 size(width, ImGui::GetFrameHeight());
+    const ImVec2 pos = place(size);
+    const bool enabled = detail::current_enabled();
+    const bool hovered = detail::rect_hovered(pos, add(pos, size));
+    right_clicked_ = enabled && hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Right);
+    const std::string label = "##" + std::string(id);
+    ImGui::SetNextItemWidth(width);
+    const ImGuiID item_id = ImGui::GetID(label.c_str());
+    open_ = ImGui::BeginCombo(label.c_str(), shown.c_str());
+    record("combo", id, pos, add(pos, size), enabled, open_, hovered, face);
+    state().last.id = item_id;
+    if (state().log_enabled && !state().items.empty())
+        state().items.back().id = item_id;
+    if (open_)
+        detail::push_layout_scope();
+}
+
+Combo::~Combo() {
+    if (open_) {
+        detail::pop_layout_scope();
+        ImGui::EndCombo();
+    }
+}
+
+Response combo_entry(std::string_view label, bool selected, bool enabled) {
+    const std::string shown = map_glyphs(label);
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    const ImVec2 size(ImGui::GetContentRegionAvail().x, ImGui::GetTextLineHeight());
+    if (!enabled)
+        ImGui::BeginDisabled();
+    const bool really_enabled = detail::current_enabled();
+    Response r;
+    r.clicked = ImGui::Selectable(shown.c_str(), selected);
+    if (!enabled)
+        ImGui::EndDisabled();
+    record("combo_entry", label, pos, add(pos, size), really_enabled, selected);
+    r.hovered = state().last.hovered;
+    return r;
+}
+
+bool collapsing(std::string_view label, std::optional<bool> force_open, bool default_open) {
+    const std::string shown = map_glyphs(label);
+    const ImVec2 size(ImGui::GetContentRegionAvail().x, ImGui::GetFrameHeight());
+    const ImVec2 pos = place(size);
+    const bool enabled = detail::current_enabled();
+    if (force_open)
+        ImGui::SetNextItemOpen(*force_open, ImGuiCond_Always);
+    bool open =
+        ImGui::CollapsingHeader(shown.c_str(), default_open ? ImGuiTreeNodeFlags_DefaultOpen : 0);
+    if (force_open && open != *force_open) {
+        // A click in this frame toggled it; the forced state wins without a frame of flicker.
+        ImGui::GetStateStorage()->SetInt(GImGui->LastItemData.ID, *force_open ? 1 : 0);
+        open = *force_open;
+    }
+    record("collapsing", label, pos, add(pos, size), enabled, open);
+    return open;
+}
+
+// ---- text
+// ----------------------------------------------------------------------------------------
+
+Response label(std::string_view text, const LabelStyle& style) {
+    const bool enabled = detail::current_enabled();
+    const DrawnText d = draw_text(text, style, 0, std::nullopt);
+    record("label", text, d.min, d.max, enabled);
+    Response r;
+    r.hovered = state().last.hovered;
+    r.clicked = enabled && r.hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+    return r;
+}
+
+Response link(std::string_view text, const LabelStyle& style) {
+    const bool enabled = detail::current_enabled();
+    const ImGuiID id = ImGui::GetID(text.data(), text.data() + text.size());
+    const DrawnText d = draw_text(text, style, id, visuals().link);
+    bool hovered = false, held = false;
+    const bool pressed =
+        enabled && ImGui::ButtonBehavior(ImRect(d.min, d.max), id, &hovered, &held);
+    if (hovered) {
+        const ImU32 col = visuals().link.to_u32();
+        ImGui::GetWindowDrawList()->AddLine(ImVec2(d.min.x, d.max.y - 1),
+                                            ImVec2(d.max.x, d.max.y - 1), col, 1.0f);
+        set_cursor(Cursor::Hand);
+    }
+    record("link", text, d.min, d.max, enabled);
+    Response r;
+    r.clicked = pressed;
+    r.hovered = state().last.hovered;
+    return r;
+}
+
+// ---- indicators
+// ----------------------------------------------------------------------------------
+
+namespace {
+void draw_spinner_at(ImDrawList* dl, ImVec2 center, float radius, ImU32 color) {
+    const float start = static_cast<float>(ImGui::GetTime() * 5.0);
+    dl->PathArcTo(center, radius, start, start + std::numbers::pi_v<float> * 1.5f, 24);
+    dl->PathStroke(color, 0, std::max(radius * 0.25f, 1.5f));
+}
+}  // namespace
+
+void spinner(float size) {
+    const float side = size > 0 ? size : ImGui::GetTextLineHeight();
+    const ImVec2 pos = place(ImVec2(side, side));
+    const ImRect bb(pos, add(pos, ImVec2(side, side)));
+    ImGui::ItemSize(bb.GetSize());
+    ImGui::ItemAdd(bb, 0);
+    draw_spinner_at(ImGui::GetWindowDrawList(), bb.GetCenter(), side * 0.5f - 1.5f,
+                    ImGui::GetColorU32(ImGuiCol_Text));
+    record("spinner", "", bb.Min, bb.Max, detail::current_enabled());
+}
+
+void progress_bar(float fraction, std::string_view text, bool animate, float width) {
+    if (!(fraction >= 0.0f))
+        fraction = 0.0f;  // NaN, negative
+    fraction = std::min(fraction, 1.0f);
+    const float w = width > 0 ? width : ImGui::GetContentRegionAvail().x;
+    const ImVec2 size(std::max(w, 10.0f), ImGui::GetFrameHeight());
+    const ImVec2 pos = place(size);
+    const std::string shown = map_glyphs(text);
+    ImGui::ProgressBar(fraction, size, shown.c_str());
+    if (animate) {
+        const float r = size.y * 0.3f;
+        draw_spinner_at(ImGui::GetWindowDrawList(),
+                        ImVec2(pos.x + size.x - size.y * 0.5f, pos.y + size.y * 0.5f), r,
+                        ImGui::GetColorU32(ImGuiCol_Text));
+    }
+    record("progress", text, pos, add(pos, size), detail::current_enabled(), std::nullopt,
+           std::nullopt, text);
+}
+
+// ---- spacing
+// -------------------------------------------------------------------------------------
+
+void separator(float spacing) {
+    space(spacing * 0.5f);
+    const ImVec2 pos = place(ImVec2(ImGui::GetContentRegionAvail().x, 1.0f));
+    (void)pos;
+    ImGui::Separator();
+    space(spacing * 0.5f - ImGui::GetStyle().ItemSpacing.y);
+}
+
+void space(float amount) {
+    if (!(amount > 0))
+        return;
+    detail::State& s = state();
+    if (!s.layouts.empty()) {
+        s.layouts.back().pending_space += amount;
+        return;
+    }
+    // Like the gap between two items, plus `amount`.
+    ImGui::Dummy(ImVec2(0.0f, amount));
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y);
+}
+
+// ---- scopes
+// --------------------------------------------------------------------------------------
+
+DisabledScope::DisabledScope(bool disabled) : active_(disabled) {
+    if (active_)
+        ImGui::BeginDisabled(true);
+}
+DisabledScope::~DisabledScope() {
+    if (active_)
+        ImGui::EndDisabled();
+}
+
+IdScope::IdScope(std::string_view id) {
+    ImGui::PushID(id.data(), id.data() + id.size());
+}
+IdScope::IdScope(int id) {
+    ImGui::PushID(id);
+}
+IdScope::~IdScope() {
+    ImGui::PopID();
+}
+
+Layout Layout::horizontal(std::string_view id) {
+    return Layout(0, id);
+}
+Layout Layout::right_to_left(std::string_view id) {
+    return Layout(1, id);
+}
+Layout Layout::top_down_centered(std::string_view id) {
+    return Layout(2, id);
+}
+Layout Layout::centered(std::string_view id) {
+    return Layout(4, id);
+}
+Layout Layout::bottom_up_centered(std::string_view id) {
+    return Layout(3, id);
+}
+
+Layout::Layout(int kind, std::string_view id) {
+    detail::State& s = state();
+    const ImGuiID key = ImGui::GetID(id.data(), id.data() + id.size());
+    const auto it = s.measured.find(key);
+    const ImVec2 previous = it != s.measured.end() ? it->second : ImVec2(0, 0);
+    const ImVec2 avail = ImGui::GetContentRegionAvail();
+    detail::LayoutFrame f;
+    f.id = key;
+    switch (kind) {
+        case 0:
+            f.kind = detail::LayoutKind::Horizontal;
+            break;
+        case 1:
+            f.kind = detail::LayoutKind::RightToLeft;
+            break;
+        case 2:
+        case 4:
+            f.kind = detail::LayoutKind::TopDownCentered;
+            break;
+        default:
+            f.kind = detail::LayoutKind::BottomUpCentered;
+            break;
+    }
+    // Right-to-left and centred layouts fill the available width; a row is as wide as its items.
+    const bool fills = f.kind != detail::LayoutKind::Horizontal;
+    place(fills ? ImVec2(avail.x, previous.y) : previous);
+    ImVec2 start = ImGui::GetCursorScreenPos();
+    const ImVec2 region = ImGui::GetContentRegionAvail();
+    if (kind == 4 && previous.y < region.y) {
+        // Centred along the column too: start half the free height down (height of last frame).
+        start.y += std::floor((region.y - previous.y) * 0.5f);
+        ImGui::SetCursorScreenPos(start);
+    }
+    ImGui::BeginGroup();
+    f.start = start;
+    f.center = start.x + region.x * 0.5f;
+    f.edge = f.kind == detail::LayoutKind::RightToLeft ? start.x + region.x : start.y + region.y;
+    s.layouts.push_back(f);
+}
+
+Layout::Layout(Layout&& other) noexcept {
+    other.active_ = false;
+}
+
+Layout::~Layout() {
+    if (!active_)
+        return;
+    detail::State& s = state();
+    if (s.layouts.empty())
+        return;
+    const detail::LayoutFrame f = s.layouts.back();
+    s.layouts.pop_back();
+    if (f.kind == detail::LayoutKind::RightToLeft) {
+        // Leave the cursor below the row rather than at its last (leftmost) item.
+        ImGui::SetCursorScreenPos(f.start);
+        ImGui::Dummy(ImVec2(0.0f, f.extent));
+    }
+    ImGui::EndGroup();
+    s.measured[f.id] = ImGui::GetItemRectSize();
+}
+
+Grid::Grid(std::string_view id, int columns, const GridOptions& options) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    place(ImVec2(0, 0));
+    ImGuiTableFlags flags = ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoSavedSettings;
+    if (options.striped)
+        flags |= ImGuiTableFlags_RowBg;
+    const ImVec2 spacing(options.spacing.x >= 0 ? options.spacing.x : style.ItemSpacing.x,
+                         options.spacing.y >= 0 ? options.spacing.y : style.ItemSpacing.y);
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(spacing.x * 0.5f, spacing.y * 0.5f));
+    pushed_padding_ = true;
+    const std::string table_id(id);
+    open_ = ImGui::BeginTable(table_id.c_str(), std::max(columns, 1), flags);
+    if (!open_)
+        return;
+    detail::push_layout_scope();
+    detail::LayoutFrame f;
+    f.kind = detail::LayoutKind::Grid;
+    f.columns = std::max(columns, 1);
+    f.min_column_width = options.min_column_width;
+    state().layouts.push_back(f);
+}
+
+void Grid::end_row() {
+    detail::State& s = state();
+    if (!open_ || s.layouts.empty() || s.layouts.back().kind != detail::LayoutKind::Grid)
+        return;
+    detail::LayoutFrame& f = s.layouts.back();
+    if (!f.row_open)
+        ImGui::TableNextRow();  // an empty row still takes its line
+    f.row_open = false;
+    f.column = 0;
+}
+
+Grid::~Grid() {
+    if (open_) {
+        detail::pop_layout_scope();
+        ImGui::EndTable();
+    }
+    if (pushed_padding_)
+        ImGui::PopStyleVar();
+}
+
+ScrollArea::ScrollArea(std::string_view id, const ScrollOptions& options) {
+    const ImVec2 avail = ImGui::GetContentRegionAvail();
+    const float height = options.max_height > 0 ? std::min(options.max_height, avail.y) : 0.0f;
+    const ImVec2 size(avail.x, height > 0 ? height : avail.y);
+    start_ = place(size);
+    const std::string child_id(id);
+    ImGui::BeginChild(
+        child_id.c_str(), ImVec2(0.0f, height), false,
+        options.horizontal ? ImGuiWindowFlags_HorizontalScrollbar : ImGuiWindowFlags_None);
+    detail::push_layout_scope();
+}
+
+ScrollArea::~ScrollArea() {
+    detail::pop_layout_scope();
+    ImGui::EndChild();
+}
+
+// ---- panels
+// --------------------------------------------------------------------------------------
+
+namespace {
+float measured_height(ImGuiID id) {
+    const auto& m = state().measured;
+    const auto it = m.find(id);
+    return it != m.end() ? it->second.y : 0.0f;
+}
+constexpr ImGuiWindowFlags kPanelFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                         ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
+                                         ImGuiWindowFlags_NoSavedSettings |
+                                         ImGuiWindowFlags_NoBringToFrontOnFocus;
+}  // namespace
+
+Panel Panel::left(std::string_view id, float width) {
+    ImRect& r = state().remaining;
+    const float w = std::min(width, std::max(r.GetWidth(), 0.0f));
+    const ImVec2 min = r.Min, max(r.Min.x + w, r.Max.y);
+    r.Min.x += w;
+    return Panel(id, min, max, false, 0);
+}
+
+Panel Panel::right(std::string_view id, float width) {
+    ImRect& r = state().remaining;
+    const float w = std::min(width, std::max(r.GetWidth(), 0.0f));
+    const ImVec2 min(r.Max.x - w, r.Min.y), max = r.Max;
+    r.Max.x -= w;
+    return Panel(id, min, max, false, 0);
+}
+
+Panel Panel::top(std::string_view id, float min_height) {
+    ImRect& r = state().remaining;
+    const ImGuiID key = ImHashStr(id.data(), id.size());
+    const float h =
+        std::min(std::max(min_height, measured_height(key)), std::max(r.GetHeight(), 0.0f));
+    const ImVec2 min = r.Min, max(r.Max.x, r.Min.y + h);
+    r.Min.y += h;
+    return Panel(id, min, max, true, min_height);
+}
+
+Panel Panel::bottom(std::string_view id, float height) {
+    ImRect& r = state().remaining;
+    const float h = std::min(height, std::max(r.GetHeight(), 0.0f));
+    const ImVec2 min(r.Min.x, r.Max.y - h), max = r.Max;
+    r.Max.y -= h;
+    return Panel(id, min, max, false, 0);
+}
+
+Panel Panel::central(std::string_view id) {
+    const ImRect r = state().remaining;
+    return Panel(id, r.Min, r.Max, false, 0);
+}
+
+Panel::Panel(std::string_view id, ImVec2 min, ImVec2 max, bool measure_height, float)
+    : min_(min), max_(max) {
+    const std::string name(id);
+    ImGui::SetNextWindowPos(min);
+    ImGui::SetNextWindowSize(ImVec2(std::max(max.x - min.x, 1.0f), std::max(max.y - min.y, 1.0f)));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, visuals().panel_fill.to_vec4());
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGuiWindowFlags flags = kPanelFlags;
+    if (measure_height)
+        flags |= ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+    ImGui::Begin(name.c_str(), nullptr, flags);
+    ImGui::PopStyleVar(2);
+    ImGui::PopStyleColor();
+    detail::push_layout_scope();
+    measure_ = measure_height;
+    key_ = ImHashStr(id.data(), id.size());
+}
+
+Panel::Panel(Panel&& other) noexcept
+    : active_(other.active_),
+      min_(other.min_),
+      max_(other.max_),
+      measure_(other.measure_),
+      key_(other.key_) {
+    other.active_ = false;
+}
+
+Panel::~Panel() {
+    if (!active_)
+        return;
+    detail::pop_layout_scope();
+    if (measure_) {
+        ImGuiWindow* w = ImGui::GetCurrentWindow();
+        state().measured[key_] = ImVec2(0, w->ContentSize.y + w->WindowPadding.y * 2);
+    }
+    ImGui::End();
+}
+
+// ---- floating windows
+// ----------------------------------------------------------------------------
+
+Window::Window(std::string_view id, const WindowOptions& options) {
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    const ImVec2 centre(vp->WorkPos.x + vp->WorkSize.x * 0.5f + options.offset.x,
+                        vp->WorkPos.y + vp->WorkSize.y * 0.5f + options.offset.y);
+    ImGui::SetNextWindowPos(centre, ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                             ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
+                             ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar;
+    if (options.default_size.x > 0 && options.default_size.y > 0) {
+        ImGui::SetNextWindowSize(options.default_size, ImGuiCond_Always);
+    } else {
+        flags |= ImGuiWindowFlags_AlwaysAutoResize;
+    }
+    if (options.max_height > 0)
+        ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(FLT_MAX, options.max_height));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, options.inner_margin);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, options.rounding);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg,
+                          ImVec4(0, 0, 0, 0));  // we paint shadow, fill and stroke ourselves
+    const std::string name(id);
+    ImGui::Begin(name.c_str(), nullptr, flags);
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar(3);
+
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    const ImRect rect = w->Rect();
+    ImDrawList* dl = w->DrawList;
+    dl->PushClipRectFullScreen();
+    if (options.shadow) {
+        // Layers of growing, fading rounded rectangles approximate a blurred shadow.
+        const Shadow& sh = *options.shadow;
+        constexpr int kLayers = 12;
+        for (int i = 0; i < kLayers; ++i) {
+            const float t = (i + 0.5f) / kLayers;
+            const float grow = sh.spread * 0.5f + sh.blur * (t - 0.5f);
+            Color c = sh.color;
+            c.a = static_cast<std::uint8_t>(
+                std::clamp(sh.color.a * (1.0f - t) * 2.0f / kLayers, 0.0f, 255.0f));
+            dl->AddRectFilled(
+                ImVec2(rect.Min.x + sh.offset.x - grow, rect.Min.y + sh.offset.y - grow),
+                ImVec2(rect.Max.x + sh.offset.x + grow, rect.Max.y + sh.offset.y + grow),
+                c.to_u32(), options.rounding + grow);
+        }
+    }
+    const Color fill = options.fill ? *options.fill : visuals().window_fill;
+    dl->AddRectFilled(rect.Min, rect.Max, fill.to_u32(), options.rounding);
+    if (options.stroke_width > 0) {
+        dl->AddRect(rect.Min, rect.Max, options.stroke.to_u32(), options.rounding, 0,
+                    options.stroke_width);
+    }
+    dl->PopClipRect();
+    detail::push_layout_scope();
+}
+
+Window::~Window() {
+    detail::pop_layout_scope();
+    ImGui::End();
+}
+
+}  // namespace tarmel::ui

@@ -1,0 +1,286 @@
+#include "ui/resources.h"
+#include "ui/color.h"
+#include "ui/cursors.h"
+#include "ui/fonts.h"
+#include "ui/ico.h"
+#include "ui/images.h"
+#include "ui/theme.h"
+#include "ui_driver.h"
+
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <cstring>
+#include <vector>
+
+namespace tarmel::ui {
+namespace {
+
+using testing::UiDriver;
+
+std::vector<std::uint8_t> embedded(std::string_view name) {
+    const auto r = resource(name);
+    if (!r)
+        return {};
+    return {r->begin(), r->end()};
+}
+
+TEST(UiIcon, GeneratedIconHasOneEntryOf128PixelsAndDecodes) {
+    const auto ico = embedded("images/icon.ico");
+    ASSERT_EQ(ico.size(), 67646u);
+    // One directory entry: 128 x 128, 32 bits per pixel, DIB of 67624 bytes at offset 22.
+    EXPECT_EQ(ico[4] | ico[5] << 8, 1);
+    EXPECT_EQ(ico[6], 128);
+    EXPECT_EQ(ico[7], 128);
+    EXPECT_EQ(ico[12] | ico[13] << 8, 32);
+    EXPECT_EQ(ico[14] | ico[15] << 8 | ico[16] << 16 | ico[17] << 24, 67624);
+    EXPECT_EQ(ico[18] | ico[19] << 8 | ico[20] << 16 | ico[21] << 24, 22);
+
+    const auto image = decode_ico(ico);
+    ASSERT_TRUE(image.has_value()) << image.error();
+    EXPECT_EQ(image->width, 128);
+    EXPECT_EQ(image->height, 128);
+    ASSERT_EQ(image->pixels.size(), 128u * 128u * 4u);
+    // Corners are transparent; the disc at the top centre is the brand red, upright (rows flipped).
+    EXPECT_EQ(image->pixels[3], 0);
+    const std::uint8_t* top = &image->pixels[(6 * 128 + 64) * 4];
+    EXPECT_EQ(top[0], 164);
+    EXPECT_EQ(top[1], 29);
+    EXPECT_EQ(top[2], 33);
+    EXPECT_EQ(top[3], 255);
+}
+
+std::vector<std::uint8_t> tiny_ico(int bpp, std::uint32_t offset_delta = 0, std::size_t cut = 0) {
+    // 2 x 2 image; 24-bit rows padded to 8 bytes, mask rows 4 bytes.
+    const int w = 2, h = 2;
+    const std::size_t stride = bpp == 32 ? 8 : 8;
+    const std::size_t xor_size = stride * h, and_size = 4 * h;
+    const std::uint32_t dib_size = static_cast<std::uint32_t>(40 + xor_size + and_size);
+    std::vector<std::uint8_t> b(22 + dib_size, 0);
+    auto put16 = [&](std::size_t at, std::uint32_t v) {
+        b[at] = v & 0xFF, b[at + 1] = (v >> 8) & 0xFF;
+    };
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        put16(at, v & 0xFFFF), put16(at + 2, v >> 16);
+    };
+    put16(2, 1);
+    put16(4, 1);
+    b[6] = w, b[7] = h;
+    put16(10, 1);
+    put16(12, static_cast<std::uint32_t>(bpp));
+    put32(14, dib_size);
+    put32(18, 22 + offset_delta);
+    put32(22, 40);
+    put32(26, w);
+    put32(30, h * 2);
+    put16(34, 1);
+    put16(36, static_cast<std::uint32_t>(bpp));
+    // Bottom row first: bottom-left pixel blue (BGR order), others white.
+    std::uint8_t* px = &b[22 + 40];
+    for (std::size_t i = 0; i < xor_size; ++i)
+        px[i] = 0xFF;
+    px[0] = 0xFF, px[1] = 0, px[2] = 0;
+    if (bpp == 32)
+        px[3] = 0x80;
+    // Mask: top-right pixel transparent (mask rows bottom-up too; bit 7 is x = 0).
+    b[22 + 40 + xor_size + 4] = 0x40;
+    b.resize(b.size() - cut);
+    return b;
+}
+
+TEST(UiIcon, SmallDibsDecodeUprightWithTheirAlpha) {
+    const auto i32 = decode_ico(tiny_ico(32));
+    ASSERT_TRUE(i32.has_value()) << i32.error();
+    const std::uint8_t bottom_left[4] = {0, 0, 255, 0x80};
+    EXPECT_EQ(std::memcmp(&i32->pixels[(1 * 2 + 0) * 4], bottom_left, 4), 0);
+    const auto i24 = decode_ico(tiny_ico(24));
+    ASSERT_TRUE(i24.has_value()) << i24.error();
+    EXPECT_EQ(i24->pixels[(0 * 2 + 1) * 4 + 3], 0) << "masked pixel";
+    EXPECT_EQ(i24->pixels[(0 * 2 + 0) * 4 + 3], 255);
+}
+
+TEST(UiIcon, MalformedFilesGiveErrors) {
+    std::vector<std::vector<std::uint8_t>> bad = {
+        {},
+        {0, 0, 2, 0, 1, 0},           // a cursor, not an icon
+        {0, 0, 1, 0, 0, 0},           // no images
+        {0, 0, 1, 0, 1, 0, 1, 2, 3},  // directory cut short
+        tiny_ico(32, 1000),           // data outside the file
+        tiny_ico(32, 0, 10),          // pixels cut short
+        tiny_ico(24, 0, 4),           // mask cut short
+        tiny_ico(8),                  // palette DIBs are not supported
+    };
+    auto huge = tiny_ico(32);
+    huge[26] = 0xFF, huge[27] = 0xFF, huge[28] = 0xFF, huge[29] = 0x7F;  // absurd width
+    bad.push_back(huge);
+    for (std::size_t i = 0; i < bad.size(); ++i)
+        EXPECT_FALSE(decode_ico(bad[i]).has_value()) << i;
+}
+
+TEST(UiIcon, MutatedIconsNeverReadOutsideTheBuffer) {
+    // Deterministic byte flips and cuts across the directory and DIB header; under the sanitizers
+    // this catches any read past the data. A decode that succeeds must be self-consistent.
+    const auto original = embedded("images/icon.ico");
+    ASSERT_FALSE(original.empty());
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < 3000; ++i) {
+        std::vector<std::uint8_t> bytes = original;
+        const int flips = 1 + static_cast<int>(next() % 4);
+        for (int f = 0; f < flips; ++f)
+            bytes[next() % 64] = static_cast<std::uint8_t>(next() >> 24);
+        if (i % 3 == 0)
+            bytes.resize(next() % bytes.size());
+        const auto image = decode_ico(bytes);
+        if (image) {
+            EXPECT_EQ(image->pixels.size(), static_cast<std::size_t>(image->width) *
+                                                static_cast<std::size_t>(image->height) * 4u);
+        }
+    }
+}
+
+TEST(UiImages, EmbeddedPicturesHaveTheirSizesAndFormats) {
+    struct Case {
+        const char* uri;
+        int width, height;
+        int png_colour_type;
+    };
+    const Case cases[] = {
+        {"bytes://images/logo_transp.png", 1299, 1299, 3},
+        {"bytes://images/footer_graph.png", 764, 159, 6},
+        {"bytes://images/tick.png", 64, 64, 6},
+        {"bytes://images/cross.png", 64, 64, 6},
+        {"bytes://images/warning.png", 64, 64, 6},
+    };
+    for (const Case& c : cases) {
+        const auto bytes = embedded(std::string_view(c.uri).substr(8));
+        ASSERT_GT(bytes.size(), 33u) << c.uri;
+        EXPECT_EQ(bytes[25], c.png_colour_type) << c.uri;
+        const auto image = decode_embedded(c.uri);
+        ASSERT_TRUE(image.has_value()) << c.uri;
+        EXPECT_EQ(image->width, c.width) << c.uri;
+        EXPECT_EQ(image->height, c.height) << c.uri;
+    }
+    EXPECT_FALSE(decode_embedded("bytes://images/none.png").has_value());
+    EXPECT_FALSE(decode_embedded("file:///etc/passwd").has_value());
+    EXPECT_FALSE(decode_png(std::vector<std::uint8_t>{1, 2, 3}).has_value());
+}
+
+TEST(UiImages, FitKeepsTheAspectRatio) {
+    EXPECT_EQ(fit_size({764, 159}, {1200, 300}).x, 1200.0f);
+    EXPECT_NEAR(fit_size({764, 159}, {1200, 300}).y, 1200.0f * 159 / 764, 1e-3);
+    EXPECT_EQ(fit_size({764, 159}, {764, 100}).y, 100.0f);
+    EXPECT_EQ(fit_size({0, 159}, {764, 100}).x, 0.0f);
+}
+
+TEST(UiFonts, EveryGlyphOfTheProgramsTextsIsInEverySize) {
+    UiDriver ui;
+    ImGui::SetCurrentContext(ui.context());
+    // All non-ASCII characters the program's texts use, plus the two icon-font code points.
+    const std::string texts =
+        "±²µ·¹×Σλμ–—…⁰⁴⁶⁻→↔−√∞≠≤≥⌘⏴⏵⏸⏹⏺▶☀⚠❔❕⟳？🌐"
+        "🌙"
+        "👁"
+        "📌"
+        "📞"
+        "📧"
+        "🔵"
+        "🕑"
+        "🗁"
+        "🗑" +
+        utf8(kIconNetwork) + utf8(kIconVideo);
+    const std::string mapped = map_glyphs(texts);
+    for (float size : kFontSizes) {
+        ImFont* f = font(size);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->FontSize, size);
+        for (const char* p = mapped.c_str(); *p != 0;) {
+            unsigned int c = 0;
+            p += ImTextCharFromUtf8(&c, p, nullptr);
+            EXPECT_NE(f->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr)
+                << "U+" << std::hex << c << " size " << size;
+        }
+    }
+    EXPECT_STREQ(ImGui::GetIO().Fonts->Fonts[0]->ConfigData->Name, "inter_font 14");
+    EXPECT_EQ(font(15, FontStyle::Bold)->FontSize, 15.0f);
+    EXPECT_NE(font(15, FontStyle::Bold), font(15));
+    EXPECT_EQ(font(24, FontStyle::Bold), font(24))
+        << "sizes without a bold face fall back to regular";
+}
+
+TEST(UiFonts, MapGlyphsRewritesOnlyKnownSupplementaryCharacters) {
+    EXPECT_EQ(map_glyphs("📌 Main Panel"), utf8(0xE000) + " Main Panel");
+    EXPECT_EQ(map_glyphs("❔ About"), "❔ About");
+    EXPECT_EQ(map_glyphs("😀"), "😀");
+    EXPECT_EQ(map_glyphs(std::string("\xF0\x9F", 2)), std::string("\xF0\x9F", 2))
+        << "cut sequence passes";
+    EXPECT_EQ(map_glyphs("  🔵"), "  " + utf8(0xE004));
+}
+
+TEST(UiTheme, LightVisualsAndExactRestore) {
+    UiDriver ui;
+    ImGui::SetCurrentContext(ui.context());
+    const ImGuiStyle dark_style = ImGui::GetStyle();
+    const Visuals dark = visuals();
+    EXPECT_EQ(dark.selection_bg, rgb(115, 20, 23));
+    EXPECT_EQ(dark.link, rgb(115, 20, 23));
+
+    set_theme(Theme::Light);
+    const Visuals& light = visuals();
+    EXPECT_EQ(light.selection_bg, rgb(164, 29, 33));
+    EXPECT_EQ(light.link, rgb(164, 29, 33));
+    EXPECT_EQ(light.selection_stroke, rgb(221, 221, 221));
+    EXPECT_EQ(light.selection_stroke_width, 10.0f);
+    EXPECT_EQ(light.panel_fill, rgb(221, 221, 221));
+    EXPECT_EQ(light.extreme_bg, rgb(206, 206, 206));
+    EXPECT_NE(std::memcmp(ImGui::GetStyle().Colors, dark_style.Colors, sizeof dark_style.Colors),
+              0);
+
+    set_theme(Theme::Dark);
+    EXPECT_EQ(visuals(), dark);
+    EXPECT_EQ(std::memcmp(&ImGui::GetStyle(), &dark_style, sizeof dark_style), 0);
+}
+
+TEST(UiCursorImages, OurShapesAreDrawnOthersAreLeftToTheBackend) {
+    for (const Cursor c : {Cursor::Help, Cursor::Busy, Cursor::Progress}) {
+        const CursorImage ci = cursor_image(c);
+        ASSERT_EQ(ci.image.width, 32);
+        ASSERT_EQ(ci.image.pixels.size(), 32u * 32u * 4u);
+        int black = 0, white = 0;
+        for (std::size_t i = 0; i < ci.image.pixels.size(); i += 4) {
+            if (ci.image.pixels[i + 3] != 255)
+                continue;
+            if (ci.image.pixels[i] < 40)
+                ++black;
+            else if (ci.image.pixels[i] > 215)
+                ++white;
+        }
+        EXPECT_GT(black, 20) << static_cast<int>(c);
+        EXPECT_GT(white, 20) << static_cast<int>(c) << ": outlined, visible on dark and light";
+        EXPECT_GE(ci.hot_x, 0);
+        EXPECT_LT(ci.hot_x, 32);
+    }
+    // The arrow's tip is the hot spot of the help pointer.
+    const CursorImage help = cursor_image(Cursor::Help);
+    EXPECT_GT(help.image.pixels[(2 * 32 + 2) * 4 + 3], 0);
+    EXPECT_TRUE(cursor_image(Cursor::Default).image.pixels.empty());
+    EXPECT_TRUE(cursor_image(Cursor::Hand).image.pixels.empty());
+}
+
+TEST(UiColors, BrightenedStatusColoursAndLinearMultiply) {
+    const std::pair<Color, Color> cases[] = {
+        {rgb(96, 96, 96), rgb(133, 133, 133)},
+        {rgb(255, 0, 0), rgb(255, 0, 0)},
+        {rgb(26, 147, 111), rgb(39, 201, 153)},
+        {rgb(255, 120, 90), rgb(255, 165, 125)},
+    };
+    for (const auto& [base, bright] : cases)
+        EXPECT_EQ(base.brightened(), bright);
+    const Color shade = rgb(239, 121, 138).linear_multiply(0.1f);
+    EXPECT_EQ(shade.a, 26);
+    EXPECT_EQ(rgb(1, 2, 3).linear_multiply(0.0f).a, 0);
+    EXPECT_EQ(rgb(10, 20, 30).linear_multiply(1.0f), rgb(10, 20, 30));
+}
+
+}  // namespace
+}  // namespace tarmel::ui
