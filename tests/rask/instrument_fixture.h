@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "instrument_sim.h"
+#include "link_fixture.h"
 #include "measurement_sim.h"
 #include "rask/blocking.h"
 #include "rask/parameters.h"
@@ -17,31 +18,8 @@
 namespace rask::test {
 
 using Clock = std::chrono::steady_clock;
-using Millis = std::chrono::milliseconds;
 
-// A temporary file standing in for standard output or standard error.
-class CapturedFile {
-  public:
-    CapturedFile() : file_(std::tmpfile()) {}
-    ~CapturedFile() { std::fclose(file_); }
-    CapturedFile(const CapturedFile&) = delete;
-    CapturedFile& operator=(const CapturedFile&) = delete;
-    std::FILE* get() const { return file_; }
-    std::string text() const {
-        std::fflush(file_);
-        std::rewind(file_);
-        std::string out;
-        char buf[512];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, file_)) > 0;) {
-            out.append(buf, n);
-        }
-        std::fseek(file_, 0, SEEK_END);
-        return out;
-    }
-
-  private:
-    std::FILE* file_;
-};
+using CapturedFile = CapturedStream;
 
 // A simulated instrument with its measuring side, and the host's link to it with every
 // parameter already cached, as after opening; the transcript starts empty.
