@@ -98,7 +98,13 @@ void BM_BurstIngest(benchmark::State& state) {
         state.counters["ratio"] = plain_time / burst_time;
     }
 }
-BENCHMARK(BM_BurstIngest)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BurstIngest)
+    ->Arg(100)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SingleMeasurement(benchmark::State& state) {
     InstrumentSim sim;

@@ -1,8 +1,10 @@
 #include "measurement_sim.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 namespace tarmel::testing {
@@ -164,12 +166,21 @@ std::vector<std::uint8_t> MeasurementSim::next_frames(std::uint64_t count) {
         frames_sent_ += count;
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count) * n * 2);
-    std::size_t at = 0;
+    // Built as whole samples, then laid out little-endian: fast enough that a burst's
+    // preparation stays small beside its transfer.
+    std::vector<std::uint16_t> frame_samples(n);
     for (std::uint64_t f = 0; f < count; ++f) {
         for (std::size_t i = 0; i < n; ++i) {
-            const std::uint16_t v = sample(first + f, i);
-            bytes[at++] = static_cast<std::uint8_t>(v & 0xff);
-            bytes[at++] = static_cast<std::uint8_t>(v >> 8);
+            frame_samples[i] = sample(first + f, i);
+        }
+        std::uint8_t* out = bytes.data() + f * n * 2;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out, frame_samples.data(), n * 2);
+        } else {
+            for (std::size_t i = 0; i < n; ++i) {
+                out[2 * i] = static_cast<std::uint8_t>(frame_samples[i] & 0xff);
+                out[2 * i + 1] = static_cast<std::uint8_t>(frame_samples[i] >> 8);
+            }
         }
     }
     return bytes;
