@@ -219,9 +219,10 @@ void stop_band_monitoring(App& app, double frame_time) {
     app.band_shows_logo = false;
     bm.paused = false;
     bm.running = false;
-    // At the maximum the files were finished with the final row; after a failed write they
-    // are not finished at all.
-    if (bm.band1().history.size() != bm.max_data && !app.save_options.bm_failed) {
+    // The final row has already finished the files; after a failed write they are not finished
+    // at all. The flag, not the history length, tells: a maximum changed since the last sample
+    // can equal the length without a final row, or differ from it after one.
+    if (!bm.final_row_written && !app.save_options.bm_failed) {
         finish_band_monitoring_files(app, frame_time);
     }
     TLOG_INFO(kTarget, "Finished Band Monitoring.");

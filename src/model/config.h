@@ -55,7 +55,7 @@ struct ConfigCheckResult {
 // last check is at least a week old.
 ConfigCheckResult load_config_and_check_updates(
     const std::filesystem::path& app_data, platform::Clock& clock,
-    const std::string& release_list_url = std::string(DEFAULT_RELEASE_LIST_URL),
+    const std::string& release_list_url = std::string(UPDATE_LIST_URL),
     const HttpTimeouts& timeouts = {});
 
 // The file's reading rules: an object with both keys in any order (others skipped) or the

@@ -21,12 +21,38 @@ void append_number_text(std::string& out, double value) {
         out += value < 0 ? "-inf" : "inf";
         return;
     }
-    // Fixed notation of the largest double needs 309 digits, of the smallest 1074 decimals are
-    // not reached because the shortest form stops at the first significant digits (< 330 chars).
-    std::array<char, 400> buffer;
+    // Below 2^53 the integer digits are all significant, so the fewest characters in fixed
+    // notation are also the fewest significant digits; the smallest values need < 330 chars.
+    constexpr double kExactIntegers = 9007199254740992.0;
+    if (std::fabs(value) < kExactIntegers) {
+        std::array<char, 400> buffer;
+        auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                       std::chars_format::fixed);
+        out.append(buffer.data(), end);
+        return;
+    }
+    // Above it, fixed notation with the fewest characters would spell out the exact binary
+    // value (1e23 as 99999999999999991611392); the shortest digits are padded with zeros instead.
+    std::array<char, 32> buffer;
     auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                   std::chars_format::fixed);
-    out.append(buffer.data(), end);
+                                   std::chars_format::scientific);
+    const std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+    const auto e = text.find('e');
+    int exponent = 0;
+    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(),
+                    exponent);
+    std::size_t digits = 0;
+    for (char c : text.substr(0, e)) {
+        if (c == '-') {
+            out += c;
+        } else if (c != '.') {
+            out += c;
+            ++digits;
+        }
+    }
+    // Values this large are whole, so the digits never reach past the units.
+    const auto integer_digits = static_cast<std::size_t>(exponent) + 1;
+    out.append(integer_digits > digits ? integer_digits - digits : 0, '0');
 }
 
 std::string number_text(double value) {

@@ -19,16 +19,47 @@ namespace tarmel {
 
 namespace {
 
-bool is_space(char c) {
+// The header is UTF-8 text, so its white space is Unicode's: besides the ASCII blanks and line
+// breaks, the next-line mark, the no-break and typographic spaces and the line separators.
+constexpr std::array<std::string_view, 19> kWideSpaces = {
+    "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003",
+    "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A",
+    "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
+
+bool is_ascii_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_space(text.front())) {
-        text.remove_prefix(1);
+// Length of the white-space character that `text` starts with (or ends with), 0 when none.
+std::size_t leading_space(std::string_view text) {
+    if (!text.empty() && is_ascii_space(text.front())) {
+        return 1;
     }
-    while (!text.empty() && is_space(text.back())) {
-        text.remove_suffix(1);
+    for (std::string_view space : kWideSpaces) {
+        if (text.starts_with(space)) {
+            return space.size();
+        }
+    }
+    return 0;
+}
+std::size_t trailing_space(std::string_view text) {
+    if (!text.empty() && is_ascii_space(text.back())) {
+        return 1;
+    }
+    for (std::string_view space : kWideSpaces) {
+        if (text.ends_with(space)) {
+            return space.size();
+        }
+    }
+    return 0;
+}
+
+std::string_view trim(std::string_view text) {
+    while (const std::size_t n = leading_space(text)) {
+        text.remove_prefix(n);
+    }
+    while (const std::size_t n = trailing_space(text)) {
+        text.remove_suffix(n);
     }
     return text;
 }

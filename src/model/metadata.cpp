@@ -357,6 +357,11 @@ std::expected<Metadata, std::string> metadata_from_str(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF")) {
         return std::unexpected(std::string("expected value at line 1 column 1"));
     }
+    // The JSON library takes a NUL byte for the end of its input, which would let any text after
+    // it pass; valid JSON never holds a raw NUL.
+    if (text.find('\0') != std::string_view::npos) {
+        return std::unexpected(std::string("trailing characters"));
+    }
     MetadataSax sax;
     const bool parsed = Json::sax_parse(text, &sax, Json::input_format_t::json, true, false);
     if (!parsed || !sax.finished_ok()) {

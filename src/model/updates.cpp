@@ -15,7 +15,7 @@ namespace tarmel {
 #define TARMEL_RELEASE_LIST_URL "https://updates.example.com/download-spec-v1.json"
 #endif
 
-const std::string_view DEFAULT_RELEASE_LIST_URL = TARMEL_RELEASE_LIST_URL;
+const std::string_view UPDATE_LIST_URL = TARMEL_RELEASE_LIST_URL;
 
 namespace {
 
@@ -152,6 +152,12 @@ std::expected<Node, std::string> parse(std::string_view text, int keep_depth) {
     // one, so its presence means the file is not ours.
     if (text.starts_with("\xEF\xBB\xBF")) {
         return std::unexpected("expected value at line 1 column 1 (byte-order mark)");
+    }
+    // The JSON library takes a NUL byte for the end of the input and would accept whatever
+    // follows it. Valid JSON never holds a raw NUL (inside strings it must be escaped), so one
+    // anywhere means the text is not a single JSON value.
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+        return std::unexpected(fmt::format("unexpected NUL byte at offset {}", nul));
     }
     TreeBuilder builder(keep_depth);
     bool ok = false;

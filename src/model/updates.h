@@ -48,7 +48,9 @@ inline constexpr std::string_view APP_VERSION = "1.0.2";
 // The name under which the release list knows this program.
 inline constexpr std::string_view PRODUCT_NAME = "tarmel";
 // Chosen at build time (TARMEL_RELEASE_LIST_URL); tests point the check at a loopback server.
-extern const std::string_view DEFAULT_RELEASE_LIST_URL;
+extern const std::string_view UPDATE_LIST_URL;
+// The earlier name of the same address, kept so that existing callers still build.
+inline const std::string_view& DEFAULT_RELEASE_LIST_URL = UPDATE_LIST_URL;
 
 struct HttpTimeouts {
     // Until the complete response head has arrived, counted from the start of the request.

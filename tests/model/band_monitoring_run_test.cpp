@@ -201,6 +201,33 @@ TEST_F(BandRun, StopFinishesUnlessAWriteFailed) {
     EXPECT_TRUE(log.contains(Level::info, kTab, "Finished Band Monitoring."));
 }
 
+TEST_F(BandRun, StopAfterAChangedMaximumFinishesExactlyOnce) {
+    testing::CapturedLog log;
+    auto saved = [&] {
+        return count(Level::info, kSave,
+                     "Successfully saved file '" + debug_path(app().save_options.bm_path) + "'.",
+                     log);
+    };
+    // Lowered to the current count before the next sample: no final row was written yet.
+    start_band_monitoring(app(), frame_time_);
+    samples(3);
+    app().band_monitoring.max_data = 3;
+    stop_band_monitoring(app(), 60.0);
+    EXPECT_EQ(saved(), 1u);
+    EXPECT_EQ(app().save_options.bm_saved_at, 60.0);
+
+    // Raised after the final row: the files were finished already.
+    log.clear();
+    app().band_monitoring.max_data = 2;
+    start_band_monitoring(app(), frame_time_);
+    samples(2);
+    EXPECT_EQ(saved(), 1u);
+    app().band_monitoring.max_data = 10;
+    stop_band_monitoring(app(), 70.0);
+    EXPECT_EQ(saved(), 1u);
+    EXPECT_NE(app().save_options.bm_saved_at, 70.0);
+}
+
 TEST_F(BandRun, PauseStopsSamplingAndContinueCatchesUpInTheNextFrame) {
     testing::CapturedLog log;
     start_band_monitoring(app(), frame_time_);

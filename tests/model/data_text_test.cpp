@@ -20,14 +20,27 @@ TEST(NumberText, PlainShortestDigits) {
         const char* text;
     };
     const Case cases[] = {
-        {10.0, "10"},        {0.012, "0.012"},
-        {65535.0, "65535"},  {1.5, "1.5"},
-        {-0.0, "-0"},        {0.0, "0"},
-        {-1.25, "-1.25"},    {kNaN, "NaN"},
-        {-kNaN, "NaN"},      {kInf, "inf"},
-        {-kInf, "-inf"},     {1e21, "1000000000000000000000"},
-        {1e-7, "0.0000001"}, {0.1 + 0.2, "0.30000000000000004"},
+        {10.0, "10"},
+        {0.012, "0.012"},
+        {65535.0, "65535"},
+        {1.5, "1.5"},
+        {-0.0, "-0"},
+        {0.0, "0"},
+        {-1.25, "-1.25"},
+        {kNaN, "NaN"},
+        {-kNaN, "NaN"},
+        {kInf, "inf"},
+        {-kInf, "-inf"},
+        {1e21, "1000000000000000000000"},
+        {1e-7, "0.0000001"},
+        {0.1 + 0.2, "0.30000000000000004"},
         {1.2346, "1.2346"},
+        // Past 2^53 the shortest digits are padded, not the exact binary value spelt out.
+        {1e23, "100000000000000000000000"},
+        {-1e23, "-100000000000000000000000"},
+        {1152921504606846976.0, "1152921504606847000"},
+        {9007199254740992.0, "9007199254740992"},
+        {9007199254740994.0, "9007199254740994"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(number_text(c.value), c.text) << c.text;
@@ -36,13 +49,16 @@ TEST(NumberText, PlainShortestDigits) {
 
 TEST(NumberText, ExtremeValuesReadBackExactlyWithoutExponent) {
     for (double v : {std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(),
-                     -std::numeric_limits<double>::min(), 123456789.123456789}) {
+                     -std::numeric_limits<double>::min(), 123456789.123456789, -1e300,
+                     18014398509481985.0, 4503599627370495.5}) {
         const std::string text = number_text(v);
         EXPECT_EQ(text.find_first_of("eE"), std::string::npos) << text;
         double back = 0.0;
         std::from_chars(text.data(), text.data() + text.size(), back);
         EXPECT_EQ(back, v) << text;
     }
+    const std::string largest = number_text(std::numeric_limits<double>::max());
+    EXPECT_EQ(largest, "17976931348623157" + std::string(292, '0'));
 }
 
 TEST(Rounding, HalvesAwayFromZeroAtEachScale) {

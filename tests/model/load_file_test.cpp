@@ -47,6 +47,9 @@ TEST(HeaderValue, TextAfterFirstColonTrimmed) {
               "2026-03-14T10:00:00+01:00");
     EXPECT_EQ(header_value("# Device Serial Number: "), "");
     EXPECT_EQ(header_value("no colon here"), "");
+    // Unicode white space goes too; other characters and inner blanks stay.
+    EXPECT_EQ(header_value("# Device Serial Number:\u00A0SN 7\u3000\u2009"), "SN 7");
+    EXPECT_EQ(header_value("# Trace Mode:\u200BRaw\u00B7"), "\u200BRaw\u00B7");
 }
 
 TEST(BracketText, FirstShortestPair) {
@@ -155,11 +158,12 @@ TEST(ParseDataText, JsonLayoutTakesUnitFromRows) {
     EXPECT_EQ(file->rows[0], row({1, 2, 3}));
     EXPECT_EQ(file->rows[1], row({4, 5, 6}));
 
-    // Repeated "# " prefixes and blanks around the object are tolerated; no Rows keeps the default.
+    // Repeated "# " prefixes and white space around the object are tolerated; no Rows keeps the
+    // default.
     auto bare = parse_data_text(
         "# #   {\"Software\":\"S\",\"DeviceSerialNumber\":\"\",\"StartDateTime\":\"\","
         "\"ExposureTimeMs\":1,\"NumberOfAverages\":1,\"TraceMode\":\"Raw\",\"CaptureMode\":\"\","
-        "\"Columns\":\"\"}  \n#\n7\n");
+        "\"Columns\":\"\"} \u00A0\n#\n7\n");
     ASSERT_TRUE(bare.has_value()) << bare.error();
     EXPECT_EQ(bare->metadata.Wavelength, "Default");
     EXPECT_EQ(bare->rows[0], row({7}));

@@ -146,6 +146,8 @@ TEST(MetadataFromStr, RejectsMalformedRecords) {
         "42",
         valid + "x",
         valid + valid,
+        valid + std::string("\0x", 2),
+        valid + std::string(1, '\0'),
         "\xEF\xBB\xBF" + valid,
         replace(R"(,"Columns":"C")", ""),  // required key missing
         replace(R"("TraceMode":"Raw")", R"("TraceMode":"Raw","TraceMode":"Raw")"),  // doubled

@@ -92,6 +92,8 @@ TEST(ReleaseListReading, AcceptsAndRefusesAsTheRulesSay) {
         {"trailing text", list_json({full}) + " x", false},
         {"two documents", list_json({}) + list_json({}), false},
         {"byte-order mark", "\xEF\xBB\xBF" + list_json({full}), false},
+        {"page after a NUL byte", list_json({full}) + '\0' + "<html></html>", false},
+        {"NUL byte after the list", list_json({full}) + '\0', false},
         {"html page", "<!DOCTYPE html><html><body>Hello</body></html>", false},
         {"empty body", "", false},
         {"plain string", R"("applications")", false},
@@ -163,8 +165,8 @@ TEST(StatusText, UsesTheStandardReasonPhrase) {
 }
 
 TEST(ReleaseListUrl, DefaultIsAnHttpsAddressOfTheList) {
-    EXPECT_TRUE(tarmel::DEFAULT_RELEASE_LIST_URL.starts_with("https://"));
-    EXPECT_TRUE(tarmel::DEFAULT_RELEASE_LIST_URL.ends_with("/download-spec-v1.json"));
+    EXPECT_TRUE(tarmel::UPDATE_LIST_URL.starts_with("https://"));
+    EXPECT_TRUE(tarmel::UPDATE_LIST_URL.ends_with("/download-spec-v1.json"));
 }
 
 // ---------------------------------------------------------------------------------------------
