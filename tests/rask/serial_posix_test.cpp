@@ -1,0 +1,153 @@
+// The termios port against a pseudo-terminal: time-outs, exclusive use, the input queue and the
+// loss of the other end.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "instrument_sim.h"
+#include "rask/serial.h"
+
+namespace rask {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+class SerialPortTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto p = open_serial_port(sim.port_path());
+        ASSERT_TRUE(p) << p.error();
+        port = std::move(*p);
+    }
+
+    void wait_input(std::uint32_t n) {
+        const auto until = Clock::now() + std::chrono::seconds(2);
+        while (Clock::now() < until) {
+            if (port->bytes_to_read().value_or(0) >= n) {
+                return;
+            }
+        }
+        FAIL() << "bytes did not arrive";
+    }
+
+    tarmel::testing::InstrumentSim sim;
+    std::unique_ptr<SerialPort> port;
+};
+
+TEST_F(SerialPortTest, OpensWithTheDefaultReadTimeout) {
+    EXPECT_EQ(port->read_timeout(), 1320u);
+    EXPECT_GE(port->raw_handle(), 0);
+}
+
+TEST_F(SerialPortTest, ReadWithNothingWaitingTimesOutAfterTheReadTimeout) {
+    ASSERT_TRUE(port->set_read_timeout(120));
+    std::uint8_t buf[16];
+    const auto start = Clock::now();
+    auto r = port->read(buf);
+    const auto waited = Clock::now() - start;
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), "Operation timed out");
+    EXPECT_TRUE(r.error().is_timeout());
+    EXPECT_GE(waited, milliseconds(115));
+    EXPECT_LT(waited, milliseconds(1000));
+}
+
+TEST_F(SerialPortTest, ReadReturnsWhatIsWaitingWithoutWaitingForMore) {
+    ASSERT_TRUE(port->set_read_timeout(5000));
+    const std::uint8_t sent[] = {1, 2, 3};
+    sim.send_raw(sent);
+    wait_input(3);
+    EXPECT_EQ(port->bytes_to_read().value(), 3u);
+    std::uint8_t buf[64];
+    const auto start = Clock::now();
+    auto r = port->read(buf);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(*r, 3u);
+    EXPECT_LT(Clock::now() - start, milliseconds(1000));
+    EXPECT_EQ(buf[0], 1);
+    EXPECT_EQ(buf[2], 3);
+}
+
+TEST_F(SerialPortTest, ReadReturnsAsSoonAsTheFirstByteArrives) {
+    ASSERT_TRUE(port->set_read_timeout(5000));
+    std::thread later([&] {
+        std::this_thread::sleep_for(milliseconds(50));
+        const std::uint8_t b[] = {0x42};
+        sim.send_raw(b);
+    });
+    std::uint8_t buf[8];
+    const auto start = Clock::now();
+    auto r = port->read(buf);
+    later.join();
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(buf[0], 0x42);
+    EXPECT_LT(Clock::now() - start, milliseconds(2000));
+}
+
+TEST_F(SerialPortTest, PurgeDiscardsTheInputQueue) {
+    const std::uint8_t sent[] = {9, 9, 9, 9};
+    sim.send_raw(sent);
+    wait_input(4);
+    ASSERT_TRUE(port->purge_input());
+    EXPECT_EQ(port->bytes_to_read().value(), 0u);
+    ASSERT_TRUE(port->set_read_timeout(50));
+    std::uint8_t buf[8];
+    EXPECT_FALSE(port->read(buf));
+}
+
+TEST_F(SerialPortTest, WritesArriveUnchanged) {
+    // Raw mode: CR stays CR, no echo, all 256 byte values pass.
+    std::vector<std::uint8_t> all(256);
+    for (int i = 0; i < 256; ++i) {
+        all[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+    }
+    sim.on_query("X", [](auto&, auto) {});  // no answer, so only our bytes come back
+    const std::uint8_t line[] = {'*', 'X', '?', 0x0D};
+    ASSERT_TRUE(port->write_all(line));
+    ASSERT_TRUE(port->flush());
+    ASSERT_TRUE(sim.wait_for_lines(1, milliseconds(2000)));
+    EXPECT_EQ(sim.transcript().at(0), "*X?");
+    sim.send_raw(all);
+    wait_input(256);
+    std::vector<std::uint8_t> got(256);
+    std::size_t have = 0;
+    while (have < got.size()) {
+        auto r = port->read(std::span(got).subspan(have));
+        ASSERT_TRUE(r) << r.error();
+        have += *r;
+    }
+    EXPECT_EQ(got, all);
+}
+
+TEST_F(SerialPortTest, SecondOpenOfTheSamePortIsRefused) {
+    auto second = open_serial_port(sim.port_path());
+    ASSERT_FALSE(second);
+    EXPECT_NE(second.error().message().find(sim.port_path()), std::string::npos);
+    // Once the first user has closed it, the port can be opened again.
+    port.reset();
+    EXPECT_TRUE(open_serial_port(sim.port_path()));
+}
+
+TEST(SerialPortOpen, MissingPortNamesThePathAndTheReason) {
+    auto r = open_serial_port("/dev/tarmel-no-such-port");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), "/dev/tarmel-no-such-port: No such file or directory");
+}
+
+TEST_F(SerialPortTest, UnpluggedInstrumentFailsReadsAndWritesInsteadOfHanging) {
+    ASSERT_TRUE(port->set_read_timeout(5000));
+    sim.unplug();
+    std::uint8_t buf[8];
+    const auto start = Clock::now();
+    auto r = port->read(buf);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind(), ErrorKind::Disconnected);
+    EXPECT_LT(Clock::now() - start, milliseconds(1000));
+    const std::uint8_t line[] = {'*', 'X', '?', 0x0D};
+    auto w = port->write_all(line);
+    EXPECT_FALSE(w);
+}
+
+}  // namespace
+}  // namespace rask

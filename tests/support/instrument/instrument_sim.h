@@ -1,0 +1,130 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace tarmel::testing {
+
+// The instrument's side of the serial protocol, served on the master side of a pseudo-terminal
+// by a background thread. The host under test opens `port_path()` like a real serial port.
+//
+// Lines are "*NAME args\r" (commands, answered with ACK) and "*NAME?\r" (queries, answered with
+// text and CR). Parameters answer queries with their stored text and take the arguments of a
+// command as their new text. Handlers registered for a name replace that default, which is how
+// measurements are added. Faults queued with `inject` replace or precede the answer to the next
+// line. Every received line is kept, without its CR, in the transcript.
+class InstrumentSim {
+  public:
+    // What the instrument does with the next line instead of (or before) its normal answer.
+    struct Fault {
+        enum class Kind {
+            Replace,  // send `bytes` instead of the answer; the line has no other effect
+            Before,   // send `bytes`, then answer normally
+            Unplug,   // send `bytes`, then close the master side
+        };
+        Kind kind;
+        std::vector<std::uint8_t> bytes;
+
+        static Fault nak();
+        static Fault silence();
+        // Text plus CR where an ACK belongs.
+        static Fault text(std::string_view text);
+        static Fault garbage(std::vector<std::uint8_t> bytes);
+        static Fault enqs(std::size_t count);
+        // BEL, a 16-bit little-endian count and the payload, as an unsolicited data block.
+        static Fault bel_block(std::span<const std::uint8_t> payload);
+        static Fault unplug(std::vector<std::uint8_t> bytes_first = {});
+    };
+
+    // Given to handlers: the way to answer the host.
+    class Reply {
+      public:
+        explicit Reply(InstrumentSim& sim) : sim_(sim) {}
+        ~Reply();
+        Reply(const Reply&) = delete;
+        Reply& operator=(const Reply&) = delete;
+        // Bytes sent with the next write, in the same piece, as a real instrument's single
+        // transmission would arrive.
+        void prefix(std::span<const std::uint8_t> bytes);
+        void write(std::span<const std::uint8_t> bytes);
+        void ack();
+        void nak();
+        // The text followed by CR.
+        void text(std::string_view text);
+        InstrumentSim& sim() { return sim_; }
+
+      private:
+        InstrumentSim& sim_;
+        std::vector<std::uint8_t> prefix_;
+    };
+
+    // `args` is everything after the first blank of a command line; empty for queries.
+    using Handler = std::function<void(Reply&, std::string_view args)>;
+
+    InstrumentSim();
+    ~InstrumentSim();
+    InstrumentSim(const InstrumentSim&) = delete;
+    InstrumentSim& operator=(const InstrumentSim&) = delete;
+
+    const std::string& port_path() const { return slave_path_; }
+
+    // The 28 parameters and the text each answers with until a test or the host changes it.
+    static const std::vector<std::pair<std::string, std::string>>& default_parameters();
+    void set_param(std::string_view wire_name, std::string reply_text);
+    std::optional<std::string> param(std::string_view wire_name) const;
+    void remove_param(std::string_view wire_name);
+
+    // Names are matched without regard to letter case.
+    void on_command(std::string_view name, Handler handler);
+    void on_query(std::string_view name, Handler handler);
+
+    void inject(Fault fault);
+    // Sends bytes at once, unasked.
+    void send_raw(std::span<const std::uint8_t> bytes);
+    // Closes the master side, as pulling the instrument's cable would; waits until it is closed.
+    void unplug();
+
+    std::vector<std::string> transcript() const;
+    void clear_transcript();
+    // Waits until at least `count` lines have been received; false on time-out.
+    bool wait_for_lines(std::size_t count, std::chrono::milliseconds timeout) const;
+
+  private:
+    void run();
+    void handle_line(const std::string& line);
+    void write_master(std::span<const std::uint8_t> bytes);
+    void close_master();
+
+    std::string slave_path_;
+    int master_fd_ = -1;
+    int slave_fd_ = -1;  // held so the master sees no hang-up while the host has the port closed
+    int wake_pipe_[2] = {-1, -1};
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::map<std::string, std::string> params_;
+    std::map<std::string, Handler> commands_;
+    std::map<std::string, Handler> queries_;
+    std::deque<Fault> faults_;
+    std::vector<std::string> transcript_;
+    bool stop_ = false;
+    bool unplug_requested_ = false;
+    bool unplugged_ = false;
+
+    std::mutex write_mutex_;
+    std::thread thread_;
+};
+
+}  // namespace tarmel::testing
