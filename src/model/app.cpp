@@ -73,6 +73,8 @@ App App::create(Services services) {
     app.x_axes = build_x_axes(Spectrum(kPixelCount, 0.0), true);
     app.band_monitoring = new_band_monitoring(now);
     app.multi_last = now;
+    app.save_options = default_save_options(app.services.documents_dir);
+    app.imported = new_imported_data();
     return app;
 }
 

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "model/band_monitoring.h"
+#include "model/imported_data.h"
 #include "model/range.h"
+#include "model/save_options.h"
 #include "model/services.h"
 #include "model/spectrum.h"
 #include "model/traces.h"
@@ -58,6 +60,8 @@ struct App {
     bool multi_finish_request = false;
     bool last_save_multi = false;
     CaptureMode capture_mode = CaptureMode::Burst;
+    SaveOptions save_options;
+    ImportedData imported;
     double exposure_ms = 10.0;
     double gain = 1.0;
     double device_gain = 1.0;

@@ -17,6 +17,7 @@ App make_app(std::shared_ptr<tarmel::testing::FakeClock> clock) {
     tarmel::Services services;
     services.clock = clock;
     services.app_data_dir = "/tmp/tarmel-app-test";
+    services.documents_dir = "/tmp/tarmel-app-test-documents";
     services.release_list_url = "http://127.0.0.1:1/list.json";
     return App::create(services);
 }
@@ -29,7 +30,7 @@ TEST(AppState, BlocksStartWithTheirDefaults) {
 
     EXPECT_EQ(app.services.clock, clock);
     EXPECT_EQ(app.services.release_list_url, "http://127.0.0.1:1/list.json");
-    EXPECT_FALSE(app.services.documents_dir.has_value());
+    EXPECT_EQ(app.save_options.folder, "/tmp/tarmel-app-test-documents");
 
     EXPECT_EQ(app.traces.traces[0].name, "Trace 1 ");
     EXPECT_EQ(app.traces.current, 0);

@@ -1,0 +1,225 @@
+#include "model/data_text.h"
+
+#include <fmt/format.h>
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+namespace tarmel {
+
+namespace {
+
+bool equals_ignore_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char c = a[i];
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (c != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+void append_number_text(std::string& out, double value) {
+    if (std::isnan(value)) {
+        out += "NaN";
+        return;
+    }
+    if (std::isinf(value)) {
+        out += value < 0 ? "-inf" : "inf";
+        return;
+    }
+    // Fixed notation of the largest double needs 309 digits, of the smallest 1074 decimals are
+    // not reached because the shortest form stops at the first significant digits (< 330 chars).
+    std::array<char, 400> buffer;
+    auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                   std::chars_format::fixed);
+    out.append(buffer.data(), end);
+}
+
+std::string number_text(double value) {
+    std::string out;
+    append_number_text(out, value);
+    return out;
+}
+
+double round_scaled(double value, double scale) {
+    const double scaled = value * scale;
+    if (!std::isfinite(scaled)) {
+        return value;
+    }
+    return std::round(scaled) / scale;
+}
+
+std::string fixed3_text(double value) {
+    if (std::isnan(value)) {
+        return "NaN";
+    }
+    if (std::isinf(value)) {
+        return value < 0 ? "-inf" : "inf";
+    }
+    return fmt::format("{:.3f}", value);
+}
+
+std::string rfc3339_text(const platform::LocalDateTime& when) {
+    using namespace std::chrono;
+    const auto local = when.local();
+    const auto day = floor<days>(local);
+    const year_month_day ymd{day};
+    const hh_mm_ss<nanoseconds> time{duration_cast<nanoseconds>(local - day)};
+    std::string text =
+        fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", static_cast<int>(ymd.year()),
+                    static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                    time.hours().count(), time.minutes().count(), time.seconds().count());
+    const auto nanos = time.subseconds().count();
+    if (nanos != 0) {
+        if (nanos % 1'000'000 == 0) {
+            text += fmt::format(".{:03}", nanos / 1'000'000);
+        } else if (nanos % 1'000 == 0) {
+            text += fmt::format(".{:06}", nanos / 1'000);
+        } else {
+            text += fmt::format(".{:09}", nanos);
+        }
+    }
+    const auto offset_minutes = duration_cast<minutes>(when.utc_offset).count();
+    const char sign = offset_minutes < 0 ? '-' : '+';
+    const auto magnitude = offset_minutes < 0 ? -offset_minutes : offset_minutes;
+    text += fmt::format("{}{:02}:{:02}", sign, magnitude / 60, magnitude % 60);
+    return text;
+}
+
+std::string file_timestamp(const platform::LocalDateTime& when) {
+    using namespace std::chrono;
+    const auto local = when.local();
+    const auto day = floor<days>(local);
+    const year_month_day ymd{day};
+    const hh_mm_ss<seconds> time{floor<seconds>(local - day)};
+    return fmt::format("{:04}-{:02}-{:02}_{:02}-{:02}-{:02}", static_cast<int>(ymd.year()),
+                       static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                       time.hours().count(), time.minutes().count(), time.seconds().count());
+}
+
+std::optional<double> parse_number(std::string_view text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    std::size_t i = 0;
+    bool negative = false;
+    if (text[0] == '+' || text[0] == '-') {
+        negative = text[0] == '-';
+        i = 1;
+    }
+    const std::string_view body = text.substr(i);
+    if (equals_ignore_case(body, "inf") || equals_ignore_case(body, "infinity")) {
+        return negative ? -std::numeric_limits<double>::infinity()
+                        : std::numeric_limits<double>::infinity();
+    }
+    if (equals_ignore_case(body, "nan")) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    // Only the plain decimal forms; the library parser alone would also take "nan(...)" and
+    // stop early at stray characters.
+    std::size_t j = 0;
+    std::size_t digits = 0;
+    while (j < body.size() && is_digit(body[j])) {
+        ++j;
+        ++digits;
+    }
+    if (j < body.size() && body[j] == '.') {
+        ++j;
+        while (j < body.size() && is_digit(body[j])) {
+            ++j;
+            ++digits;
+        }
+    }
+    if (digits == 0) {
+        return std::nullopt;
+    }
+    if (j < body.size() && (body[j] == 'e' || body[j] == 'E')) {
+        ++j;
+        if (j < body.size() && (body[j] == '+' || body[j] == '-')) {
+            ++j;
+        }
+        std::size_t exponent_digits = 0;
+        while (j < body.size() && is_digit(body[j])) {
+            ++j;
+            ++exponent_digits;
+        }
+        if (exponent_digits == 0) {
+            return std::nullopt;
+        }
+    }
+    if (j != body.size()) {
+        return std::nullopt;
+    }
+    double value = 0.0;
+    auto [ptr, ec] =
+        std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range) {
+        // Too large becomes infinity, too small zero, as a correctly rounding parser gives.
+        const std::string copy(body);
+        value = std::strtod(copy.c_str(), nullptr);
+    } else if (ec != std::errc{} || ptr != body.data() + body.size()) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
+}
+
+bool is_valid_utf8(std::string_view text) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len = 0;
+        std::uint32_t cp = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > n) {
+            return false;
+        }
+        for (std::size_t k = 1; k < len; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80) {
+                return false;
+            }
+            cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF)) {
+            return false;
+        }
+        i += len;
+    }
+    return true;
+}
+
+}  // namespace tarmel

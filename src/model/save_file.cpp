@@ -1,0 +1,498 @@
+#include "model/save_file.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "model/app.h"
+#include "model/data_text.h"
+#include "platform/log.h"
+
+namespace tarmel {
+
+namespace {
+
+constexpr const char* kTarget = "Tarmel::save_file";
+constexpr std::string_view kProgramVersion = "1.0.2";
+
+using Result = std::expected<void, std::string>;
+
+Result fail(std::string_view message) {
+    return std::unexpected(std::string(message));
+}
+
+const Spectrum& nan_row() {
+    static const Spectrum row(kPixelCount, std::numeric_limits<double>::quiet_NaN());
+    return row;
+}
+
+std::string_view unit_text(XAxisUnit unit) {
+    switch (unit) {
+        case XAxisUnit::Micrometre:
+            return "[um]";
+        case XAxisUnit::Pixel:
+            return "[pixels]";
+        case XAxisUnit::Wavenumber:
+            return "[cm-1]";
+        case XAxisUnit::Nanometre:
+            return "[nm]";
+    }
+    return "[um]";
+}
+
+std::string rows_description(const App& app) {
+    const SaveOptions& o = app.save_options;
+    std::string text = o.include_wavelength ? "" : "!";
+    text += "Wavelength ";
+    text += unit_text(app.x_axes.unit);
+    text += o.include_background ? ", " : ", !";
+    text += "Background";
+    text += o.include_reference ? ", " : ", !";
+    text += "Reference, Trace*";
+    return text;
+}
+
+// The bands a band-monitoring file describes: band 1, band 2 when present, band 3 only after 2.
+std::size_t written_band_count(const BandMonitoring& bm) {
+    if (!bm.bands[1]) {
+        return 1;
+    }
+    return bm.bands[2] ? 3 : 2;
+}
+
+std::string bands_description(const BandMonitoring& bm) {
+    std::string text;
+    for (std::size_t i = 0; i < written_band_count(bm); ++i) {
+        const Band& band = *bm.bands[i];
+        if (i > 0) {
+            text += ", ";
+        }
+        text += fixed3_text(band.start) + ":" + fixed3_text(band.end);
+    }
+    return text;
+}
+
+std::string band_columns_description(const BandMonitoring& bm) {
+    std::string text = "Time [s]";
+    for (std::size_t i = 0; i < written_band_count(bm); ++i) {
+        text += ", MeanBand" + std::to_string(i + 1);
+    }
+    return text;
+}
+
+std::string capture_text(const App& app) {
+    switch (app.capture_mode) {
+        case CaptureMode::Burst:
+            return "Burst";
+        case CaptureMode::Periodic:
+            return "Periodic (" + number_text(app.multi_interval_s) + " s)";
+        case CaptureMode::Trigger:
+            return "Triggered";
+    }
+    return {};
+}
+
+Result write_row(DataWriter& writer, const App& app, const std::optional<Spectrum>& values) {
+    std::string line;
+    if (values) {
+        append_row(line, *values, delimiter_char(app.save_options.delimiter),
+                   app.save_options.decimal_point == DecimalPoint::Comma);
+    }
+    line += '\n';
+    return writer.write(line);
+}
+
+Result write_spectrum_row(DataWriter& writer, const App& app, const std::optional<Spectrum>& s) {
+    return write_row(writer, app, spectrum_in_data_mode(app, s));
+}
+
+std::string local_start_text(const App& app) {
+    return rfc3339_text(app.services.clock->local_now());
+}
+
+Result write_multispectra_file(App& app, const std::filesystem::path& path) {
+    auto writer = DataWriter::create(path);
+    if (!writer) {
+        return std::unexpected(writer.error());
+    }
+    if (auto r = write_header(app, *writer, local_start_text(app), FileKind::MultiSpectra); !r) {
+        return r;
+    }
+    if (auto r = write_fixed_rows(app, *writer); !r) {
+        return r;
+    }
+    if (app.capture_mode != CaptureMode::Periodic) {
+        const std::span<const std::uint16_t> counts = app.multi_raw;
+        for (std::size_t start = 0; start < counts.size(); start += kPixelCount) {
+            const auto piece = counts.subspan(start, std::min(kPixelCount, counts.size() - start));
+            if (auto r = write_spectrum_row(*writer, app, counts_to_f64(piece)); !r) {
+                return r;
+            }
+        }
+    }
+    return writer->finish();
+}
+
+Result write_band_files(App& app) {
+    SaveOptions& o = app.save_options;
+    const std::string start = local_start_text(app);
+    if (!o.bm_path) {
+        return fail(kFilePathIsNone);
+    }
+    {
+        auto writer = DataWriter::create(*o.bm_path);
+        if (!writer) {
+            return std::unexpected(writer.error());
+        }
+        if (auto r = write_header(app, *writer, start, FileKind::BandMonitoring); !r) {
+            return r;
+        }
+        if (auto r = writer->finish(); !r) {
+            return r;
+        }
+    }
+    if (!o.bm_save_raw) {
+        return {};
+    }
+    if (!o.bm_raw_path) {
+        return fail(kFilePathIsNone);
+    }
+    auto writer = DataWriter::create(*o.bm_raw_path);
+    if (!writer) {
+        return std::unexpected(writer.error());
+    }
+    if (auto r = write_header(app, *writer, start, FileKind::BandMonitoringRaw); !r) {
+        return r;
+    }
+    if (auto r = write_fixed_rows(app, *writer); !r) {
+        return r;
+    }
+    return writer->finish();
+}
+
+Result append_band_rows(App& app) {
+    const SaveOptions& o = app.save_options;
+    if (!o.bm_path) {
+        return fail(kFilePathIsNone);
+    }
+    {
+        auto writer = DataWriter::append(*o.bm_path);
+        if (!writer) {
+            return std::unexpected(writer.error());
+        }
+        if (auto row = band_row(app.band_monitoring, delimiter_char(o.delimiter),
+                                o.decimal_point == DecimalPoint::Comma)) {
+            if (auto r = writer->write(*row + "\n"); !r) {
+                return r;
+            }
+        }
+        if (auto r = writer->finish(); !r) {
+            return r;
+        }
+    }
+    if (!o.bm_save_raw) {
+        return {};
+    }
+    if (!o.bm_raw_path) {
+        return fail(kFilePathIsNone);
+    }
+    auto writer = DataWriter::append(*o.bm_raw_path);
+    if (!writer) {
+        return std::unexpected(writer.error());
+    }
+    if (auto r = write_spectrum_row(*writer, app, app.latest_spectrum); !r) {
+        return r;
+    }
+    return writer->finish();
+}
+
+void record_multi(SaveOptions& o, double now, bool failed) {
+    o.multi_saved_at = now;
+    o.multi_failed = failed;
+    o.status_dismissed = false;
+}
+
+void record_band(SaveOptions& o, double now, bool failed) {
+    o.bm_saved_at = now;
+    o.bm_failed = failed;
+    o.status_dismissed = false;
+}
+
+}  // namespace
+
+std::string software_text() {
+    return "Tarmel v" + std::string(kProgramVersion);
+}
+
+void append_row(std::string& out, std::span<const double> values, char delimiter,
+                bool decimal_comma) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) {
+            out += delimiter;
+        }
+        const std::size_t from = out.size();
+        append_number_text(out, round_spectrum_value(values[i]));
+        if (decimal_comma) {
+            for (std::size_t k = from; k < out.size(); ++k) {
+                if (out[k] == '.') {
+                    out[k] = ',';
+                }
+            }
+        }
+    }
+}
+
+std::string format_row(std::span<const double> values, char delimiter, bool decimal_comma) {
+    std::string out;
+    out.reserve(values.size() * 8);
+    append_row(out, values, delimiter, decimal_comma);
+    return out;
+}
+
+std::optional<std::string> band_row(const BandMonitoring& bm, char delimiter, bool decimal_comma) {
+    const Band& band1 = *bm.bands[0];
+    if (bm.times.empty() || band1.history.empty()) {
+        return std::nullopt;
+    }
+    std::string out;
+    append_number_text(out, round_sample_time(bm.times.back()));
+    for (std::size_t i = 0; i < kBandCount; ++i) {
+        if (!bm.bands[i]) {
+            break;  // band 3 counts only after band 2
+        }
+        if (bm.bands[i]->history.empty()) {
+            continue;
+        }
+        out += delimiter;
+        append_number_text(out, round_band_value(bm.bands[i]->history.back()));
+    }
+    if (decimal_comma) {
+        for (char& c : out) {
+            if (c == '.') {
+                c = ',';
+            }
+        }
+    }
+    return out;
+}
+
+std::optional<Spectrum> spectrum_in_data_mode(const App& app, const std::optional<Spectrum>& s) {
+    switch (app.save_options.data_mode) {
+        case YMode::Raw:
+            return s;
+        case YMode::Transmission:
+            return transmission(app, s);
+        case YMode::Absorbance:
+            return absorbance(app, s);
+    }
+    return std::nullopt;
+}
+
+Metadata header_metadata(const App& app, std::string_view start, FileKind kind) {
+    Metadata m;
+    m.Software = software_text();
+    m.DeviceSerialNumber = app.device_id;
+    m.StartDateTime = std::string(start);
+    m.ExposureTimeMs = round_exposure(app.exposure_ms);
+    m.NumberOfAverages = app.averages;
+    m.TraceMode = std::string(y_mode_text(app.save_options.data_mode));
+    if (kind == FileKind::MultiSpectra) {
+        m.CaptureMode = capture_text(app);
+    }
+    if (kind == FileKind::BandMonitoring) {
+        m.Bands = bands_description(app.band_monitoring);
+        m.Columns = band_columns_description(app.band_monitoring);
+    } else {
+        m.Rows = rows_description(app);
+        m.Columns = "Pixel[0:" + std::to_string(kPixelCount - 1) + "]";
+    }
+    return m;
+}
+
+std::expected<std::string, std::string> header_text(const Metadata& m, FileKind kind,
+                                                    MetadataFormat format) {
+    if (format == MetadataFormat::Json) {
+        auto json = metadata_to_json(m);
+        if (!json) {
+            return std::unexpected(json.error());
+        }
+        return "# " + *json + "\n#\n";
+    }
+    std::string text;
+    text += "# Software: " + m.Software + "\n";
+    text += "# Device Serial Number: " + m.DeviceSerialNumber + "\n";
+    text += "# Start DateTime: " + m.StartDateTime + "\n";
+    text += "# Exposure Time [ms]: " + number_text(m.ExposureTimeMs) + "\n";
+    text += "# Number of Averages: " + std::to_string(m.NumberOfAverages) + "\n";
+    text += "# Trace Mode: " + m.TraceMode + "\n";
+    if (kind == FileKind::MultiSpectra) {
+        text += "# Capture Mode: " + m.CaptureMode + "\n";
+    }
+    if (kind == FileKind::BandMonitoring) {
+        text += "# Bands: " + m.Bands + "\n";
+    } else {
+        text += "# Rows: " + m.Rows + "\n";
+    }
+    text += "# Columns: " + m.Columns + "\n";
+    text += "#\n";
+    return text;
+}
+
+Result write_header(const App& app, DataWriter& writer, std::string_view start, FileKind kind) {
+    auto text =
+        header_text(header_metadata(app, start, kind), kind, app.save_options.metadata_format);
+    if (!text) {
+        return std::unexpected(text.error());
+    }
+    return writer.write(*text);
+}
+
+Result write_fixed_rows(const App& app, DataWriter& writer) {
+    const SaveOptions& o = app.save_options;
+    std::optional<Spectrum> wavelengths;
+    if (o.include_wavelength) {
+        wavelengths = app.x_axes.current().values;
+        // Only μm values carry decimals; the other units are written as whole numbers.
+        if (app.x_axes.unit != XAxisUnit::Micrometre) {
+            for (double& v : *wavelengths) {
+                v = std::round(v);
+            }
+        }
+    } else {
+        wavelengths = nan_row();
+    }
+    if (auto r = write_row(writer, app, wavelengths); !r) {
+        return r;
+    }
+    const bool background = o.include_background && app.background;
+    if (auto r = write_row(writer, app, background ? app.background : nan_row()); !r) {
+        return r;
+    }
+    const bool reference = o.include_reference && app.reference;
+    return write_row(writer, app, reference ? app.reference : nan_row());
+}
+
+std::string debug_path(const std::optional<std::filesystem::path>& path) {
+    if (!path) {
+        return "None";
+    }
+    std::string text = "Some(\"";
+    for (char c : path->string()) {
+        if (c == '\\' || c == '"') {
+            text += '\\';
+        }
+        text += c;
+    }
+    text += "\")";
+    return text;
+}
+
+std::expected<void, std::string> save_single_spectrum(App& app) {
+    const auto path = save_file_path(app.save_options, kind_word(FileKind::Spectrum),
+                                     app.services.clock->local_now());
+    app.save_options.single_path = path;
+    auto writer = DataWriter::create(path);
+    if (!writer) {
+        return std::unexpected(writer.error());
+    }
+    if (auto r = write_header(app, *writer, local_start_text(app), FileKind::Spectrum); !r) {
+        return r;
+    }
+    if (auto r = write_fixed_rows(app, *writer); !r) {
+        return r;
+    }
+    for (const Trace& trace : app.traces.traces) {
+        const std::optional<Spectrum> row =
+            trace.visible ? spectrum_in_data_mode(app, trace.data) : nan_row();
+        if (auto r = write_row(*writer, app, row); !r) {
+            return r;
+        }
+    }
+    return writer->finish();
+}
+
+void start_multispectra_file(App& app, double now) {
+    SaveOptions& o = app.save_options;
+    const auto path =
+        save_file_path(o, kind_word(FileKind::MultiSpectra), app.services.clock->local_now());
+    o.multi_path = path;
+    const bool periodic = app.capture_mode == CaptureMode::Periodic;
+    if (auto r = write_multispectra_file(app, path); !r) {
+        if (periodic) {
+            TLOG_ERROR(kTarget, "Failed to create file '{}'.", debug_path(o.multi_path));
+        } else {
+            TLOG_ERROR(kTarget, "Failed to save file '{}'.", debug_path(o.multi_path));
+        }
+        record_multi(o, now, true);
+        return;
+    }
+    if (periodic) {
+        TLOG_INFO(kTarget, "Successfully created file '{}'.", debug_path(o.multi_path));
+        TLOG_WARN(kTarget,
+                  "Next message must be that the above file was successfully saved. Otherwise "
+                  "error.");
+        return;
+    }
+    record_multi(o, now, false);
+    TLOG_INFO(kTarget, "Successfully saved file '{}'.", debug_path(o.multi_path));
+}
+
+void append_multispectra_row(App& app, double now) {
+    SaveOptions& o = app.save_options;
+    auto append = [&]() -> Result {
+        if (!o.multi_path) {
+            return fail(kFilePathIsNone);
+        }
+        auto writer = DataWriter::append(*o.multi_path);
+        if (!writer) {
+            return std::unexpected(writer.error());
+        }
+        if (auto r = write_spectrum_row(*writer, app, app.latest_spectrum); !r) {
+            return r;
+        }
+        return writer->finish();
+    };
+    if (append()) {
+        o.multi_failed = false;
+    } else {
+        record_multi(o, now, true);
+    }
+}
+
+void finish_multispectra_file(App& app, double now) {
+    record_multi(app.save_options, now, false);
+    TLOG_INFO(kTarget, "Successfully saved file '{}'.", debug_path(app.save_options.multi_path));
+}
+
+void start_band_monitoring_files(App& app, double now) {
+    SaveOptions& o = app.save_options;
+    app.band_final_row_pending = false;
+    const auto paths = band_monitoring_paths(o, app.services.clock->local_now());
+    o.bm_path = paths.band;
+    o.bm_raw_path = paths.raw;
+    if (auto r = write_band_files(app); !r) {
+        TLOG_ERROR(kTarget, "Failed to create file '{}'.", debug_path(o.bm_path));
+        record_band(o, now, true);
+        return;
+    }
+    TLOG_INFO(kTarget, "Successfully created file '{}'.", debug_path(o.bm_path));
+    TLOG_WARN(kTarget,
+              "Next message must be that the above file was successfully saved. Otherwise error.");
+}
+
+void append_band_monitoring_row(App& app, double now) {
+    if (append_band_rows(app)) {
+        app.save_options.bm_failed = false;
+    } else {
+        record_band(app.save_options, now, true);
+    }
+}
+
+void finish_band_monitoring_files(App& app, double now) {
+    record_band(app.save_options, now, false);
+    TLOG_INFO(kTarget, "Successfully saved file '{}'.", debug_path(app.save_options.bm_path));
+}
+
+}  // namespace tarmel

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/y_modes.h"
+#include "platform/clock.h"
+
+namespace tarmel {
+
+enum class Delimiter : std::uint8_t { Tab = 0, Space = 1, Comma = 2, Semicolon = 3 };
+enum class DecimalPoint : std::uint8_t { Dot = 0, Comma = 1 };
+// Only the extension differs: every format writes the same delimited text.
+enum class FileFormat : std::uint8_t { Json = 0, Csv = 1, Mat = 2 };
+enum class MetadataFormat : std::uint8_t { MultiLine = 0, Json = 1 };
+
+// The four kinds of data file; the kind selects the header lines.
+enum class FileKind : std::uint8_t { Spectrum, MultiSpectra, BandMonitoring, BandMonitoringRaw };
+
+// The separator character between the values of a row.
+char delimiter_char(Delimiter delimiter);
+// "json", "csv" or "mat", without the point.
+std::string_view extension(FileFormat format);
+// The word of an automatic name: "Spectra", "MultiSpectra", "BandMonitoring", "BandMonitoring_raw".
+std::string_view kind_word(FileKind kind);
+
+// Everything the data-file writer needs besides the measurements; built once, never stored.
+struct SaveOptions {
+    static constexpr double kNever = -std::numeric_limits<double>::infinity();
+
+    std::string file_name;
+    std::string bm_file_name;
+    std::filesystem::path folder;
+    std::optional<std::filesystem::path> single_path;
+    std::optional<std::filesystem::path> bm_path;
+    std::optional<std::filesystem::path> bm_raw_path;
+    std::optional<std::filesystem::path> multi_path;
+    // Frame-clock seconds of the last shown result of each kind.
+    double single_saved_at = kNever;
+    double bm_saved_at = kNever;
+    double multi_saved_at = kNever;
+    DecimalPoint decimal_point = DecimalPoint::Dot;
+    bool auto_naming = true;
+    bool include_background = false;
+    bool include_reference = false;
+    bool background_seen = false;
+    bool reference_seen = false;
+    bool include_wavelength = true;
+    bool status_dismissed = true;
+    bool single_failed = false;
+    bool bm_failed = false;
+    bool multi_failed = false;
+    bool bm_save_raw = false;
+    MetadataFormat metadata_format = MetadataFormat::MultiLine;
+    FileFormat file_format = FileFormat::Csv;
+    YMode data_mode = YMode::Raw;
+    Delimiter delimiter = Delimiter::Tab;
+};
+
+// The defaults, saving into the Documents folder; without one the program cannot save anything
+// and stops ("Could not find Documents folder").
+SaveOptions default_save_options(const std::optional<std::filesystem::path>& documents);
+
+// The first of folder/base.ext, folder/base(1).ext, folder/base(2).ext, ... that does not exist.
+// An entry whose metadata cannot be read counts as absent.
+std::filesystem::path unique_file_path(const std::filesystem::path& folder, std::string_view base,
+                                       std::string_view extension);
+
+// Path of a new single-spectrum or multi-spectra file. Automatic names carry the local time
+// stamp; a name that is already taken (two saves within a second) gets the counter of typed
+// names, so an earlier file is never overwritten.
+std::filesystem::path save_file_path(const SaveOptions& options, std::string_view kind_word,
+                                     const platform::LocalDateTime& now);
+
+// The band file and the raw file of one band-monitoring run; automatic names share one time stamp.
+struct BandMonitoringPaths {
+    std::filesystem::path band;
+    std::filesystem::path raw;
+};
+BandMonitoringPaths band_monitoring_paths(const SaveOptions& options,
+                                          const platform::LocalDateTime& now);
+
+}  // namespace tarmel

@@ -1,0 +1,99 @@
+#pragma once
+
+// A temporary Documents folder, a fake clock and a fake open-file dialog around a fresh App.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fake_clock.h"
+#include "model/app.h"
+#include "platform/desktop.h"
+
+namespace tarmel::testing {
+
+class FakeDesktop final : public platform::DesktopServices {
+  public:
+    std::optional<std::filesystem::path> file_to_pick;
+    std::optional<std::filesystem::path> pick_file() override { return file_to_pick; }
+    std::optional<std::filesystem::path> pick_folder() override { return std::nullopt; }
+    void open_url(std::string_view) override {}
+    void open_mail(std::string_view) override {}
+};
+
+class FilesFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("tarmel_files_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        clock_ = std::make_shared<FakeClock>();
+        desktop_ = std::make_shared<FakeDesktop>();
+        Services services;
+        services.clock = clock_;
+        services.desktop = desktop_;
+        services.documents_dir = dir_;
+        app_.emplace(App::create(services));
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::permissions(dir_, std::filesystem::perms::all, ec);
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    App& app() { return *app_; }
+
+    static std::string read_text(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    static std::vector<std::string> read_lines(const std::filesystem::path& path) {
+        std::vector<std::string> lines;
+        std::istringstream in(read_text(path));
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    // A folder this process cannot create files in, even when it runs as root.
+    std::filesystem::path read_only_folder() {
+        const auto folder = dir_ / "read-only";
+        std::filesystem::create_directory(folder);
+        ::chmod(folder.c_str(), 0555);
+        const auto probe = folder / "probe";
+        if (!std::ofstream(probe)) {
+            return folder;
+        }
+        std::filesystem::remove(probe);
+        return "/sys";  // sysfs refuses new files to everyone
+    }
+
+    std::filesystem::path dir_;
+    std::shared_ptr<FakeClock> clock_;
+    std::shared_ptr<FakeDesktop> desktop_;
+    std::optional<App> app_;
+};
+
+// A spectrum of `n` distinct values with decimals, as an instrument might deliver after averaging.
+inline Spectrum ramp(double start, double step, std::size_t n = 2048) {
+    Spectrum s(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        s[i] = start + step * static_cast<double>(i);
+    }
+    return s;
+}
+
+}  // namespace tarmel::testing

@@ -1,0 +1,442 @@
+#include "model/load_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace tarmel {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kMultiLineHeader =
+    "# Software: Tarmel v1.0.2\n"
+    "# Device Serial Number: A123\n"
+    "# Start DateTime: 2026-03-14T10:00:00+01:00\n"
+    "# Exposure Time [ms]: 12.5\n"
+    "# Number of Averages: 4\n"
+    "# Trace Mode: Transmission\n"
+    "# Rows: Wavelength [nm], !Background, !Reference, Trace*\n"
+    "# Columns: Pixel[0:2047]\n"
+    "#\n";
+
+const std::string kJsonHeader =
+    R"(# {"Software":"Tarmel v1.0.2","DeviceSerialNumber":"A123","StartDateTime":"T",)"
+    R"("ExposureTimeMs":12.5,"NumberOfAverages":4,"TraceMode":"Raw","CaptureMode":"",)"
+    R"("Rows":"Wavelength [cm-1], !Background, !Reference, Trace*","Columns":"Pixel[0:2047]"})"
+    "\n#\n";
+
+std::vector<double> row(std::initializer_list<double> values) {
+    return values;
+}
+
+// The error text of a result, or empty text for a success.
+template <class T>
+std::string error_of(const std::expected<T, std::string>& result) {
+    return result ? std::string() : result.error();
+}
+
+TEST(HeaderValue, TextAfterFirstColonTrimmed) {
+    EXPECT_EQ(header_value("# Exposure Time [ms]:  10 \t"), "10");
+    EXPECT_EQ(header_value("# Start DateTime: 2026-03-14T10:00:00+01:00"),
+              "2026-03-14T10:00:00+01:00");
+    EXPECT_EQ(header_value("# Device Serial Number: "), "");
+    EXPECT_EQ(header_value("no colon here"), "");
+}
+
+TEST(BracketText, FirstShortestPair) {
+    EXPECT_EQ(bracket_text("# Rows: Wavelength [cm-1], !Background [x]"), "cm-1");
+    EXPECT_EQ(bracket_text("a [] b"), "");
+    EXPECT_EQ(bracket_text("a [b [c] d"), "b [c");
+    EXPECT_FALSE(bracket_text("a ] [b").has_value());
+    EXPECT_FALSE(bracket_text("none").has_value());
+}
+
+TEST(ParseRow, DelimitersDecimalCommaAndDroppedPieces) {
+    struct Case {
+        const char* line;
+        char delimiter;
+        std::vector<double> values;
+    };
+    const Case cases[] = {
+        {"1\t2.5\t-3", '\t', {1, 2.5, -3}},
+        {"1,5;2,5", ';', {1.5, 2.5}},
+        {"1,5 2,5", ' ', {1.5, 2.5}},
+        {"1.5,2.5", ',', {1.5, 2.5}},
+        {"1;x;;3", ';', {1, 3}},
+        {"1\t\t2\t", '\t', {1, 2}},
+        {"inf\t-inf\tNaN\t4", '\t', {INFINITY, -INFINITY, NAN, 4}},
+    };
+    for (const auto& c : cases) {
+        auto values = parse_row(c.line, c.delimiter);
+        ASSERT_TRUE(values.has_value()) << c.line;
+        ASSERT_EQ(values->size(), c.values.size()) << c.line;
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
+            if (std::isnan(c.values[i])) {
+                EXPECT_TRUE(std::isnan((*values)[i]));
+            } else {
+                EXPECT_EQ((*values)[i], c.values[i]) << c.line << " #" << i;
+            }
+        }
+    }
+    for (const char* absent : {"", "NaN\tNaN\tnan", "x\ty", "\t\t"}) {
+        EXPECT_FALSE(parse_row(absent, '\t').has_value()) << absent;
+    }
+}
+
+TEST(ParseRow, DelimiterDetectedInFixedOrder) {
+    EXPECT_EQ(detect_delimiter("1\t2 3;4,5"), '\t');
+    EXPECT_EQ(detect_delimiter("1 2;3,4"), ' ');
+    EXPECT_EQ(detect_delimiter("1;2,3"), ';');
+    EXPECT_EQ(detect_delimiter("1,2"), ',');
+    EXPECT_EQ(detect_delimiter("12"), '\t');
+}
+
+TEST(ParseDataText, MultiLineHeaderAndRows) {
+    const std::string text = kMultiLineHeader + "1000\t2000\nNaN\tNaN\n\n5\t6\n";
+    auto file = parse_data_text(text);
+    ASSERT_TRUE(file.has_value()) << file.error();
+    const Metadata& m = file->metadata;
+    EXPECT_EQ(m.Software, "Tarmel v1.0.2");
+    EXPECT_EQ(m.DeviceSerialNumber, "A123");
+    EXPECT_EQ(m.StartDateTime, "2026-03-14T10:00:00+01:00");
+    EXPECT_EQ(m.ExposureTimeMs, 12.5);
+    EXPECT_EQ(m.NumberOfAverages, 4u);
+    EXPECT_EQ(m.TraceMode, "Transmission");
+    EXPECT_EQ(m.CaptureMode, "");
+    EXPECT_EQ(m.Wavelength, "nm");
+    EXPECT_EQ(m.Rows, "");
+    EXPECT_EQ(m.Columns, "");
+    EXPECT_EQ(file->rows[0], row({1000, 2000}));
+    EXPECT_FALSE(file->rows[1].has_value());  // all NaN
+    EXPECT_FALSE(file->rows[2].has_value());  // empty line
+    EXPECT_EQ(file->rows[3], row({5, 6}));
+    for (std::size_t i = 4; i < kLoadedRowCount; ++i) {
+        EXPECT_FALSE(file->rows[i].has_value());
+    }
+}
+
+TEST(ParseDataText, CaptureModeLineShiftsTheHeader) {
+    std::string text = kMultiLineHeader;
+    text.insert(text.find("# Rows:"), "# Capture Mode: Periodic (1.5 s)\n");
+    text += "1;2\n3,5;4\n";
+    auto file = parse_data_text(text);
+    ASSERT_TRUE(file.has_value()) << file.error();
+    EXPECT_EQ(file->metadata.CaptureMode, "Periodic (1.5 s)");
+    EXPECT_EQ(file->metadata.Wavelength, "nm");
+    EXPECT_EQ(file->rows[0], row({1, 2}));
+    EXPECT_EQ(file->rows[1], row({3.5, 4}));
+}
+
+TEST(ParseDataText, HeaderValuesThatDoNotReadBecomeZeroOrEmpty) {
+    std::string text = kMultiLineHeader;
+    text.replace(text.find("12.5"), 4, "fast");
+    text.replace(text.find("# Number of Averages: 4"), 23, "averages four");
+    text.replace(text.find("# Trace Mode: Transmission"), 26, "no colon");
+    auto file = parse_data_text(text);
+    ASSERT_TRUE(file.has_value()) << file.error();
+    EXPECT_EQ(file->metadata.ExposureTimeMs, 0.0);
+    EXPECT_EQ(file->metadata.NumberOfAverages, 0u);
+    EXPECT_EQ(file->metadata.TraceMode, "");
+}
+
+TEST(ParseDataText, JsonLayoutTakesUnitFromRows) {
+    const std::string text = kJsonHeader + "1 2 3\n4 5 6\n";
+    auto file = parse_data_text(text);
+    ASSERT_TRUE(file.has_value()) << file.error();
+    EXPECT_EQ(file->metadata.Wavelength, "cm-1");
+    EXPECT_EQ(file->metadata.Rows, "Wavelength [cm-1], !Background, !Reference, Trace*");
+    EXPECT_EQ(file->metadata.Columns, "Pixel[0:2047]");
+    EXPECT_EQ(file->rows[0], row({1, 2, 3}));
+    EXPECT_EQ(file->rows[1], row({4, 5, 6}));
+
+    // Repeated "# " prefixes and blanks around the object are tolerated; no Rows keeps the default.
+    auto bare = parse_data_text(
+        "# #   {\"Software\":\"S\",\"DeviceSerialNumber\":\"\",\"StartDateTime\":\"\","
+        "\"ExposureTimeMs\":1,\"NumberOfAverages\":1,\"TraceMode\":\"Raw\",\"CaptureMode\":\"\","
+        "\"Columns\":\"\"}  \n#\n7\n");
+    ASSERT_TRUE(bare.has_value()) << bare.error();
+    EXPECT_EQ(bare->metadata.Wavelength, "Default");
+    EXPECT_EQ(bare->rows[0], row({7}));
+}
+
+TEST(ParseDataText, LayoutDecidedByThirdLine) {
+    // A data row in the third line means the JSON layout, even with an empty row.
+    EXPECT_EQ(error_of(parse_data_text(kJsonHeader + "\n")), "");
+    // Two lines are read as the multi-line layout, whose header is then incomplete.
+    EXPECT_EQ(error_of(parse_data_text(kJsonHeader)), kUnrecognisedDataStructure);
+}
+
+TEST(ParseDataText, RejectsBandMonitoringAndBrokenHeaders) {
+    struct Case {
+        std::string text;
+        std::string_view error;
+    };
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const std::string rows_line = "# Rows: Wavelength [nm], !Background, !Reference, Trace*\n";
+    const Case cases[] = {
+        {replaced(kMultiLineHeader, rows_line, "# Bands: 1.980:3.087\n") + "1\t2\n",
+         kCantShowBandMonitoring},
+        {replaced(kJsonHeader, R"("Columns")", R"("Bands":"1.980:3.087","Columns")") + "1\n",
+         kCantShowBandMonitoring},
+        {replaced(kMultiLineHeader, rows_line, "# Row: x\n"), kUnrecognisedDataStructure},
+        {replaced(kMultiLineHeader, rows_line, "#\n"), kUnrecognisedDataStructure},
+        {replaced(kMultiLineHeader, "# Columns:", "# Column:"), kUnrecognisedDataStructure},
+        {kMultiLineHeader.substr(0, kMultiLineHeader.size() - 2) + "# \n1\n",
+         kUnrecognisedDataStructure},
+        {kMultiLineHeader.substr(0, kMultiLineHeader.size() - 2) + "##\n",
+         kUnrecognisedDataStructure},
+        {replaced(kJsonHeader, "\n#\n", "\n# x\n") + "1\n", kUnrecognisedDataStructure},
+        {replaced(kJsonHeader, "}", "}x") + "1\n", kUnrecognisedDataStructure},
+        {replaced(kJsonHeader, R"(,"Columns":"Pixel[0:2047]")", "") + "1\n",
+         kUnrecognisedDataStructure},
+        {"", kUnrecognisedDataStructure},
+        {kMultiLineHeader.substr(0, kMultiLineHeader.find("# Columns")),
+         kUnrecognisedDataStructure},
+    };
+    for (const auto& c : cases) {
+        auto file = parse_data_text(c.text);
+        ASSERT_FALSE(file.has_value()) << c.text;
+        EXPECT_EQ(file.error(), c.error) << c.text;
+    }
+}
+
+TEST(ParseDataText, InvalidUtf8LinesAreSkippedAndCrLfAccepted) {
+    std::string text = kMultiLineHeader + "1\t2\n";
+    text.insert(text.find("# Trace Mode"), "\xff\xfe broken line\n");
+    text.insert(text.size(), "\xc0\n3\t4\n");
+    std::string crlf;
+    for (char c : text) {
+        if (c == '\n') {
+            crlf += '\r';
+        }
+        crlf += c;
+    }
+    for (const std::string& variant : {text, crlf}) {
+        auto file = parse_data_text(variant);
+        ASSERT_TRUE(file.has_value()) << file.error();
+        EXPECT_EQ(file->metadata.TraceMode, "Transmission");
+        EXPECT_EQ(file->rows[0], row({1, 2}));
+        EXPECT_EQ(file->rows[1], row({3, 4}));
+    }
+}
+
+TEST(ParseDataText, ReadsAtMostEightRowsAndToleratesFewer) {
+    std::string text = kMultiLineHeader;
+    for (int i = 0; i < 12; ++i) {
+        text += std::to_string(i) + "\n";
+    }
+    auto file = parse_data_text(text);
+    ASSERT_TRUE(file.has_value());
+    for (std::size_t i = 0; i < kLoadedRowCount; ++i) {
+        EXPECT_EQ(file->rows[i], row({static_cast<double>(i)}));
+    }
+
+    auto header_only = parse_data_text(kMultiLineHeader + "1\t2");  // no final line feed
+    ASSERT_TRUE(header_only.has_value());
+    EXPECT_EQ(header_only->rows[0], row({1, 2}));
+    for (std::size_t i = 1; i < kLoadedRowCount; ++i) {
+        EXPECT_FALSE(header_only->rows[i].has_value());
+    }
+}
+
+class ReadDataFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("tarmel_load_file_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+TEST_F(ReadDataFile, ReadsLongRowsAcrossTheBuffer) {
+    std::string wavelengths;
+    std::vector<double> expected;
+    for (int i = 0; i < 2048; ++i) {
+        wavelengths += (i ? "\t" : "") + std::to_string(1.5 + i * 0.0025);
+        expected.push_back(std::stod(std::to_string(1.5 + i * 0.0025)));
+    }
+    const fs::path path = dir_ / "long.csv";
+    std::ofstream(path) << kMultiLineHeader << wavelengths << "\n" << wavelengths << "\n";
+    auto file = read_data_file(path);
+    ASSERT_TRUE(file.has_value()) << file.error();
+    EXPECT_EQ(file->rows[0], expected);
+    EXPECT_EQ(file->rows[1], expected);
+    EXPECT_EQ(file->metadata.Wavelength, "nm");
+}
+
+TEST_F(ReadDataFile, OperatingSystemMessagesWhenItCannotBeRead) {
+    EXPECT_EQ(error_of(read_data_file(dir_ / "missing.csv")), "No such file or directory");
+    fs::create_directory(dir_ / "folder.csv");
+    EXPECT_EQ(error_of(read_data_file(dir_ / "folder.csv")), "Is a directory");
+}
+
+TEST(HasCsvExtension, ExactLowerCaseOnly) {
+    EXPECT_TRUE(has_csv_extension("/data/report.csv"));
+    EXPECT_TRUE(has_csv_extension("/data/x.tar.csv"));
+    for (const char* path : {"/data/report.CSV", "/data/report", "/data/.csv", "/data/report.txt",
+                             "/data/report.csv.bak", "/data/report.\xff"}) {
+        EXPECT_FALSE(has_csv_extension(path)) << path;
+    }
+}
+
+}  // namespace
+}  // namespace tarmel
+
+#include "files_fixture.h"
+#include "model/imported_data.h"
+#include "model/save_file.h"
+
+namespace tarmel {
+namespace {
+
+class LoadDataFile : public testing::FilesFixture {
+  protected:
+    // Saves a single spectrum with the current x unit and returns its path.
+    fs::path saved_spectrum(XAxisUnit unit) {
+        app().x_axes.unit = unit;
+        EXPECT_TRUE(save_single_spectrum(app()).has_value());
+        clock_->advance(std::chrono::seconds(1));
+        return *app().save_options.single_path;
+    }
+    void calibrate() { app().x_axes = build_x_axes(testing::ramp(1.98, 0.0016187), true); }
+};
+
+TEST_F(LoadDataFile, DialogAndExtensionFailures) {
+    const std::string_view none = kNoFileSelected;
+    desktop_->file_to_pick.reset();
+    EXPECT_EQ(error_of(load_data_file(app())), none);
+    for (const char* name : {"report.CSV", "report", "report.txt"}) {
+        std::ofstream(dir_ / name) << kMultiLineHeader;
+        desktop_->file_to_pick = dir_ / name;
+        EXPECT_EQ(error_of(load_data_file(app())), kUnsupportedFileFormat) << name;
+    }
+    desktop_->file_to_pick = dir_ / "gone.csv";
+    EXPECT_EQ(error_of(load_data_file(app())), "No such file or directory");
+}
+
+TEST_F(LoadDataFile, WavelengthUnitsBecomeMicrometres) {
+    calibrate();
+    app().traces.traces[0].data = testing::ramp(100.0, 1.0);
+    app().traces.traces[0].visible = true;
+    const Spectrum& um = app().x_axes[XAxisUnit::Micrometre].values;
+    struct Case {
+        XAxisUnit unit;
+        const char* text;
+    };
+    for (const Case c : {Case{XAxisUnit::Nanometre, "nm"}, Case{XAxisUnit::Wavenumber, "cm-1"},
+                         Case{XAxisUnit::Micrometre, "um"}, Case{XAxisUnit::Pixel, "pixels"}}) {
+        const fs::path path = saved_spectrum(c.unit);
+        desktop_->file_to_pick = path;
+        ASSERT_TRUE(load_data_file(app()).has_value()) << c.text;
+        const ImportedData& imported = app().imported;
+        EXPECT_EQ(imported.file_path, path);
+        EXPECT_EQ(imported.file.metadata.Wavelength, c.text);
+        EXPECT_TRUE(imported.has_wavelength);
+        const Spectrum& x = imported.x_axes[XAxisUnit::Micrometre].values;
+        const Spectrum& written = *imported.file.rows[0];
+        ASSERT_EQ(x.size(), 2048u);
+        for (std::size_t i : {std::size_t{0}, std::size_t{1000}, std::size_t{2047}}) {
+            switch (c.unit) {
+                case XAxisUnit::Nanometre:
+                    EXPECT_EQ(x[i], written[i] / 1000);
+                    break;
+                case XAxisUnit::Wavenumber:
+                    EXPECT_EQ(x[i], (1 / written[i]) * 10000);
+                    break;
+                case XAxisUnit::Micrometre:
+                    EXPECT_EQ(x[i], written[i]);
+                    break;
+                case XAxisUnit::Pixel:
+                    EXPECT_EQ(x[i], um[i]);
+                    break;
+            }
+        }
+        EXPECT_TRUE(imported.traces.traces[0].visible);
+        EXPECT_EQ(imported.traces.traces[0].data, testing::ramp(100.0, 1.0));
+        EXPECT_FALSE(imported.traces.traces[1].visible);
+    }
+}
+
+TEST_F(LoadDataFile, PixelFilesWithoutCalibrationAndExcludedWavelengths) {
+    const fs::path pixels = saved_spectrum(XAxisUnit::Pixel);  // device axis still all zeros
+    desktop_->file_to_pick = pixels;
+    ASSERT_TRUE(load_data_file(app()).has_value());
+    EXPECT_FALSE(app().imported.has_wavelength);
+    EXPECT_EQ(app().imported.x_axes[XAxisUnit::Micrometre].values, Spectrum(2048, 0.0));
+
+    calibrate();
+    app().save_options.include_wavelength = false;
+    desktop_->file_to_pick = saved_spectrum(XAxisUnit::Micrometre);
+    ASSERT_TRUE(load_data_file(app()).has_value());
+    const ImportedData& imported = app().imported;
+    EXPECT_FALSE(imported.has_wavelength);
+    EXPECT_EQ(imported.file.metadata.Wavelength, "pixels");
+    EXPECT_EQ(imported.file.rows[0], testing::ramp(0.0, 1.0));
+    const Spectrum& x = imported.x_axes[XAxisUnit::Micrometre].values;
+    const Spectrum& um = app().x_axes[XAxisUnit::Micrometre].values;
+    EXPECT_EQ(x.front(), um.front());
+    EXPECT_DOUBLE_EQ(x.back(), um.back());
+    EXPECT_NEAR(x[1] - x[0], (um.back() - um.front()) / 2047, 1e-12);
+}
+
+TEST_F(LoadDataFile, MultiSpectraShowsItsFirstFiveFrames) {
+    app().capture_mode = CaptureMode::Burst;
+    for (std::uint16_t frame = 0; frame < 7; ++frame) {
+        app().multi_raw.insert(app().multi_raw.end(), 2048, static_cast<std::uint16_t>(frame + 1));
+    }
+    start_multispectra_file(app(), 1.0);
+    desktop_->file_to_pick = *app().save_options.multi_path;
+    ASSERT_TRUE(load_data_file(app()).has_value());
+    for (std::size_t i = 0; i < kTraceCount; ++i) {
+        EXPECT_TRUE(app().imported.traces.traces[i].visible);
+        EXPECT_EQ(app().imported.traces.traces[i].data, Spectrum(2048, static_cast<double>(i + 1)));
+    }
+}
+
+TEST_F(LoadDataFile, FailedImportKeepsThePreviousFile) {
+    desktop_->file_to_pick = saved_spectrum(XAxisUnit::Micrometre);
+    ASSERT_TRUE(load_data_file(app()).has_value());
+    const ImportedData before = app().imported;
+
+    app().save_options.bm_save_raw = true;
+    start_band_monitoring_files(app(), 1.0);
+    desktop_->file_to_pick = *app().save_options.bm_path;
+    EXPECT_EQ(error_of(load_data_file(app())), kCantShowBandMonitoring);
+    EXPECT_EQ(app().imported.file_path, before.file_path);
+    EXPECT_EQ(app().imported.file, before.file);
+
+    // The raw band file reads like a spectrum file.
+    desktop_->file_to_pick = *app().save_options.bm_raw_path;
+    EXPECT_TRUE(load_data_file(app()).has_value());
+    EXPECT_EQ(app().imported.file_path, *app().save_options.bm_raw_path);
+}
+
+TEST_F(LoadDataFile, HeaderAndOneRowLeavesEverythingElseAbsent) {
+    std::ofstream(dir_ / "short.csv") << kMultiLineHeader << "1\t2\t3\n";
+    desktop_->file_to_pick = dir_ / "short.csv";
+    ASSERT_TRUE(load_data_file(app()).has_value());
+    const ImportedData& imported = app().imported;
+    EXPECT_EQ(imported.file.rows[0], row({1, 2, 3}));
+    for (std::size_t i = 1; i < kLoadedRowCount; ++i) {
+        EXPECT_FALSE(imported.file.rows[i].has_value());
+    }
+    for (const auto& trace : imported.traces.traces) {
+        EXPECT_FALSE(trace.visible);
+    }
+}
+
+}  // namespace
+}  // namespace tarmel

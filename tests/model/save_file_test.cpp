@@ -1,0 +1,578 @@
+#include "model/save_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "captured_log.h"
+#include "files_fixture.h"
+#include "model/data_text.h"
+#include "model/load_file.h"
+
+namespace tarmel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FilesFixture;
+using testing::ramp;
+using Level = spdlog::level::level_enum;
+
+constexpr const char* kTarget = "Tarmel::save_file";
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+Spectrum rounded(const Spectrum& s) {
+    Spectrum out = s;
+    for (double& v : out) {
+        v = round_spectrum_value(v);
+    }
+    return out;
+}
+
+std::string quoted(const fs::path& p) {
+    return "Some(\"" + p.string() + "\")";
+}
+
+TEST(FormatRow, RoundsToFourDecimalsAndWritesPlainText) {
+    struct Case {
+        std::vector<double> values;
+        char delimiter;
+        bool comma;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{1.23456, 2.0, -0.00004}, '\t', false, "1.2346\t2\t-0"},
+        {{1.23456, 1.5}, ';', true, "1,2346;1,5"},
+        {{65535.0, 0.012, 1e-5}, ' ', false, "65535 0.012 0"},
+        {{kNaN, INFINITY, -INFINITY}, ',', false, "NaN,inf,-inf"},
+        {{123456789.000049}, '\t', false, "123456789"},
+        {{1e20}, '\t', true, "100000000000000000000"},
+        {{}, '\t', false, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(format_row(c.values, c.delimiter, c.comma), c.text);
+    }
+}
+
+TEST(DebugPath, EscapesBackslashesAndQuotes) {
+    EXPECT_EQ(debug_path(std::nullopt), "None");
+    EXPECT_EQ(debug_path(fs::path("/d/a.csv")), "Some(\"/d/a.csv\")");
+    EXPECT_EQ(debug_path(fs::path("/d/a\"b\\c.csv")), "Some(\"/d/a\\\"b\\\\c.csv\")");
+}
+
+class SaveFile : public FilesFixture {
+  protected:
+    void SetUp() override {
+        FilesFixture::SetUp();
+        App& a = app();
+        a.x_axes = build_x_axes(ramp(1.98, 0.0016187), true);
+        a.device_id = "SN-0042";
+        a.exposure_ms = 12.3456;
+        a.averages = 7;
+        a.background = ramp(100.0, 0.5);
+        a.reference = ramp(1000.0, 0.25);
+        a.traces.traces[0].data = ramp(500.123456, 1.1);
+        a.traces.traces[0].visible = true;
+        a.traces.traces[2].data = ramp(700.5, -0.3);
+        a.traces.traces[2].visible = true;
+    }
+
+    fs::path only_file() {
+        std::vector<fs::path> files;
+        for (const auto& e : fs::directory_iterator(dir_)) {
+            files.push_back(e.path());
+        }
+        EXPECT_EQ(files.size(), 1u);
+        return files.empty() ? fs::path() : files.front();
+    }
+
+    std::string start_ = "2026-03-14T10:00:00+01:00";
+};
+
+TEST_F(SaveFile, MultiLineHeadersOfEveryKind) {
+    app().device_id.clear();
+    app().exposure_ms = 10.0;
+    app().capture_mode = CaptureMode::Periodic;
+    app().multi_interval_s = 1.0;
+    const std::string common =
+        "# Software: Tarmel v1.0.2\n"
+        "# Device Serial Number: \n"
+        "# Start DateTime: 2026-03-14T10:00:00+01:00\n"
+        "# Exposure Time [ms]: 10\n"
+        "# Number of Averages: 7\n"
+        "# Trace Mode: Raw\n";
+    const std::string rows =
+        "# Rows: Wavelength [um], !Background, !Reference, Trace*\n"
+        "# Columns: Pixel[0:2047]\n"
+        "#\n";
+    auto header = [&](FileKind kind) {
+        return *header_text(header_metadata(app(), start_, kind), kind, MetadataFormat::MultiLine);
+    };
+    EXPECT_EQ(header(FileKind::Spectrum), common + rows);
+    EXPECT_EQ(header(FileKind::BandMonitoringRaw), common + rows);
+    EXPECT_EQ(header(FileKind::MultiSpectra), common + "# Capture Mode: Periodic (1 s)\n" + rows);
+
+    auto& bm = app().band_monitoring;
+    bm.bands[0]->start = 1.98;
+    bm.bands[0]->end = 1.98 + 1.1066666666666667;
+    EXPECT_EQ(header(FileKind::BandMonitoring),
+              common + "# Bands: 1.980:3.087\n# Columns: Time [s], MeanBand1\n#\n");
+    add_band(bm, true);
+    add_band(bm, true);
+    EXPECT_EQ(header(FileKind::BandMonitoring),
+              common +
+                  "# Bands: 1.980:3.087, 3.097:4.203, 4.213:5.300\n"
+                  "# Columns: Time [s], MeanBand1, MeanBand2, MeanBand3\n#\n");
+}
+
+TEST_F(SaveFile, RowsLineFollowsAxisUnitAndIncludedRows) {
+    struct Case {
+        XAxisUnit unit;
+        bool wavelength, background, reference;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {XAxisUnit::Micrometre, true, false, false,
+         "Wavelength [um], !Background, !Reference, Trace*"},
+        {XAxisUnit::Pixel, false, true, false,
+         "!Wavelength [pixels], Background, !Reference, Trace*"},
+        {XAxisUnit::Wavenumber, true, true, true,
+         "Wavelength [cm-1], Background, Reference, Trace*"},
+        {XAxisUnit::Nanometre, true, false, true,
+         "Wavelength [nm], !Background, Reference, Trace*"},
+    };
+    for (const auto& c : cases) {
+        app().x_axes.unit = c.unit;
+        app().save_options.include_wavelength = c.wavelength;
+        app().save_options.include_background = c.background;
+        app().save_options.include_reference = c.reference;
+        EXPECT_EQ(header_metadata(app(), start_, FileKind::Spectrum).Rows, c.rows);
+    }
+}
+
+TEST_F(SaveFile, JsonHeaderIsTwoLinesWithTheRecord) {
+    app().save_options.metadata_format = MetadataFormat::Json;
+    app().capture_mode = CaptureMode::Trigger;
+    auto text = header_text(header_metadata(app(), start_, FileKind::MultiSpectra),
+                            FileKind::MultiSpectra, MetadataFormat::Json);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text, R"(# {"Software":"Tarmel v1.0.2","DeviceSerialNumber":"SN-0042",)"
+                     R"("StartDateTime":"2026-03-14T10:00:00+01:00","ExposureTimeMs":12.346,)"
+                     R"("NumberOfAverages":7,"TraceMode":"Raw","CaptureMode":"Triggered",)"
+                     R"("Rows":"Wavelength [um], !Background, !Reference, Trace*",)"
+                     R"("Columns":"Pixel[0:2047]"})"
+                     "\n#\n");
+    const Metadata band = header_metadata(app(), start_, FileKind::BandMonitoring);
+    EXPECT_EQ(band.CaptureMode, "");
+    EXPECT_EQ(band.Rows, "");
+    EXPECT_EQ(band.Columns, "Time [s], MeanBand1");
+}
+
+TEST_F(SaveFile, SingleSaveWithHiddenTracesWritesNaNRows) {
+    for (auto& t : app().traces.traces) {
+        t.visible = false;
+    }
+    ASSERT_TRUE(save_single_spectrum(app()).has_value());
+    const fs::path path = dir_ / "VESK-Spectra_2026-03-14_10-00-00.csv";
+    EXPECT_EQ(app().save_options.single_path, path);
+    const auto lines = read_lines(path);
+    ASSERT_EQ(lines.size(), 9u + 8u);
+    EXPECT_EQ(lines[8], "#");
+    const std::string nan_row = format_row(Spectrum(2048, kNaN), '\t', false);
+    for (std::size_t i = 10; i < 17; ++i) {
+        EXPECT_EQ(lines[i], nan_row) << i;
+    }
+    EXPECT_EQ(lines[9], format_row(app().x_axes.current().values, '\t', false));
+    EXPECT_EQ(read_text(path).back(), '\n');
+    // Single saves leave the status to their caller.
+    EXPECT_FALSE(app().save_options.single_failed);
+    EXPECT_TRUE(std::isinf(app().save_options.single_saved_at));
+}
+
+TEST_F(SaveFile, TraceRowsFollowTheDataModeAndEmptyWhenTheyCannotBeMade) {
+    app().traces.traces[1].visible = true;  // shown without data
+    app().save_options.data_mode = YMode::Transmission;
+    ASSERT_TRUE(save_single_spectrum(app()).has_value());
+    auto lines = read_lines(*app().save_options.single_path);
+    const auto t = transmission(app(), app().traces.traces[0].data);
+    EXPECT_EQ(lines[12], format_row(*t, '\t', false));
+    EXPECT_EQ(lines[13], "");
+
+    clock_->advance(std::chrono::seconds(1));
+    app().reference.reset();
+    ASSERT_TRUE(save_single_spectrum(app()).has_value());
+    lines = read_lines(*app().save_options.single_path);
+    EXPECT_EQ(lines[12], "");  // no Reference for a computed mode
+}
+
+TEST_F(SaveFile, WavelengthRowIsWholeNumbersExceptInMicrometres) {
+    app().x_axes.unit = XAxisUnit::Nanometre;
+    ASSERT_TRUE(save_single_spectrum(app()).has_value());
+    auto lines = read_lines(*app().save_options.single_path);
+    EXPECT_EQ(lines[9].substr(0, 10), "1980\t1982\t");
+    EXPECT_EQ(lines[9].find('.'), std::string::npos);
+
+    clock_->advance(std::chrono::seconds(1));
+    app().x_axes.unit = XAxisUnit::Micrometre;
+    ASSERT_TRUE(save_single_spectrum(app()).has_value());
+    lines = read_lines(*app().save_options.single_path);
+    EXPECT_EQ(lines[9].substr(0, 12), "1.98\t1.9816\t");
+}
+
+TEST_F(SaveFile, TwoAutomaticSavesInOneSecondKeepBothFiles) {
+    ASSERT_TRUE(save_single_spectrum(app()).has_value());
+    const fs::path first = *app().save_options.single_path;
+    const std::string first_text = read_text(first);
+    app().traces.traces[0].visible = false;
+    ASSERT_TRUE(save_single_spectrum(app()).has_value());
+    const fs::path second = *app().save_options.single_path;
+    EXPECT_EQ(second, dir_ / "VESK-Spectra_2026-03-14_10-00-00(1).csv");
+    EXPECT_EQ(read_text(first), first_text);
+    EXPECT_NE(read_text(second), first_text);
+}
+
+TEST_F(SaveFile, FileFormatChangesOnlyTheExtension) {
+    ASSERT_TRUE(save_single_spectrum(app()).has_value());
+    const std::string csv = read_text(*app().save_options.single_path);
+    app().save_options.file_format = FileFormat::Json;
+    ASSERT_TRUE(save_single_spectrum(app()).has_value());
+    EXPECT_EQ(app().save_options.single_path->extension(), ".json");
+    EXPECT_EQ(read_text(*app().save_options.single_path), csv);
+}
+
+// What a file of each kind reads back as, for the round trips.
+struct Layouts {
+    MetadataFormat format;
+    Delimiter delimiter;
+    DecimalPoint point;
+};
+
+class RoundTrip : public SaveFile, public ::testing::WithParamInterface<Layouts> {};
+
+TEST_P(RoundTrip, EveryReadableKindReadsBackEqual) {
+    const Layouts p = GetParam();
+    SaveOptions& o = app().save_options;
+    o.metadata_format = p.format;
+    o.delimiter = p.delimiter;
+    o.decimal_point = p.point;
+    o.include_background = true;
+
+    auto expected_metadata = [&](FileKind kind) {
+        Metadata m = header_metadata(app(), start_, kind);
+        if (p.format == MetadataFormat::MultiLine) {
+            m.Rows.clear();
+            m.Columns.clear();
+        }
+        m.Wavelength = "um";
+        return m;
+    };
+    const Spectrum wavelengths = rounded(app().x_axes.current().values);
+
+    // Single spectrum.
+    ASSERT_TRUE(save_single_spectrum(app()).has_value());
+    auto single = read_data_file(*o.single_path);
+    ASSERT_TRUE(single.has_value()) << single.error();
+    EXPECT_EQ(single->metadata, expected_metadata(FileKind::Spectrum));
+    EXPECT_EQ(single->rows[0], wavelengths);
+    EXPECT_EQ(single->rows[1], rounded(*app().background));
+    EXPECT_FALSE(single->rows[2].has_value());
+    EXPECT_EQ(single->rows[3], rounded(*app().traces.traces[0].data));
+    EXPECT_FALSE(single->rows[4].has_value());
+    EXPECT_EQ(single->rows[5], rounded(*app().traces.traces[2].data));
+
+    // Burst series: two whole frames and a short one.
+    app().capture_mode = CaptureMode::Burst;
+    app().multi_raw.clear();
+    for (std::uint16_t i = 0; i < 2048 * 2 + 5; ++i) {
+        app().multi_raw.push_back(static_cast<std::uint16_t>(i * 7));
+    }
+    start_multispectra_file(app(), 1.0);
+    ASSERT_FALSE(o.multi_failed);
+    auto multi = read_data_file(*o.multi_path);
+    ASSERT_TRUE(multi.has_value()) << multi.error();
+    EXPECT_EQ(multi->metadata, expected_metadata(FileKind::MultiSpectra));
+    EXPECT_EQ(multi->metadata.CaptureMode, "Burst");
+    const std::span<const std::uint16_t> raw = app().multi_raw;
+    EXPECT_EQ(multi->rows[3], counts_to_f64(raw.subspan(0, 2048)));
+    EXPECT_EQ(multi->rows[4], counts_to_f64(raw.subspan(2048, 2048)));
+    EXPECT_EQ(multi->rows[5], counts_to_f64(raw.subspan(4096)));
+
+    // Raw band-monitoring series.
+    o.bm_save_raw = true;
+    start_band_monitoring_files(app(), 2.0);
+    ASSERT_FALSE(o.bm_failed);
+    for (int i = 0; i < 3; ++i) {
+        app().latest_spectrum = ramp(2000.0 + i, 0.37);
+        sample_bands(app().band_monitoring, app().latest_spectrum,
+                     app().x_axes[XAxisUnit::Micrometre].values, clock_->monotonic_now());
+        append_band_monitoring_row(app(), 3.0);
+        ASSERT_FALSE(o.bm_failed);
+    }
+    auto band_raw = read_data_file(*o.bm_raw_path);
+    ASSERT_TRUE(band_raw.has_value()) << band_raw.error();
+    EXPECT_EQ(band_raw->metadata, expected_metadata(FileKind::BandMonitoringRaw));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(band_raw->rows[3 + i], rounded(ramp(2000.0 + i, 0.37)));
+    }
+    // The band file itself is not for the Load Data page.
+    EXPECT_EQ(read_data_file(*o.bm_path).error(), kCantShowBandMonitoring);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, RoundTrip,
+    ::testing::Values(Layouts{MetadataFormat::MultiLine, Delimiter::Tab, DecimalPoint::Dot},
+                      Layouts{MetadataFormat::MultiLine, Delimiter::Space, DecimalPoint::Comma},
+                      Layouts{MetadataFormat::MultiLine, Delimiter::Comma, DecimalPoint::Dot},
+                      Layouts{MetadataFormat::MultiLine, Delimiter::Semicolon, DecimalPoint::Comma},
+                      Layouts{MetadataFormat::Json, Delimiter::Tab, DecimalPoint::Comma},
+                      Layouts{MetadataFormat::Json, Delimiter::Space, DecimalPoint::Dot},
+                      Layouts{MetadataFormat::Json, Delimiter::Comma, DecimalPoint::Dot},
+                      Layouts{MetadataFormat::Json, Delimiter::Semicolon, DecimalPoint::Dot}));
+
+TEST_F(SaveFile, DefaultFilesAreOrdinaryDelimitedText) {
+    ASSERT_TRUE(save_single_spectrum(app()).has_value());
+    // What a plain CSV reader does: skip "#" lines, split on the delimiter, parse each field.
+    std::vector<std::vector<double>> table;
+    for (const auto& line : read_lines(*app().save_options.single_path)) {
+        if (line.starts_with("#")) {
+            continue;
+        }
+        std::vector<double> values;
+        std::size_t start = 0;
+        for (;;) {
+            const auto end = line.find('\t', start);
+            values.push_back(std::stod(line.substr(start, end - start)));
+            if (end == std::string::npos) {
+                break;
+            }
+            start = end + 1;
+        }
+        table.push_back(values);
+    }
+    ASSERT_EQ(table.size(), 8u);
+    EXPECT_EQ(table[0], rounded(app().x_axes.current().values));
+    EXPECT_TRUE(std::isnan(table[1][0]));
+    EXPECT_EQ(table[3], rounded(*app().traces.traces[0].data));
+}
+
+TEST_F(SaveFile, BurstSeriesReportsAndLogsItsResult) {
+    testing::CapturedLog log;
+    app().multi_raw.assign(2048 * 3, 1000);
+    start_multispectra_file(app(), 42.5);
+    const SaveOptions& o = app().save_options;
+    ASSERT_TRUE(o.multi_path.has_value());
+    EXPECT_EQ(*o.multi_path, dir_ / "VESK-MultiSpectra_2026-03-14_10-00-00.csv");
+    EXPECT_EQ(read_lines(*o.multi_path).size(), 9u + 1u + 3u + 3u);
+    EXPECT_EQ(o.multi_saved_at, 42.5);
+    EXPECT_FALSE(o.multi_failed);
+    EXPECT_FALSE(o.status_dismissed);
+    EXPECT_TRUE(log.contains(Level::info, kTarget,
+                             "Successfully saved file '" + quoted(*o.multi_path) + "'."));
+}
+
+TEST_F(SaveFile, PeriodicSeriesGrowsOneRowPerAppendAndReportsAtTheEnd) {
+    testing::CapturedLog log;
+    app().capture_mode = CaptureMode::Periodic;
+    app().multi_interval_s = 2.5;
+    SaveOptions& o = app().save_options;
+    start_multispectra_file(app(), 1.0);
+    ASSERT_TRUE(o.multi_path.has_value());
+    EXPECT_EQ(read_lines(*o.multi_path).size(), 10u + 3u);
+    EXPECT_EQ(read_lines(*o.multi_path)[6], "# Capture Mode: Periodic (2.5 s)");
+    EXPECT_TRUE(std::isinf(o.multi_saved_at));  // no result shown yet
+    EXPECT_TRUE(o.status_dismissed);
+    const std::string path = quoted(*o.multi_path);
+    EXPECT_TRUE(log.contains(Level::info, kTarget, "Successfully created file '" + path + "'."));
+    EXPECT_TRUE(log.contains(
+        Level::warn, kTarget,
+        "Next message must be that the above file was successfully saved. Otherwise error."));
+
+    app().latest_spectrum = ramp(10.0, 1.0);
+    append_multispectra_row(app(), 2.0);
+    app().latest_spectrum.reset();
+    append_multispectra_row(app(), 3.0);
+    auto lines = read_lines(*o.multi_path);
+    ASSERT_EQ(lines.size(), 15u);
+    EXPECT_EQ(lines[13], format_row(ramp(10.0, 1.0), '\t', false));
+    EXPECT_EQ(lines[14], "");
+    EXPECT_FALSE(o.multi_failed);
+    EXPECT_TRUE(std::isinf(o.multi_saved_at));
+
+    log.clear();
+    finish_multispectra_file(app(), 4.0);
+    EXPECT_EQ(o.multi_saved_at, 4.0);
+    EXPECT_FALSE(o.status_dismissed);
+    EXPECT_TRUE(log.contains(Level::info, kTarget, "Successfully saved file '" + path + "'."));
+    EXPECT_EQ(read_lines(*o.multi_path).size(), 15u);
+}
+
+TEST_F(SaveFile, AppendsFailWithoutRecreatingADeletedFile) {
+    testing::CapturedLog log;
+    app().capture_mode = CaptureMode::Periodic;
+    SaveOptions& o = app().save_options;
+    start_multispectra_file(app(), 1.0);
+    start_band_monitoring_files(app(), 1.0);
+    ASSERT_FALSE(o.multi_failed || o.bm_failed);
+    fs::remove(*o.multi_path);
+    fs::remove(*o.bm_path);
+    log.clear();
+
+    app().latest_spectrum = ramp(1.0, 1.0);
+    o.status_dismissed = true;
+    append_multispectra_row(app(), 5.0);
+    EXPECT_TRUE(o.multi_failed);
+    EXPECT_EQ(o.multi_saved_at, 5.0);
+    EXPECT_FALSE(o.status_dismissed);
+    EXPECT_FALSE(fs::exists(*o.multi_path));
+
+    sample_bands(app().band_monitoring, app().latest_spectrum,
+                 app().x_axes[XAxisUnit::Micrometre].values, clock_->monotonic_now());
+    o.status_dismissed = true;
+    append_band_monitoring_row(app(), 6.0);
+    EXPECT_TRUE(o.bm_failed);
+    EXPECT_EQ(o.bm_saved_at, 6.0);
+    EXPECT_FALSE(o.status_dismissed);
+    EXPECT_FALSE(fs::exists(*o.bm_path));
+    EXPECT_TRUE(log.records().empty());
+
+    // Missing paths fail the same way.
+    o.multi_path.reset();
+    o.multi_failed = false;
+    append_multispectra_row(app(), 7.0);
+    EXPECT_TRUE(o.multi_failed);
+}
+
+TEST_F(SaveFile, MissingAndReadOnlyFoldersFailEveryStart) {
+    for (const fs::path& folder : {dir_ / "missing", read_only_folder()}) {
+        testing::CapturedLog log;
+        app().save_options = default_save_options(folder);
+        SaveOptions& o = app().save_options;
+
+        auto single = save_single_spectrum(app());
+        ASSERT_FALSE(single.has_value()) << folder;
+        EXPECT_FALSE(single.error().empty());
+        EXPECT_EQ(o.single_path->parent_path(), folder);
+        if (folder == dir_ / "missing") {
+            EXPECT_EQ(single.error(), "No such file or directory");
+        }
+
+        app().capture_mode = CaptureMode::Burst;
+        start_multispectra_file(app(), 8.0);
+        EXPECT_TRUE(o.multi_failed);
+        EXPECT_EQ(o.multi_saved_at, 8.0);
+        EXPECT_TRUE(log.contains(Level::err, kTarget,
+                                 "Failed to save file '" + quoted(*o.multi_path) + "'."));
+
+        app().capture_mode = CaptureMode::Periodic;
+        start_multispectra_file(app(), 9.0);
+        EXPECT_TRUE(log.contains(Level::err, kTarget,
+                                 "Failed to create file '" + quoted(*o.multi_path) + "'."));
+
+        o.status_dismissed = true;
+        start_band_monitoring_files(app(), 10.0);
+        EXPECT_TRUE(o.bm_failed);
+        EXPECT_EQ(o.bm_saved_at, 10.0);
+        EXPECT_FALSE(o.status_dismissed);
+        EXPECT_TRUE(log.contains(Level::err, kTarget,
+                                 "Failed to create file '" + quoted(*o.bm_path) + "'."));
+    }
+}
+
+TEST_F(SaveFile, FullDeviceFailsTheWriteAndTheFinalFlush) {
+    SaveOptions& o = app().save_options;
+    // A spectrum row is larger than the buffer, so the write itself fails.
+    o.multi_path = fs::path("/dev/full");
+    app().latest_spectrum = ramp(1.0, 1.0);
+    append_multispectra_row(app(), 1.0);
+    EXPECT_TRUE(o.multi_failed);
+
+    // A band row fits in the buffer: only the flush when the file is closed can fail, and that
+    // failure is a failed save too.
+    o.bm_path = fs::path("/dev/full");
+    sample_bands(app().band_monitoring, app().latest_spectrum,
+                 app().x_axes[XAxisUnit::Micrometre].values, clock_->monotonic_now());
+    append_band_monitoring_row(app(), 2.0);
+    EXPECT_TRUE(o.bm_failed);
+    EXPECT_EQ(o.bm_saved_at, 2.0);
+
+    DataWriter writer = *DataWriter::append("/dev/full");
+    ASSERT_TRUE(writer.write("short").has_value());
+    auto finished = writer.finish();
+    ASSERT_FALSE(finished.has_value());
+    EXPECT_EQ(finished.error(), "No space left on device");
+}
+
+TEST_F(SaveFile, BandRunWithoutRawFileWritesOnlyTheBandFile) {
+    testing::CapturedLog log;
+    SaveOptions& o = app().save_options;
+    app().band_final_row_pending = true;
+    start_band_monitoring_files(app(), 1.0);
+    EXPECT_FALSE(app().band_final_row_pending);
+    ASSERT_TRUE(o.bm_path && o.bm_raw_path);
+    EXPECT_EQ(*o.bm_path, dir_ / "VESK-BandMonitoring_2026-03-14_10-00-00.csv");
+    EXPECT_EQ(*o.bm_raw_path, dir_ / "VESK-BandMonitoring_raw_2026-03-14_10-00-00.csv");
+    EXPECT_FALSE(fs::exists(*o.bm_raw_path));
+    EXPECT_EQ(read_lines(*o.bm_path).size(), 9u);
+    EXPECT_TRUE(log.contains(Level::info, kTarget,
+                             "Successfully created file '" + quoted(*o.bm_path) + "'."));
+    EXPECT_TRUE(std::isinf(o.bm_saved_at));
+
+    // Before any sample there is no row to write, and that is a success.
+    o.bm_failed = true;
+    append_band_monitoring_row(app(), 2.0);
+    EXPECT_FALSE(o.bm_failed);
+    EXPECT_EQ(read_lines(*o.bm_path).size(), 9u);
+
+    finish_band_monitoring_files(app(), 3.0);
+    EXPECT_EQ(o.bm_saved_at, 3.0);
+    EXPECT_TRUE(log.contains(Level::info, kTarget,
+                             "Successfully saved file '" + quoted(*o.bm_path) + "'."));
+}
+
+TEST_F(SaveFile, BandRowsRoundTimeAndValues) {
+    auto& bm = app().band_monitoring;
+    add_band(bm, true);
+    add_band(bm, true);
+    struct Case {
+        DecimalPoint point;
+        Delimiter delimiter;
+        double time, band1, band2, band3;
+        const char* row;
+    };
+    const Case cases[] = {
+        {DecimalPoint::Dot, Delimiter::Tab, 12.345, 1234.26, 1234.24, -0.25,
+         "12.3\t1234.5\t1234\t-0.5"},
+        {DecimalPoint::Comma, Delimiter::Semicolon, 0.05, 0.75, 1.0, 2.0, "0,1;1;1;2"},
+    };
+    for (const auto& c : cases) {
+        bm.times = {0.0, c.time};
+        bm.bands[0]->history = {9.0, c.band1};
+        bm.bands[1]->history = {9.0, c.band2};
+        bm.bands[2]->history = {9.0, c.band3};
+        EXPECT_EQ(band_row(bm, delimiter_char(c.delimiter), c.point == DecimalPoint::Comma), c.row);
+    }
+    bm.bands[1].reset();  // band 3 counts only after band 2
+    EXPECT_EQ(band_row(bm, '\t', false), "0.1\t1");
+    bm.times.clear();
+    EXPECT_FALSE(band_row(bm, '\t', false).has_value());
+}
+
+TEST_F(SaveFile, TypedBandNamesGetTheirOwnCounters) {
+    SaveOptions& o = app().save_options;
+    o.auto_naming = false;
+    o.bm_file_name = "x";
+    o.bm_save_raw = true;
+    std::ofstream(dir_ / "x.csv") << "old";
+    start_band_monitoring_files(app(), 1.0);
+    EXPECT_EQ(*o.bm_path, dir_ / "x(1).csv");
+    EXPECT_EQ(*o.bm_raw_path, dir_ / "x_raw.csv");
+    EXPECT_EQ(read_text(dir_ / "x.csv"), "old");
+    EXPECT_EQ(read_lines(*o.bm_raw_path).size(), 12u);
+}
+
+}  // namespace
+}  // namespace tarmel

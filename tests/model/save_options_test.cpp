@@ -1,0 +1,132 @@
+#include "model/save_options.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace tarmel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SaveOptionsFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("tarmel_save_options_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        options_ = default_save_options(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    void touch(const std::string& name) { std::ofstream(dir_ / name) << "x"; }
+
+    // 2026-03-14 09:00:00 UTC, shown at +01:00.
+    platform::LocalDateTime now_{
+        std::chrono::sys_days{std::chrono::year{2026} / 3 / 14} + std::chrono::hours{9},
+        std::chrono::hours{1}};
+    fs::path dir_;
+    SaveOptions options_;
+};
+
+TEST(SaveOptionsDefaults, EveryField) {
+    const SaveOptions o = default_save_options(fs::path("/home/u/Documents"));
+    EXPECT_EQ(o.folder, fs::path("/home/u/Documents"));
+    EXPECT_EQ(o.file_name, "");
+    EXPECT_EQ(o.bm_file_name, "");
+    EXPECT_FALSE(o.single_path || o.bm_path || o.bm_raw_path || o.multi_path);
+    for (double t : {o.single_saved_at, o.bm_saved_at, o.multi_saved_at}) {
+        EXPECT_TRUE(std::isinf(t) && t < 0);
+    }
+    EXPECT_EQ(o.decimal_point, DecimalPoint::Dot);
+    EXPECT_TRUE(o.auto_naming);
+    EXPECT_FALSE(o.include_background || o.include_reference || o.background_seen ||
+                 o.reference_seen);
+    EXPECT_TRUE(o.include_wavelength);
+    EXPECT_TRUE(o.status_dismissed);
+    EXPECT_FALSE(o.single_failed || o.bm_failed || o.multi_failed || o.bm_save_raw);
+    EXPECT_EQ(o.metadata_format, MetadataFormat::MultiLine);
+    EXPECT_EQ(o.file_format, FileFormat::Csv);
+    EXPECT_EQ(o.data_mode, YMode::Raw);
+    EXPECT_EQ(o.delimiter, Delimiter::Tab);
+}
+
+TEST(SaveOptionsDefaults, NoDocumentsFolderStopsTheProgram) {
+    EXPECT_DEATH(default_save_options(std::nullopt), "Could not find Documents folder");
+}
+
+TEST(SaveOptionsEnums, ValuesCharactersAndExtensions) {
+    EXPECT_EQ(delimiter_char(Delimiter::Tab), '\t');
+    EXPECT_EQ(delimiter_char(Delimiter::Space), ' ');
+    EXPECT_EQ(delimiter_char(Delimiter::Comma), ',');
+    EXPECT_EQ(delimiter_char(Delimiter::Semicolon), ';');
+    EXPECT_EQ(static_cast<int>(Delimiter::Semicolon), 3);
+    EXPECT_EQ(static_cast<int>(DecimalPoint::Comma), 1);
+    EXPECT_EQ(static_cast<int>(FileFormat::Csv), 1);
+    EXPECT_EQ(static_cast<int>(MetadataFormat::Json), 1);
+    EXPECT_EQ(extension(FileFormat::Json), "json");
+    EXPECT_EQ(extension(FileFormat::Csv), "csv");
+    EXPECT_EQ(extension(FileFormat::Mat), "mat");
+    EXPECT_EQ(kind_word(FileKind::Spectrum), "Spectra");
+    EXPECT_EQ(kind_word(FileKind::MultiSpectra), "MultiSpectra");
+}
+
+TEST_F(SaveOptionsFiles, UniquePathCountsPastFilesAndFolders) {
+    EXPECT_EQ(unique_file_path(dir_, "report", "csv"), dir_ / "report.csv");
+    touch("report.csv");
+    touch("report(1).csv");
+    EXPECT_EQ(unique_file_path(dir_, "report", "csv"), dir_ / "report(2).csv");
+
+    fs::create_directory(dir_ / "data.csv");
+    EXPECT_EQ(unique_file_path(dir_, "data", "csv"), dir_ / "data(1).csv");
+
+    EXPECT_EQ(unique_file_path(dir_, "", "csv"), dir_ / ".csv");
+    touch(".csv");
+    EXPECT_EQ(unique_file_path(dir_, "", "csv"), dir_ / "(1).csv");
+}
+
+TEST_F(SaveOptionsFiles, AutomaticNamesCarryKindAndTimeStampAndNeverReuseAName) {
+    EXPECT_EQ(save_file_path(options_, "Spectra", now_),
+              dir_ / "VESK-Spectra_2026-03-14_10-00-00.csv");
+    options_.file_format = FileFormat::Json;
+    EXPECT_EQ(save_file_path(options_, "MultiSpectra", now_),
+              dir_ / "VESK-MultiSpectra_2026-03-14_10-00-00.json");
+
+    // A second save within the same second keeps the earlier file.
+    options_.file_format = FileFormat::Csv;
+    touch("VESK-Spectra_2026-03-14_10-00-00.csv");
+    EXPECT_EQ(save_file_path(options_, "Spectra", now_),
+              dir_ / "VESK-Spectra_2026-03-14_10-00-00(1).csv");
+}
+
+TEST_F(SaveOptionsFiles, TypedNamesUseTheCounterRule) {
+    options_.auto_naming = false;
+    options_.file_name = "report";
+    touch("report.csv");
+    EXPECT_EQ(save_file_path(options_, "Spectra", now_), dir_ / "report(1).csv");
+}
+
+TEST_F(SaveOptionsFiles, BandMonitoringPairs) {
+    auto automatic = band_monitoring_paths(options_, now_);
+    EXPECT_EQ(automatic.band, dir_ / "VESK-BandMonitoring_2026-03-14_10-00-00.csv");
+    EXPECT_EQ(automatic.raw, dir_ / "VESK-BandMonitoring_raw_2026-03-14_10-00-00.csv");
+
+    options_.auto_naming = false;
+    auto empty = band_monitoring_paths(options_, now_);
+    EXPECT_EQ(empty.band, dir_ / ".csv");
+    EXPECT_EQ(empty.raw, dir_ / "_raw.csv");
+
+    options_.bm_file_name = "x";
+    touch("x.csv");
+    auto counted = band_monitoring_paths(options_, now_);
+    EXPECT_EQ(counted.band, dir_ / "x(1).csv");
+    EXPECT_EQ(counted.raw, dir_ / "x_raw.csv");
+}
+
+}  // namespace
+}  // namespace tarmel
