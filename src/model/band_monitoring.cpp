@@ -1,12 +1,18 @@
 #include "model/band_monitoring.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "model/app.h"
+#include "model/save_file.h"
 #include "platform/fatal.h"
+#include "platform/log.h"
 
 namespace tarmel {
 
 namespace {
+
+constexpr const char* kTarget = "Tarmel::band_monitoring_tab";
 
 // Default bounds of a band: band 1 starts at the sensor's lower constant; each new band is this
 // wide, and the last one runs to the sensor's upper constant.
@@ -79,10 +85,11 @@ void add_band(BandMonitoring& bm, bool sensor_class_100) {
         bm.bands[1] = new_band(start, start + default_width(sensor_class_100), false);
         return;
     }
-    const double start = bm.bands[1]->end + kBandGap;
     // Band 3 ends at the sensor's upper constant; when band 2 already reaches past it, the new
-    // band would start above its own end, so it gets the least width instead.
-    const double end = std::max(default_end(sensor_class_100), start + kBandGap);
+    // band would start above its own end, so its start moves down to keep the least width
+    // instead of pushing the end past the sensor's range.
+    const double end = default_end(sensor_class_100);
+    const double start = std::min(bm.bands[1]->end + kBandGap, end - kBandGap);
     bm.bands[2] = new_band(start, end, false);
 }
 
@@ -191,6 +198,91 @@ void sample_bands(BandMonitoring& bm, const std::optional<Spectrum>& spectrum,
                 band->history.pop_front();
             }
         }
+    }
+}
+
+void start_band_monitoring(App& app, double frame_time) {
+    BandMonitoring& bm = app.band_monitoring;
+    app.band_shows_logo = false;
+    bm.paused = false;
+    bm.running = true;
+    TLOG_INFO(kTarget, "Started Band Monitoring.");
+    reset_band_monitoring(bm, app.services.clock->monotonic_now());
+    bm.final_row_written = false;
+    app.continuous = true;
+    app.save_options.bm_path.reset();
+    start_band_monitoring_files(app, frame_time);
+}
+
+void stop_band_monitoring(App& app, double frame_time) {
+    BandMonitoring& bm = app.band_monitoring;
+    app.band_shows_logo = false;
+    bm.paused = false;
+    bm.running = false;
+    // At the maximum the files were finished with the final row; after a failed write they
+    // are not finished at all.
+    if (bm.band1().history.size() != bm.max_data && !app.save_options.bm_failed) {
+        finish_band_monitoring_files(app, frame_time);
+    }
+    TLOG_INFO(kTarget, "Finished Band Monitoring.");
+}
+
+void toggle_band_pause(App& app) {
+    BandMonitoring& bm = app.band_monitoring;
+    if (!app.continuous || !bm.running) {
+        return;
+    }
+    if (bm.paused) {
+        TLOG_INFO(kTarget, "Resumed Band Monitoring.");
+    } else {
+        TLOG_INFO(kTarget, "Paused Band Monitoring.");
+    }
+    bm.paused = !bm.paused;
+}
+
+void sample_when_due(App& app, double frame_time) {
+    BandMonitoring& bm = app.band_monitoring;
+    if (!app.continuous || !bm.running || bm.paused) {
+        return;
+    }
+    platform::Clock& clock = *app.services.clock;
+    if (clock.monotonic_now() - bm.last_sample_at < bm.interval) {
+        return;
+    }
+    bm.last_sample_at = clock.monotonic_now();
+    const std::optional<Spectrum> spectrum = app.latest_spectrum;
+    const Spectrum wavelengths = app.x_axes[XAxisUnit::Micrometre].values;
+    sample_bands(bm, spectrum, wavelengths, clock.monotonic_now());
+
+    // A maximum lowered during the run takes effect at once rather than one value per sample.
+    const std::uint64_t max = std::max<std::uint64_t>(bm.max_data, 1);
+    while (bm.times.size() > max) {
+        bm.times.pop_front();
+        for (auto& band : bm.bands) {
+            if (band && !band->history.empty()) {
+                band->history.pop_front();
+            }
+        }
+    }
+
+    const std::uint64_t n = bm.band1().history.size();
+    if (n < max) {
+        // A maximum raised after the final row opens the files for rows again.
+        bm.final_row_written = false;
+        append_band_monitoring_row(app, frame_time);
+        if (n == max - 1) {
+            app.band_final_row_pending = true;
+        }
+    } else if (n == max && (app.band_final_row_pending || !bm.final_row_written)) {
+        // Besides the usual pending final row, this covers a maximum of 1 (whose first sample is
+        // the last) and a maximum lowered below the count while rows were still being written.
+        app.band_final_row_pending = false;
+        bm.final_row_written = true;
+        append_band_monitoring_row(app, frame_time);
+        if (!app.save_options.bm_failed) {
+            finish_band_monitoring_files(app, frame_time);
+        }
+        TLOG_INFO(kTarget, "Band Monitoring maximum number of data reached.");
     }
 }
 

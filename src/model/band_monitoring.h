@@ -15,6 +15,8 @@
 
 namespace tarmel {
 
+struct App;
+
 inline constexpr std::size_t kBandCount = 3;
 // The default and largest maximum number of samples.
 inline constexpr std::uint64_t kBandHistoryCapacity = 50000;
@@ -58,6 +60,8 @@ struct BandMonitoring {
     bool running = false;
     bool paused = false;
     bool multi_range = false;
+    // The run's final row has been written: no more rows until the maximum rises above the count.
+    bool final_row_written = false;
 
     Band& band1();
     const Band& band1() const;
@@ -92,5 +96,16 @@ void update_band(Band& band, const std::optional<Spectrum>& spectrum,
 // Takes one sample at `now` of every present band and keeps at most `max_data` of them.
 void sample_bands(BandMonitoring& bm, const std::optional<Spectrum>& spectrum,
                   std::span<const double> wavelengths, platform::Instant now);
+
+// The run transitions, driven by the page's buttons and shortcuts. `frame_time` is the frame clock
+// in seconds, recorded with the save results they produce.
+void start_band_monitoring(App& app, double frame_time);
+void stop_band_monitoring(App& app, double frame_time);
+// Pause or Continue; ignored unless live acquisition is on and monitoring runs.
+void toggle_band_pause(App& app);
+
+// The per-frame step: takes a sample once the interval has passed since the last one, and writes
+// its row to the band-monitoring files until the maximum number of data is reached.
+void sample_when_due(App& app, double frame_time);
 
 }  // namespace tarmel

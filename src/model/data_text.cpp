@@ -7,33 +7,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace tarmel {
-
-namespace {
-
-bool equals_ignore_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char c = a[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != b[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-}  // namespace
 
 void append_number_text(std::string& out, double value) {
     if (std::isnan(value)) {
@@ -115,75 +92,47 @@ std::string file_timestamp(const platform::LocalDateTime& when) {
 }
 
 std::optional<double> parse_number(std::string_view text) {
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    std::size_t i = 0;
-    bool negative = false;
-    if (text[0] == '+' || text[0] == '-') {
-        negative = text[0] == '-';
-        i = 1;
-    }
-    const std::string_view body = text.substr(i);
-    if (equals_ignore_case(body, "inf") || equals_ignore_case(body, "infinity")) {
-        return negative ? -std::numeric_limits<double>::infinity()
-                        : std::numeric_limits<double>::infinity();
-    }
-    if (equals_ignore_case(body, "nan")) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
-    // Only the plain decimal forms; the library parser alone would also take "nan(...)" and
-    // stop early at stray characters.
-    std::size_t j = 0;
-    std::size_t digits = 0;
-    while (j < body.size() && is_digit(body[j])) {
-        ++j;
-        ++digits;
-    }
-    if (j < body.size() && body[j] == '.') {
-        ++j;
-        while (j < body.size() && is_digit(body[j])) {
-            ++j;
-            ++digits;
-        }
-    }
-    if (digits == 0) {
-        return std::nullopt;
-    }
-    if (j < body.size() && (body[j] == 'e' || body[j] == 'E')) {
-        ++j;
-        if (j < body.size() && (body[j] == '+' || body[j] == '-')) {
-            ++j;
-        }
-        std::size_t exponent_digits = 0;
-        while (j < body.size() && is_digit(body[j])) {
-            ++j;
-            ++exponent_digits;
-        }
-        if (exponent_digits == 0) {
+    // The library parser takes exactly the accepted forms, apart from a leading "+" (which it
+    // refuses) and "nan(...)" (which it takes); both are settled here.
+    std::string_view body = text;
+    if (!body.empty() && body.front() == '+') {
+        body.remove_prefix(1);
+        if (!body.empty() && (body.front() == '+' || body.front() == '-')) {
             return std::nullopt;
         }
     }
-    if (j != body.size()) {
+    if (body.empty()) {
         return std::nullopt;
     }
     double value = 0.0;
-    auto [ptr, ec] =
-        std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
+    const char* const end = body.data() + body.size();
+    auto [ptr, ec] = std::from_chars(body.data(), end, value, std::chars_format::general);
+    if (ptr != end || body.back() == ')') {
+        return std::nullopt;
+    }
     if (ec == std::errc::result_out_of_range) {
         // Too large becomes infinity, too small zero, as a correctly rounding parser gives.
         const std::string copy(body);
         value = std::strtod(copy.c_str(), nullptr);
-    } else if (ec != std::errc{} || ptr != body.data() + body.size()) {
+    } else if (ec != std::errc{}) {
         return std::nullopt;
     }
-    return negative ? -value : value;
+    return value;
 }
 
 bool is_valid_utf8(std::string_view text) {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     std::size_t i = 0;
+    // Data rows are plain ASCII: skip eight bytes at a time while no high bit is set.
+    while (i + 8 <= n) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, s + i, sizeof chunk);
+        if (chunk & 0x8080808080808080ULL) {
+            break;
+        }
+        i += 8;
+    }
     while (i < n) {
         const unsigned char c = s[i];
         if (c < 0x80) {

@@ -37,6 +37,14 @@ std::string unexpected_text(std::string_view message) {
     return std::string(message);
 }
 
+// No line the program writes comes near this (a row of 2048 values takes well under a megabyte);
+// a longer one means the file is something else, and reading on would only exhaust memory.
+constexpr std::size_t kMaxLineLength = 16 * 1024 * 1024;
+
+std::string line_too_long() {
+    return std::string(kUnrecognisedDataStructure);
+}
+
 // Lines of a text: split at each line feed, a carriage return right before it dropped; a last
 // piece without a line feed is a line unless it is empty.
 class LineSource {
@@ -54,6 +62,10 @@ class MemoryLines final : public LineSource {
             return false;
         }
         const auto feed = text_.find('\n', pos_);
+        const auto length = (feed == std::string_view::npos ? text_.size() : feed) - pos_;
+        if (length > kMaxLineLength + 1) {
+            return std::unexpected(line_too_long());
+        }
         if (feed == std::string_view::npos) {
             line.assign(text_.substr(pos_));
             pos_ = text_.size();
@@ -118,11 +130,17 @@ class FileLines final : public LineSource {
             if (feed == nullptr) {
                 line.append(start, len_ - pos_);
                 pos_ = len_;
+                if (line.size() > kMaxLineLength + 1) {
+                    return std::unexpected(line_too_long());
+                }
                 continue;
             }
             const auto count = static_cast<std::size_t>(static_cast<const char*>(feed) - start);
             line.append(start, count);
             pos_ += count + 1;
+            if (line.size() > kMaxLineLength + 1) {
+                return std::unexpected(line_too_long());
+            }
             if (!line.empty() && line.back() == '\r') {
                 line.pop_back();
             }
@@ -383,6 +401,7 @@ std::optional<std::vector<double>> parse_row(std::string_view line, char delimit
         line = replaced;
     }
     std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(std::count(line.begin(), line.end(), delimiter)) + 1);
     bool any_number = false;
     std::size_t start = 0;
     for (;;) {

@@ -14,14 +14,14 @@ namespace {
 
 enum class FieldType { Text, Number, Count };
 
-struct FieldSpec {
+struct FieldInfo {
     std::string_view key;
     FieldType type;
     bool required;
 };
 
 // Declared order of the record: the order of the array form and of the written keys.
-constexpr std::array<FieldSpec, 11> kFields{{
+constexpr std::array<FieldInfo, 11> kFields{{
     {"Software", FieldType::Text, true},
     {"DeviceSerialNumber", FieldType::Text, true},
     {"StartDateTime", FieldType::Text, true},

@@ -8,6 +8,7 @@
 
 #include "model/app.h"
 #include "model/data_text.h"
+#include "model/updates.h"
 #include "platform/log.h"
 
 namespace tarmel {
@@ -15,7 +16,6 @@ namespace tarmel {
 namespace {
 
 constexpr const char* kTarget = "Tarmel::save_file";
-constexpr std::string_view kProgramVersion = "1.0.2";
 
 using Result = std::expected<void, std::string>;
 
@@ -223,7 +223,7 @@ void record_band(SaveOptions& o, double now, bool failed) {
 }  // namespace
 
 std::string software_text() {
-    return "Tarmel v" + std::string(kProgramVersion);
+    return "Tarmel v" + std::string(APP_VERSION);
 }
 
 void append_row(std::string& out, std::span<const double> values, char delimiter,
@@ -235,10 +235,10 @@ void append_row(std::string& out, std::span<const double> values, char delimiter
         const std::size_t from = out.size();
         append_number_text(out, round_spectrum_value(values[i]));
         if (decimal_comma) {
-            for (std::size_t k = from; k < out.size(); ++k) {
-                if (out[k] == '.') {
-                    out[k] = ',';
-                }
+            // A number text holds at most one point.
+            const auto point = out.find('.', from);
+            if (point != std::string::npos) {
+                out[point] = ',';
             }
         }
     }

@@ -136,8 +136,8 @@ TEST(BandMonitoring, ThirdBandNeverStartsAboveItsEnd) {
     tarmel::add_band(bm, true);
     bm.bands[1]->end = 5.295;
     tarmel::add_band(bm, true);
-    EXPECT_DOUBLE_EQ(bm.bands[2]->start, 5.305);
-    EXPECT_DOUBLE_EQ(bm.bands[2]->end, 5.315);
+    EXPECT_DOUBLE_EQ(bm.bands[2]->start, 5.29);
+    EXPECT_DOUBLE_EQ(bm.bands[2]->end, 5.3);
     EXPECT_LE(bm.bands[2]->start, bm.bands[2]->end);
 }
 

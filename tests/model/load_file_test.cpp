@@ -283,6 +283,17 @@ TEST_F(ReadDataFile, OperatingSystemMessagesWhenItCannotBeRead) {
     EXPECT_EQ(error_of(read_data_file(dir_ / "folder.csv")), "Is a directory");
 }
 
+TEST_F(ReadDataFile, RefusesLinesNoDataFileHas) {
+    // 16 MiB without a line feed: no row of ours is anywhere near that long.
+    const std::string endless(16 * 1024 * 1024 + 2, '7');
+    EXPECT_EQ(error_of(parse_data_text(kMultiLineHeader + endless)), kUnrecognisedDataStructure);
+    const fs::path path = dir_ / "endless.csv";
+    std::ofstream(path) << kMultiLineHeader << endless << "\n";
+    EXPECT_EQ(error_of(read_data_file(path)), kUnrecognisedDataStructure);
+    std::ofstream(path) << endless;
+    EXPECT_EQ(error_of(read_data_file(path)), kUnrecognisedDataStructure);
+}
+
 TEST(HasCsvExtension, ExactLowerCaseOnly) {
     EXPECT_TRUE(has_csv_extension("/data/report.csv"));
     EXPECT_TRUE(has_csv_extension("/data/x.tar.csv"));

@@ -75,7 +75,6 @@ TEST_F(LinkTest, ExpectHeaderReadsBlocksThatArriveInPieces) {
     auto r = dev->expect_header(ReplyHeader::ack());
     instrument.join();
     EXPECT_TRUE(r) << r.error();
-    wait_input(0);
     auto rest = dev->port().fill_buf();
     ASSERT_TRUE(rest);
     EXPECT_EQ(Bytes(rest->begin(), rest->end()), Bytes{'z'});
@@ -311,6 +310,14 @@ TEST_F(LinkTest, ReadTimeoutCanBeRaisedAndLowered) {
     const auto start = Clock::now();
     EXPECT_FALSE(dev->command("PARA:AVER", 1));
     EXPECT_LT(Clock::now() - start, Millis(1000));
+}
+
+TEST_F(LinkTest, DroppingTheInstrumentClosesThePortAndSendsNothing) {
+    dev.reset();
+    // The port is free again, and the instrument heard nothing.
+    auto again = open_serial_port(sim.port_path());
+    EXPECT_TRUE(again) << again.error();
+    EXPECT_FALSE(sim.wait_for_lines(1, Millis(50)));
 }
 
 // The one test at the real default: a silent instrument costs 1.32 s per command.

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "captured_log.h"
+#include "files_fixture.h"
+#include "model/band_monitoring.h"
+#include "model/data_text.h"
+#include "model/save_file.h"
+
+namespace tarmel {
+namespace {
+
+using namespace std::chrono_literals;
+using Level = spdlog::level::level_enum;
+using testing::ramp;
+
+constexpr const char* kTab = "Tarmel::band_monitoring_tab";
+constexpr const char* kSave = "Tarmel::save_file";
+
+class BandRun : public testing::FilesFixture {
+  protected:
+    void SetUp() override {
+        FilesFixture::SetUp();
+        app().x_axes = build_x_axes(ramp(1.98, 0.0016187), true);
+        set_wavelength_limits(app().band_monitoring, 1.98, 5.29, true);
+        app().latest_spectrum = ramp(100.0, 1.0);
+    }
+
+    // One frame 50 ms after the previous one.
+    void frame() {
+        clock_->advance(50ms);
+        frame_time_ += 0.05;
+        sample_when_due(app(), frame_time_);
+    }
+    // Frames until `count` more samples were taken.
+    void samples(std::size_t count) {
+        for (std::size_t taken = 0; taken < count;) {
+            const auto before = app().band_monitoring.last_sample_at;
+            frame();
+            taken += app().band_monitoring.last_sample_at != before;
+            ASSERT_LT(frame_time_, 10000.0) << "no sample taken";
+        }
+    }
+    std::size_t band_rows() {
+        return read_lines(*app().save_options.bm_path).size() - 9;  // nine header lines
+    }
+    std::size_t count(Level level, const char* target, const std::string& message,
+                      const testing::CapturedLog& log) {
+        std::size_t n = 0;
+        for (const auto& r : log.records()) {
+            n += r.level == level && r.target == target && r.message == message;
+        }
+        return n;
+    }
+
+    double frame_time_ = 100.0;
+};
+
+TEST_F(BandRun, StartResetsTheRunAndCreatesItsFile) {
+    testing::CapturedLog log;
+    auto& bm = app().band_monitoring;
+    bm.bands[0]->stats->deviation_percent = 40;
+    bm.bands[0]->stats->show_max = false;
+    bm.times = {1.0, 2.0};
+    bm.bands[0]->history = {5.0, 6.0};
+    app().save_options.bm_path = dir_ / "old.csv";
+
+    start_band_monitoring(app(), 1.0);
+    EXPECT_TRUE(bm.running);
+    EXPECT_FALSE(bm.paused);
+    EXPECT_TRUE(app().continuous);
+    EXPECT_FALSE(app().band_shows_logo);
+    EXPECT_TRUE(bm.times.empty());
+    EXPECT_TRUE(bm.bands[0]->history.empty());
+    EXPECT_EQ(bm.bands[0]->stats->deviation_percent, 1);
+    EXPECT_TRUE(bm.bands[0]->stats->show_max);
+    EXPECT_EQ(bm.started_at, clock_->monotonic_now());
+    ASSERT_TRUE(app().save_options.bm_path.has_value());
+    EXPECT_EQ(app().save_options.bm_path->filename(),
+              "VESK-BandMonitoring_2026-03-14_10-00-00.csv");
+    EXPECT_EQ(band_rows(), 0u);
+    EXPECT_TRUE(log.contains(Level::info, kTab, "Started Band Monitoring."));
+}
+
+TEST_F(BandRun, FirstSampleComesOneIntervalAfterStart) {
+    start_band_monitoring(app(), frame_time_);
+    for (int i = 0; i < 19; ++i) {  // up to 0.95 s
+        frame();
+    }
+    EXPECT_TRUE(app().band_monitoring.times.empty());
+    frame();
+    ASSERT_EQ(app().band_monitoring.times.size(), 1u);
+    EXPECT_GE(app().band_monitoring.times.front(), 1.0);
+    EXPECT_LT(app().band_monitoring.times.front(), 1.05);
+    EXPECT_EQ(band_rows(), 1u);
+}
+
+TEST_F(BandRun, MaximumOfThreeWritesThreeRowsAndFinishesOnce) {
+    testing::CapturedLog log;
+    app().band_monitoring.max_data = 3;
+    start_band_monitoring(app(), frame_time_);
+    samples(1);
+    EXPECT_FALSE(app().band_final_row_pending);
+    samples(1);
+    EXPECT_TRUE(app().band_final_row_pending);
+    EXPECT_EQ(band_rows(), 2u);
+    EXPECT_TRUE(std::isinf(app().save_options.bm_saved_at));
+
+    samples(1);
+    EXPECT_FALSE(app().band_final_row_pending);
+    EXPECT_EQ(band_rows(), 3u);
+    EXPECT_EQ(app().save_options.bm_saved_at, frame_time_);
+    const std::string saved =
+        "Successfully saved file '" + debug_path(app().save_options.bm_path) + "'.";
+    EXPECT_EQ(count(Level::info, kSave, saved, log), 1u);
+    EXPECT_TRUE(log.contains(Level::info, kTab, "Band Monitoring maximum number of data reached."));
+
+    samples(2);
+    EXPECT_EQ(band_rows(), 3u);
+    EXPECT_EQ(app().band_monitoring.bands[0]->history.size(), 3u);
+    EXPECT_EQ(app().band_monitoring.times.size(), 3u);
+    EXPECT_GT(app().band_monitoring.times.front(), 2.5);  // the oldest were dropped
+
+    stop_band_monitoring(app(), frame_time_);
+    EXPECT_EQ(count(Level::info, kSave, saved, log), 1u);
+    EXPECT_TRUE(log.contains(Level::info, kTab, "Finished Band Monitoring."));
+    EXPECT_FALSE(app().band_monitoring.running);
+    EXPECT_TRUE(app().continuous);
+    EXPECT_EQ(app().band_monitoring.times.size(), 3u);  // kept for the plots
+}
+
+TEST_F(BandRun, MaximumOfOneFinishesWithTheFirstSample) {
+    testing::CapturedLog log;
+    app().band_monitoring.max_data = 1;
+    start_band_monitoring(app(), frame_time_);
+    samples(1);
+    EXPECT_EQ(band_rows(), 1u);
+    EXPECT_EQ(app().save_options.bm_saved_at, frame_time_);
+    EXPECT_TRUE(log.contains(Level::info, kTab, "Band Monitoring maximum number of data reached."));
+    samples(3);
+    EXPECT_EQ(band_rows(), 1u);
+    EXPECT_EQ(app().band_monitoring.bands[0]->history.size(), 1u);
+}
+
+TEST_F(BandRun, LoweredMaximumTrimsAtOnceAndFinishesTheFiles) {
+    testing::CapturedLog log;
+    start_band_monitoring(app(), frame_time_);
+    samples(5);
+    EXPECT_EQ(band_rows(), 5u);
+    app().band_monitoring.max_data = 3;
+    samples(1);
+    const auto& bm = app().band_monitoring;
+    EXPECT_EQ(bm.times.size(), 3u);
+    EXPECT_EQ(bm.bands[0]->history.size(), 3u);
+    EXPECT_EQ(band_rows(), 6u);  // the final row
+    EXPECT_EQ(app().save_options.bm_saved_at, frame_time_);
+    EXPECT_TRUE(log.contains(Level::info, kTab, "Band Monitoring maximum number of data reached."));
+    samples(2);
+    EXPECT_EQ(band_rows(), 6u);
+
+    // Raised again: rows resume and a new final row finishes the files at the new maximum.
+    app().band_monitoring.max_data = 5;
+    samples(1);
+    EXPECT_EQ(band_rows(), 7u);
+    EXPECT_TRUE(app().band_final_row_pending);
+    samples(1);
+    EXPECT_EQ(band_rows(), 8u);
+    EXPECT_EQ(app().save_options.bm_saved_at, frame_time_);
+    samples(2);
+    EXPECT_EQ(band_rows(), 8u);
+    EXPECT_EQ(count(Level::info, kTab, "Band Monitoring maximum number of data reached.", log), 2u);
+}
+
+TEST_F(BandRun, StopFinishesUnlessAWriteFailed) {
+    testing::CapturedLog log;
+    start_band_monitoring(app(), frame_time_);
+    samples(2);
+    stop_band_monitoring(app(), 55.0);
+    EXPECT_EQ(app().save_options.bm_saved_at, 55.0);
+    EXPECT_FALSE(app().save_options.bm_failed);
+    EXPECT_EQ(
+        count(Level::info, kSave,
+              "Successfully saved file '" + debug_path(app().save_options.bm_path) + "'.", log),
+        1u);
+
+    start_band_monitoring(app(), frame_time_);
+    std::filesystem::remove(*app().save_options.bm_path);
+    samples(1);
+    EXPECT_TRUE(app().save_options.bm_failed);
+    const double failed_at = app().save_options.bm_saved_at;
+    log.clear();
+    stop_band_monitoring(app(), 99.0);
+    EXPECT_EQ(app().save_options.bm_saved_at, failed_at);
+    EXPECT_TRUE(app().save_options.bm_failed);
+    EXPECT_FALSE(
+        log.contains(Level::info, kSave,
+                     "Successfully saved file '" + debug_path(app().save_options.bm_path) + "'."));
+    EXPECT_TRUE(log.contains(Level::info, kTab, "Finished Band Monitoring."));
+}
+
+TEST_F(BandRun, PauseStopsSamplingAndContinueCatchesUpInTheNextFrame) {
+    testing::CapturedLog log;
+    start_band_monitoring(app(), frame_time_);
+    samples(1);
+    toggle_band_pause(app());
+    EXPECT_TRUE(app().band_monitoring.paused);
+    EXPECT_TRUE(log.contains(Level::info, kTab, "Paused Band Monitoring."));
+    for (int i = 0; i < 100; ++i) {
+        frame();
+    }
+    EXPECT_EQ(app().band_monitoring.times.size(), 1u);
+    toggle_band_pause(app());
+    EXPECT_TRUE(log.contains(Level::info, kTab, "Resumed Band Monitoring."));
+    frame();
+    ASSERT_EQ(app().band_monitoring.times.size(), 2u);
+    EXPECT_GT(app().band_monitoring.times.back(), 5.0);  // the pause leaves a gap
+
+    // Without live acquisition there is no sampling and no pausing.
+    app().continuous = false;
+    toggle_band_pause(app());
+    EXPECT_FALSE(app().band_monitoring.paused);
+    for (int i = 0; i < 40; ++i) {
+        frame();
+    }
+    EXPECT_EQ(app().band_monitoring.times.size(), 2u);
+}
+
+TEST_F(BandRun, SamplesWithoutSpectrumRecordZeroAndStillWriteRows) {
+    app().latest_spectrum.reset();
+    app().save_options.bm_save_raw = true;
+    add_band(app().band_monitoring, true);
+    start_band_monitoring(app(), frame_time_);
+    samples(2);
+    const auto lines = read_lines(*app().save_options.bm_path);
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[7], "# Columns: Time [s], MeanBand1, MeanBand2");
+    EXPECT_EQ(lines[9], "1\t0\t0");
+    EXPECT_EQ(lines[10], "2\t0\t0");
+    // The raw file gets an empty line for the missing spectrum.
+    const auto raw = read_lines(*app().save_options.bm_raw_path);
+    ASSERT_EQ(raw.size(), 9u + 3u + 2u);
+    EXPECT_EQ(raw.back(), "");
+}
+
+TEST_F(BandRun, RowsCarryTheBandMeans) {
+    app().save_options.decimal_point = DecimalPoint::Comma;
+    app().save_options.delimiter = Delimiter::Semicolon;
+    auto& bm = app().band_monitoring;
+    bm.interval = 1500ms;
+    start_band_monitoring(app(), frame_time_);
+    samples(1);
+    const auto lines = read_lines(*app().save_options.bm_path);
+    ASSERT_EQ(lines.size(), 10u);
+    // Band 1 covers pixels 0 to 683 of the ramp 100, 101, ...: a mean of 441.5.
+    EXPECT_EQ(bm.bands[0]->history.back(), 441.5);
+    EXPECT_EQ(lines[9], "1,5;441,5");
+}
+
+}  // namespace
+}  // namespace tarmel
