@@ -129,15 +129,15 @@ Result<std::vector<std::uint16_t>> meas_cont_dark(Spectrometer& dev, Duration in
     // refused before anything is sent.
     const std::uint64_t samples = std::uint64_t{*pixel} * count;
     if (samples > std::numeric_limits<std::size_t>::max() / 4) {
-        return fail(fmt::format("A burst of {} frames of {} samples does not fit in memory.",
-                                count, *pixel));
+        return fail(fmt::format("A burst of {} frames of {} samples does not fit in memory.", count,
+                                *pixel));
     }
     std::vector<std::uint16_t> data;
     try {
         data.resize(static_cast<std::size_t>(samples));
     } catch (const std::bad_alloc&) {
-        return fail(fmt::format("A burst of {} frames of {} samples does not fit in memory.",
-                                count, *pixel));
+        return fail(fmt::format("A burst of {} frames of {} samples does not fit in memory.", count,
+                                *pixel));
     }
     if (auto r = dev.command("meas:cont:dark", timing::burst_arguments(interval, count)); !r) {
         return std::unexpected(std::move(r.error()));
@@ -162,7 +162,7 @@ Result<std::vector<std::uint16_t>> meas_cont_dark(Spectrometer& dev, Duration in
 }
 
 Result<std::pair<std::vector<std::uint16_t>, std::size_t>> fetch_frame(Spectrometer& dev,
-                                                                        std::uint32_t pixels) {
+                                                                       std::uint32_t pixels) {
     if (auto r = dev.command_no_ack("fetch:light", ""); !r) {
         return std::unexpected(std::move(r.error()));
     }

@@ -40,7 +40,7 @@ Result<std::vector<std::uint16_t>> meas_cont_dark(Spectrometer& dev, Duration in
 // Fetches the frame of one trigger ("fetch:light"): the frame and the number of trigger notices
 // that came before its length header.
 Result<std::pair<std::vector<std::uint16_t>, std::size_t>> fetch_frame(Spectrometer& dev,
-                                                                        std::uint32_t pixels);
+                                                                       std::uint32_t pixels);
 
 // Collects externally triggered frames until the time limit or the frame count is reached; at
 // least one of them must be given. The trigger is switched off again on every way out.

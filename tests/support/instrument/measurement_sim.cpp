@@ -31,18 +31,15 @@ void put_u16(std::vector<std::uint8_t>& out, std::uint16_t v) {
 
 }  // namespace
 
-MeasurementSim::MeasurementSim(InstrumentSim& sim, Options options)
-    : sim_(sim), options_(options) {
+MeasurementSim::MeasurementSim(InstrumentSim& sim, Options options) : sim_(sim), options_(options) {
     remember_power_on();
-    sim_.on_command("meas:dark", [this](InstrumentSim::Reply& r, std::string_view) {
-        on_meas_dark(r);
-    });
+    sim_.on_command("meas:dark",
+                    [this](InstrumentSim::Reply& r, std::string_view) { on_meas_dark(r); });
     sim_.on_command("meas:cont:dark", [this](InstrumentSim::Reply& r, std::string_view args) {
         on_meas_cont_dark(r, args);
     });
-    sim_.on_command("fetch:light", [this](InstrumentSim::Reply& r, std::string_view) {
-        on_fetch_light(r);
-    });
+    sim_.on_command("fetch:light",
+                    [this](InstrumentSim::Reply& r, std::string_view) { on_fetch_light(r); });
     sim_.on_command("RST", [this](InstrumentSim::Reply& r, std::string_view) { on_reset(r); });
 }
 
@@ -202,6 +199,9 @@ void MeasurementSim::on_meas_dark(InstrumentSim::Reply& reply) {
     if (!faults.ack_bel_together) {
         reply.write(head);
         head.clear();
+        // A real measurement takes long enough for the host to read the ACK alone; without
+        // this even a zero measurement time would merge the two into one read.
+        sim_.wait_until_host_read(std::chrono::milliseconds(500));
         wait(measurement_time());
     }
     head.push_back(kBel);
@@ -218,9 +218,8 @@ void MeasurementSim::on_meas_cont_dark(InstrumentSim::Reply& reply, std::string_
     const std::string_view interval_text = args.substr(0, blank);
     const std::string_view count_text =
         blank == std::string_view::npos ? std::string_view{} : args.substr(blank + 1);
-    const auto [p1, e1] =
-        std::from_chars(interval_text.data(), interval_text.data() + interval_text.size(),
-                        interval_ms);
+    const auto [p1, e1] = std::from_chars(interval_text.data(),
+                                          interval_text.data() + interval_text.size(), interval_ms);
     const auto [p2, e2] =
         std::from_chars(count_text.data(), count_text.data() + count_text.size(), count);
     if (e1 != std::errc() || e2 != std::errc()) {
@@ -228,7 +227,8 @@ void MeasurementSim::on_meas_cont_dark(InstrumentSim::Reply& reply, std::string_
         return;
     }
     reply.ack();
-    const auto per_frame = std::max(measurement_time(), std::chrono::nanoseconds(static_cast<std::int64_t>(interval_ms * 1e6)));
+    const auto per_frame = std::max(
+        measurement_time(), std::chrono::nanoseconds(static_cast<std::int64_t>(interval_ms * 1e6)));
     if (options_.time_scale * static_cast<double>(per_frame.count()) < 1.0 || faults.unplug_after) {
         // As fast as the line allows: the whole burst in one piece.
         deliver(reply, {}, next_frames(count), faults.unplug_after);
