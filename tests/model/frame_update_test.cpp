@@ -253,9 +253,9 @@ TEST_F(FrameWithDevice, ReconnectsAfterAnUnplugAndLogsEachChangeOnce) {
     const auto dir =
         std::filesystem::temp_directory_path() / ("tarmel_frame_log_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    log::LevelSpec spec;
-    spec.default_level = spdlog::level::trace;
-    auto file = log::start_file_logging(dir, ts.clock->local_now(), spec);
+    log::LevelSpec levels;
+    levels.default_level = spdlog::level::trace;
+    auto file = log::start_file_logging(dir, ts.clock->local_now(), levels);
     ASSERT_TRUE(file.has_value()) << file.error();
 
     app.band_monitoring.running = true;
