@@ -422,6 +422,19 @@ TEST_F(FrameWithDevice, TriggeredCaptureCollectsItsFrames) {
     EXPECT_EQ(count_records(log, warn, "Missed 0 frames."), 1u);
     EXPECT_EQ(count_records(log, info, "Finished capturing multispectra in trigger mode."), 1u);
     EXPECT_TRUE(app.rask.has_value());
+
+    // The instrument refuses trigger mode: logged without the error's text, the device kept.
+    log.clear();
+    app.multi_save_request = false;
+    app.multi_running = true;
+    inst.sim.inject(testing::InstrumentSim::Fault::nak());
+    frame();
+    EXPECT_FALSE(app.multi_running);
+    EXPECT_FALSE(app.multi_save_request);
+    EXPECT_EQ(
+        count_records(log, err, "Error occurred while capturing multispectra in trigger mode"), 1u);
+    EXPECT_EQ(count_records(log, warn, "Missed 0 frames."), 0u);
+    EXPECT_TRUE(app.rask.has_value());
 }
 
 }  // namespace
