@@ -44,10 +44,6 @@ T clamp_to(T v, const RangeInclusive<T>& r) {
     return std::clamp(v, r.start, std::max(r.start, r.end));
 }
 
-bool same(double a, double b) {
-    return a == b;
-}
-
 // First and last μm value; an axis without values spans nothing (NaN), which compares as
 // different from any instrument and never counts as covering it.
 std::pair<double, double> span_or_nan(const XAxes& axes) {
@@ -76,7 +72,8 @@ void fit_axes(App& app, const std::vector<double>& wavelengths, bool class_100) 
     const double last = wavelengths.back();
     const auto [a, b] = span_or_nan(app.x_axes);
     const bool all_zero = a == 0.0 && b == 0.0;
-    if (same(a, first) && same(b, last) && !all_zero) {
+    // A NaN end never equals anything, so such axes are rebuilt on every connection.
+    if (a == first && b == last && !all_zero) {
         return;
     }
     app.x_axes = build_x_axes(Spectrum(wavelengths.begin(), wavelengths.end()), class_100);
