@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 #include "model/app.h"
 #include "model/main_panel_device.h"
@@ -132,17 +134,30 @@ void capture_burst(App& app) {
     TLOG_INFO(kTarget, "Finished capturing multispectra in burst mode.");
 }
 
+// The periodic interval in whole nanoseconds, rounded like every other duration the program
+// derives from seconds. Comparing the elapsed time with the floating-point sum instead would
+// miss the moment at which exactly one interval has passed whenever the sum is not
+// representable (10 ms plus 0.2 s adds up to 0.21000000000000002). No interval for a negative
+// or NaN sum, nor for one beyond any clock: the capture then waits.
+std::optional<std::chrono::nanoseconds> periodic_interval(const App& app) {
+    constexpr std::uint64_t kLongestSecs = 1'000'000'000;  // about 31 years
+    auto d = rask::Duration::try_from_secs_f64(app.exposure_ms / 1000.0 + app.multi_interval_s);
+    if (!d || d->secs() > kLongestSecs) {
+        return std::nullopt;
+    }
+    return std::chrono::seconds(d->secs()) + std::chrono::nanoseconds(d->subsec_nanos());
+}
+
 void capture_periodic(App& app) {
     const platform::Instant now = app.services.clock->monotonic_now();
-    const double interval_s = app.exposure_ms / 1000.0 + app.multi_interval_s;
+    const std::optional<std::chrono::nanoseconds> interval = periodic_interval(app);
     app.multi_append_request = false;
     if (app.multi_done >= app.multi_count) {
         app.multi_running = false;
         app.multi_finish_request = true;
         return;
     }
-    const double elapsed_s = std::chrono::duration<double>(now - app.multi_last).count();
-    if (!(elapsed_s >= interval_s)) {
+    if (!interval || now - app.multi_last < *interval) {
         return;
     }
     if (!measure_spectrum(app)) {

@@ -44,8 +44,9 @@ T clamp_to(T v, const RangeInclusive<T>& r) {
     return std::clamp(v, r.start, std::max(r.start, r.end));
 }
 
-// First and last μm value; an axis without values spans nothing (NaN), which compares as
-// different from any instrument and never counts as covering it.
+// First and last μm value; an axis without values spans nothing (NaN) instead of stopping the
+// program. Such device axes differ from any instrument and are rebuilt; such imported axes make
+// both coverage comparisons false, like a NaN end read from a file.
 std::pair<double, double> span_or_nan(const XAxes& axes) {
     if (axes[XAxisUnit::Micrometre].values.empty()) {
         return {std::nan(""), std::nan("")};

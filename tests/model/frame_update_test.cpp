@@ -349,6 +349,20 @@ TEST_F(FrameWithDevice, PeriodicCaptureTakesNMeasurementsOneIntervalApart) {
     EXPECT_FALSE(app.multi_running);
     EXPECT_TRUE(app.multi_finish_request);
     EXPECT_EQ(count_lines(inst, "*meas:dark "), 3u);
+
+    // 10 ms plus 0.2 s has no exact floating-point sum; exactly 210 ms still counts as elapsed.
+    app.exposure_ms = 10.0;
+    app.multi_interval_s = 0.2;
+    app.multi_count = 1;
+    app.multi_done = 0;
+    app.multi_last = ts.clock->monotonic_now();
+    app.multi_running = true;
+    ts.clock->advance(209ms);
+    frame();
+    EXPECT_EQ(app.multi_done, 0u);
+    ts.clock->advance(1ms);
+    frame();
+    EXPECT_EQ(app.multi_done, 1u);
 }
 
 TEST_F(FrameWithDevice, BurstCapturesInOneFrameAndFailuresKeepTheDevice) {
