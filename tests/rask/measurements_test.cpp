@@ -171,7 +171,8 @@ TEST_F(MeasDark, UnplugInTheFrameFailsWithoutHanging) {
     auto s = meas_dark(*dev);
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error().kind(), ErrorKind::Disconnected) << s.error();
-    EXPECT_LT(seconds_since(start), 1.0);
+    // Well short of the 1.33 s a wait for the bell would take, with room for a loaded machine.
+    EXPECT_LT(seconds_since(start), 1.25);
     // Later calls keep failing cleanly.
     auto again = meas_dark(*dev);
     EXPECT_FALSE(again);
@@ -219,7 +220,8 @@ TEST_F(MeasContDark, UnplugMidBurstFailsWithoutHanging) {
     auto s = meas_cont_dark(*dev, Duration::from_millis(1), 5);
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error().kind(), ErrorKind::Disconnected) << s.error();
-    EXPECT_LT(seconds_since(start), 1.0);
+    // A read that waited for the next frame would take 2.65 s.
+    EXPECT_LT(seconds_since(start), 2.0);
 }
 
 // ---------------------------------------------------------------- triggered capture
@@ -354,7 +356,8 @@ TEST_F(CaptureTrigged, TimeLimitShortensTheReadsAndEndsTheCapture) {
     EXPECT_TRUE(r->frames.empty());
     ASSERT_TRUE(switched_off_after);
     EXPECT_GE(*switched_off_after, 0.3);
-    EXPECT_LT(*switched_off_after, 1.0);
+    // Reads of 1320 ms would end it no sooner than 1.62 s.
+    EXPECT_LT(*switched_off_after, 1.25);
     EXPECT_EQ(out.text().substr(0, 1), "-");
     EXPECT_EQ(sim.transcript().back(), "*PARA:TRIG 0");
 }
