@@ -138,7 +138,9 @@ TEST_F(LinkTest, QueryReturnsTheTrimmedTextLine) {
     std::size_t i = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(i++);
-        sim.on_query("PARA:SERN", [&](auto& reply, auto) { reply.write(c.reply); });
+        // The handler keeps its own copy: the simulator may still be writing it when the host
+        // has its answer and the cases go out of scope.
+        sim.on_query("PARA:SERN", [answer = c.reply](auto& reply, auto) { reply.write(answer); });
         auto r = dev->query("PARA:SERN");
         ASSERT_TRUE(r) << r.error();
         EXPECT_EQ(*r, c.text);
@@ -172,7 +174,7 @@ TEST_F(LinkTest, QueryFailures) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
-        sim.on_query("PARA:SERN", [&](auto& reply, auto) { reply.write(c.reply); });
+        sim.on_query("PARA:SERN", [answer = c.reply](auto& reply, auto) { reply.write(answer); });
         auto r = dev->query("PARA:SERN");
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().message(), c.error);

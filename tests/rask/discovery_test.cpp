@@ -34,15 +34,17 @@ bool port_is_free(const std::string& path) {
 }
 
 TEST(Open, FirstMatchingPortIsPreparedAndFullyRead) {
-    InstrumentSim other;
     InstrumentSim instrument;
-    FixedPortLister lister({PortInfo::usb_port(other.port_path(), 0x0C6C, 0x0CDD),
-                            PortInfo::other_port("/dev/ttyS0"),
+    // Ports that must be passed over lead nowhere: trying one would fail the opening. (A live
+    // simulator would not do here, as pseudo-terminal names are shared by every process on the
+    // machine and another test may still knock at a name it used before.)
+    FixedPortLister lister({PortInfo::usb_port("/dev/tarmel-absent-product", 0x0C6C, 0x0CDD),
+                            PortInfo::usb_port("/dev/tarmel-absent-vendor", 0x0C6D, 0x0CDC),
+                            PortInfo::other_port("/dev/tarmel-absent-other"),
                             PortInfo::usb_port(instrument.port_path())});
     auto dev = open(lister, std::nullopt, std::nullopt, false);
     ASSERT_TRUE(dev) << dev.error();
     EXPECT_EQ(instrument.transcript(), opening_lines());
-    EXPECT_TRUE(other.transcript().empty());
     const auto& c = dev->cache();
     EXPECT_EQ(c.trsl, 1u);
     EXPECT_EQ(c.devnum, "SIMULATOR");

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -99,7 +100,7 @@ TEST(InstrumentSimProgram, ServesOpeningMeasurementsAndTriggers) {
         GTEST_SKIP() << "instrument-sim not built at " << simulator_program();
     }
     SimulatorProcess sim({"--sensor-class", "110", "--uncalibrated", "--time-scale", "0.1",
-                          "--trigger-every", "40"});
+                          "--trigger-every", "40", "--fault", "stray=0x41"});
     ASSERT_TRUE(sim.running());
     const std::string port = sim.first_line();
     ASSERT_FALSE(port.empty());
@@ -119,9 +120,18 @@ TEST(InstrumentSimProgram, ServesOpeningMeasurementsAndTriggers) {
     ASSERT_TRUE(frame) << frame.error();
     EXPECT_EQ(frame->size(), 2048u);
 
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+    dev->set_debug_streams(stdout, err);
     auto capture = rask::capture_trigged(*dev, rask::Duration::from_secs(5), 3);
     ASSERT_TRUE(capture) << capture.error();
     EXPECT_EQ(capture->frames.size(), 3u);
+    // The stray byte came right behind the first frame, while the capture was listening.
+    std::rewind(err);
+    char text[64] = {};
+    const std::size_t n = std::fread(text, 1, sizeof text - 1, err);
+    std::fclose(err);
+    EXPECT_EQ(std::string(text, n), "<41>");
 
     const int status = sim.stop();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;

@@ -171,7 +171,8 @@ TEST_F(MeasDark, UnplugInTheFrameFailsWithoutHanging) {
     auto s = meas_dark(*dev);
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error().kind(), ErrorKind::Disconnected) << s.error();
-    EXPECT_LT(seconds_since(start), 1.0);
+    // Well short of the 1.33 s a wait for the bell would take, with room for a loaded machine.
+    EXPECT_LT(seconds_since(start), 1.25);
     // Later calls keep failing cleanly.
     auto again = meas_dark(*dev);
     EXPECT_FALSE(again);
@@ -219,7 +220,8 @@ TEST_F(MeasContDark, UnplugMidBurstFailsWithoutHanging) {
     auto s = meas_cont_dark(*dev, Duration::from_millis(1), 5);
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error().kind(), ErrorKind::Disconnected) << s.error();
-    EXPECT_LT(seconds_since(start), 1.0);
+    // A read that waited for the next frame would take 2.65 s.
+    EXPECT_LT(seconds_since(start), 2.0);
 }
 
 // ---------------------------------------------------------------- triggered capture
@@ -229,28 +231,29 @@ using CaptureTrigged = InstrumentTest;
 // Far beyond what a passing test needs; it only keeps a lost trigger from stalling the suite.
 constexpr Duration kSafetyLimit = Duration::from_secs(20);
 
-// Sends `count` triggers once the host is waiting for them, each after the previous frame has
-// been fetched. A trigger sent earlier, while the host still awaits the ACK of PARA:FUNC, would
-// be passed over as a notice, as with the real instrument.
+// Sends `count` triggers, each once the instrument's previous answer is out in full. A trigger
+// written ahead of the ACK of PARA:FUNC would reach the host while it still awaits that ACK and
+// be passed over as a notice; one written ahead of a frame's length header would count as a
+// missed frame. Behind those answers on the line it is seen whenever the host gets to it, so
+// no guess about the host's speed is needed.
 std::thread trigger_thread(InstrumentSim& sim, MeasurementSim& meas, int count,
                            std::function<void(int)> before_each = {}) {
     return std::thread([&sim, &meas, count, before_each] {
-        const auto until = Clock::now() + std::chrono::seconds(5);
-        if (!sim.wait_for_lines(2, Millis(5000)) || !meas.trigger_mode()) {
+        // The trigger switch-on and PARA:FUNC.
+        std::size_t answered = 2;
+        if (!sim.wait_for_answers(answered, Millis(10'000)) || !meas.trigger_mode()) {
             return;
         }
-        sim.wait_until_host_read(Millis(1000));
         for (int i = 0; i < count; ++i) {
-            const auto fetched = meas.frames_sent();
             if (before_each) {
                 before_each(i);
             }
             meas.trigger();
-            while (meas.frames_sent() == fetched && Clock::now() < until) {
-                std::this_thread::sleep_for(Millis(1));
+            // The fetch line of this trigger.
+            ++answered;
+            if (!sim.wait_for_answers(answered, Millis(10'000))) {
+                return;
             }
-            // A trigger ahead of the frame's length header would count as a missed frame.
-            sim.wait_until_host_read(Millis(1000));
         }
     });
 }
@@ -353,7 +356,8 @@ TEST_F(CaptureTrigged, TimeLimitShortensTheReadsAndEndsTheCapture) {
     EXPECT_TRUE(r->frames.empty());
     ASSERT_TRUE(switched_off_after);
     EXPECT_GE(*switched_off_after, 0.3);
-    EXPECT_LT(*switched_off_after, 1.0);
+    // Reads of 1320 ms would end it no sooner than 1.62 s.
+    EXPECT_LT(*switched_off_after, 1.25);
     EXPECT_EQ(out.text().substr(0, 1), "-");
     EXPECT_EQ(sim.transcript().back(), "*PARA:TRIG 0");
 }

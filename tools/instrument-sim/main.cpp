@@ -31,7 +31,8 @@ constexpr const char* kUsage =
     "  --echo                print every line received to standard error\n"
     "  --fault KIND          once, for the next reply it applies to (repeatable):\n"
     "                        nak | silence | ack-bel | block-count=N | length-header=N |\n"
-    "                        enqs=N | stray=BYTE | unplug-in-frame=N\n";
+    "                        enqs=N | stray=BYTE | unplug-in-frame=N\n"
+    "                        (stray=BYTE follows the next frame fetched in trigger mode)\n";
 
 template <typename T>
 std::optional<T> number(std::string_view text, int base = 10) {
@@ -106,7 +107,8 @@ bool apply_fault(const std::string& fault, InstrumentSim& sim, MeasurementSim& m
         if (!b) {
             return false;
         }
-        sim.send_raw(std::vector<std::uint8_t>{*b});
+        // Sent at once it would reach no host: opening a port discards what is waiting.
+        meas.stray_after_frame(*b);
     } else if (kind == "unplug-in-frame") {
         auto n = number<std::size_t>(value);
         if (!n) {

@@ -202,33 +202,32 @@ void InstrumentSim::unplug() {
 
 bool InstrumentSim::wait_until_host_read(std::chrono::milliseconds timeout) const {
     // The slave side kept open here shares its input queue with the host's descriptor. Bytes
-    // written to the master reach that queue a little later, so an empty queue means "read"
-    // only once the bytes have been seen there, or when they never showed up within a moment
-    // (the host took them first). The moment is generous because a loaded machine can hold
-    // back both the delivery and the host's read for several milliseconds.
+    // written to the master reach that queue later, from a kernel worker that a loaded machine
+    // may hold back for a long time, so an empty queue alone proves nothing. Polling the slave
+    // first waits for that worker to hand over whatever is pending; only then does "nothing
+    // readable" mean that the host has taken every byte.
     using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    const auto glimpse = start + std::chrono::milliseconds(30);
-    const auto until = start + timeout;
-    bool seen = false;
+    const auto until = Clock::now() + timeout;
     for (;;) {
-        int waiting = 0;
-        if (::ioctl(slave_fd_, FIONREAD, &waiting) != 0) {
+        pollfd pfd{slave_fd_, POLLIN, 0};
+        const int r = ::poll(&pfd, 1, 0);
+        if (r == 0 || (r > 0 && (pfd.revents & POLLIN) == 0)) {
             return true;
         }
-        if (waiting > 0) {
-            seen = true;
-        } else if (seen) {
+        if (r < 0 && errno != EINTR) {
             return true;
         }
-        const auto now = Clock::now();
-        if (!seen && now >= glimpse) {
-            return true;
-        }
-        if (now >= until) {
+        if (Clock::now() >= until) {
             return false;
         }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+}
+
+bool InstrumentSim::wait_for_answers(std::size_t lines, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout,
+                             [&] { return transcript_.size() >= lines && !answering_; });
 }
 
 std::vector<std::string> InstrumentSim::transcript() const {
@@ -318,6 +317,11 @@ void InstrumentSim::run() {
             const std::string line = pending.substr(0, cr);
             pending.erase(0, cr + 1);
             handle_line(line);
+            {
+                std::lock_guard lock(mutex_);
+                answering_ = false;
+                changed_.notify_all();
+            }
             if (master_fd_ < 0) {
                 break;
             }
@@ -334,6 +338,7 @@ void InstrumentSim::handle_line(const std::string& line) {
     {
         std::lock_guard lock(mutex_);
         transcript_.push_back(line);
+        answering_ = true;
         changed_.notify_all();
         if (!faults_.empty()) {
             fault = std::move(faults_.front());

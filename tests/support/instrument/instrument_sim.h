@@ -100,6 +100,11 @@ class InstrumentSim {
     // arrive in the same read; false when the host has not read them within `timeout`.
     bool wait_until_host_read(std::chrono::milliseconds timeout) const;
 
+    // Waits until at least `lines` lines have been received and the answer to every received
+    // line has been written in full, so that bytes sent now follow those answers on the line;
+    // false on time-out.
+    bool wait_for_answers(std::size_t lines, std::chrono::milliseconds timeout) const;
+
     std::vector<std::string> transcript() const;
     void clear_transcript();
     // Waits until at least `count` lines have been received; false on time-out.
@@ -126,6 +131,7 @@ class InstrumentSim {
     bool stop_ = false;
     bool unplug_requested_ = false;
     bool unplugged_ = false;
+    bool answering_ = false;  // a received line whose answer is still being written
 
     std::mutex write_mutex_;
     std::thread thread_;

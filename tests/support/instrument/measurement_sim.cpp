@@ -130,9 +130,29 @@ void MeasurementSim::unplug_in_frame(std::size_t frame_bytes) {
     faults_.unplug_after = frame_bytes;
 }
 
-MeasurementSim::Faults MeasurementSim::take_faults() {
+void MeasurementSim::stray_after_frame(std::uint8_t byte) {
     std::lock_guard lock(mutex_);
-    return std::exchange(faults_, Faults{});
+    faults_.stray_after_frame = byte;
+}
+
+MeasurementSim::Faults MeasurementSim::take_faults(ReplyKind kind) {
+    std::lock_guard lock(mutex_);
+    Faults taken;
+    taken.unplug_after = std::exchange(faults_.unplug_after, std::nullopt);
+    switch (kind) {
+        case ReplyKind::Single:
+            taken.ack_bel_together = std::exchange(faults_.ack_bel_together, false);
+            taken.block_count = std::exchange(faults_.block_count, std::nullopt);
+            break;
+        case ReplyKind::Burst:
+            break;
+        case ReplyKind::Fetch:
+            taken.length_header = std::exchange(faults_.length_header, std::nullopt);
+            taken.enqs_before_header = std::exchange(faults_.enqs_before_header, 0);
+            taken.stray_after_frame = std::exchange(faults_.stray_after_frame, std::nullopt);
+            break;
+    }
+    return taken;
 }
 
 std::size_t MeasurementSim::pixels() const {
@@ -203,7 +223,7 @@ void MeasurementSim::deliver(InstrumentSim::Reply& reply, std::vector<std::uint8
 }
 
 void MeasurementSim::on_meas_dark(InstrumentSim::Reply& reply) {
-    Faults faults = take_faults();
+    Faults faults = take_faults(ReplyKind::Single);
     auto frame_bytes = next_frames(1);
     if (faults.block_count) {
         frame_bytes.resize(*faults.block_count, 0x5A);
@@ -214,7 +234,7 @@ void MeasurementSim::on_meas_dark(InstrumentSim::Reply& reply) {
         head.clear();
         // A real measurement takes long enough for the host to read the ACK alone; without
         // this even a zero measurement time would merge the two into one read.
-        sim_.wait_until_host_read(std::chrono::milliseconds(500));
+        sim_.wait_until_host_read(std::chrono::milliseconds(2000));
         wait(measurement_time());
     }
     head.push_back(kBel);
@@ -223,7 +243,7 @@ void MeasurementSim::on_meas_dark(InstrumentSim::Reply& reply) {
 }
 
 void MeasurementSim::on_meas_cont_dark(InstrumentSim::Reply& reply, std::string_view args) {
-    Faults faults = take_faults();
+    Faults faults = take_faults(ReplyKind::Burst);
     // "<interval ms> <count>"
     double interval_ms = 0;
     std::uint64_t count = 0;
@@ -257,13 +277,16 @@ void MeasurementSim::on_meas_cont_dark(InstrumentSim::Reply& reply, std::string_
 }
 
 void MeasurementSim::on_fetch_light(InstrumentSim::Reply& reply) {
-    Faults faults = take_faults();
+    Faults faults = take_faults(ReplyKind::Fetch);
     auto frame_bytes = next_frames(1);
     std::vector<std::uint8_t> head(faults.enqs_before_header, kEnq);
     if (faults.length_header) {
         frame_bytes.resize(*faults.length_header, 0x5A);
     }
     put_u16(head, static_cast<std::uint16_t>(frame_bytes.size()));
+    if (faults.stray_after_frame) {
+        frame_bytes.push_back(*faults.stray_after_frame);
+    }
     deliver(reply, std::move(head), frame_bytes, faults.unplug_after);
 }
 

@@ -65,6 +65,8 @@ class MeasurementSim {
     // The next meas:dark, meas:cont:dark or fetch:light answers normally until `frame_bytes`
     // bytes of frame data are out, then the cable is pulled.
     void unplug_in_frame(std::size_t frame_bytes);
+    // fetch:light: `byte` right behind the frame, in the same write.
+    void stray_after_frame(std::uint8_t byte);
 
   private:
     struct Faults {
@@ -73,7 +75,10 @@ class MeasurementSim {
         std::optional<std::uint16_t> length_header;
         std::size_t enqs_before_header = 0;
         std::optional<std::size_t> unplug_after;
+        std::optional<std::uint8_t> stray_after_frame;
     };
+    // Which reply takes its faults: each kind leaves the faults of the others waiting.
+    enum class ReplyKind { Single, Burst, Fetch };
 
     void on_meas_dark(InstrumentSim::Reply& reply);
     void on_meas_cont_dark(InstrumentSim::Reply& reply, std::string_view args);
@@ -88,7 +93,7 @@ class MeasurementSim {
     // Writes `head` then `frames`, cut off and unplugged when a fault asks for it.
     void deliver(InstrumentSim::Reply& reply, std::vector<std::uint8_t> head,
                  const std::vector<std::uint8_t>& frames, std::optional<std::size_t> unplug_after);
-    Faults take_faults();
+    Faults take_faults(ReplyKind kind);
 
     InstrumentSim& sim_;
     Options options_;
