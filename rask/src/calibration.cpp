@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include <fmt/format.h>
+
 #include "rask/parameters.h"
 
 namespace rask {
@@ -48,6 +50,12 @@ Result<std::vector<double>> wavelengths(Spectrometer& dev) {
     auto pixbin = dev.p().pixbin().get_cached();
     if (!pixbin) {
         return std::unexpected(std::move(pixbin.error()));
+    }
+    // A frame arrives as one data block whose length is a 16-bit byte count, so no instrument
+    // can deliver more samples than that; a larger count is a faulty reply, not an allocation.
+    if (*pixel > kMaxPixelsPerFrame) {
+        return fail(
+            fmt::format("The device reports {} pixels, more than one frame can hold.", *pixel));
     }
     in.first_pixel = pixran->first;
     in.last_pixel = pixran->second;

@@ -263,6 +263,21 @@ TEST_F(Wavelengths, FromTheCachedCalibrationWithoutAnyExchange) {
     EXPECT_TRUE(sim.transcript().empty());
 }
 
+TEST_F(Wavelengths, APixelCountNoFrameCanHoldIsAnErrorNotAnAllocation) {
+    for (std::uint32_t pixels : {kMaxPixelsPerFrame + 1, 4294967295u}) {
+        dev->cache().pixel = pixels;
+        auto w = wavelengths(*dev);
+        ASSERT_FALSE(w);
+        EXPECT_EQ(w.error().message(), fmt::format("The device reports {} pixels, more than one "
+                                                   "frame can hold.",
+                                                   pixels));
+    }
+    dev->cache().pixel = kMaxPixelsPerFrame;
+    auto largest = wavelengths(*dev);
+    ASSERT_TRUE(largest) << largest.error();
+    EXPECT_EQ(largest->size(), kMaxPixelsPerFrame);
+}
+
 TEST(WavelengthsQuery, AsksInOrderAndStopsAtTheFirstError) {
     InstrumentSim sim;
     MeasurementSim::use_uncalibrated(sim);

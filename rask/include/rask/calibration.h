@@ -23,6 +23,9 @@ struct CalibrationInputs {
 // operations is fixed so that the values are reproducible to the bit.
 std::vector<double> compute_wavelengths(const CalibrationInputs& in);
 
+// The most samples one frame can carry: a data block's length is a 16-bit byte count.
+inline constexpr std::uint32_t kMaxPixelsPerFrame = 0xFFFF / 2;
+
 // The wavelength of every pixel of the open instrument, from its cached calibration parameters.
 Result<std::vector<double>> wavelengths(Spectrometer& dev);
 
