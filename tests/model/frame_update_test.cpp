@@ -264,6 +264,9 @@ TEST_F(FrameWithDevice, ReconnectsAfterAnUnplugAndLogsEachChangeOnce) {
     EXPECT_EQ(app.latest_spectrum, expected_spectrum(0));
 
     inst.sim.unplug();
+    // An unplugged port leaves the system's list; keeping its freed terminal path listed would
+    // send our connection attempts to whichever test's simulator gets that terminal next.
+    ts.show(nullptr);
     draws = {};
     frame();
     EXPECT_FALSE(app.rask.has_value());
