@@ -1,5 +1,7 @@
 #include "model/data_text.h"
 
+#include "model/config.h"
+
 #include <fmt/format.h>
 #include <array>
 #include <charconv>
@@ -80,30 +82,7 @@ std::string fixed3_text(double value) {
 }
 
 std::string rfc3339_text(const platform::LocalDateTime& when) {
-    using namespace std::chrono;
-    const auto local = when.local();
-    const auto day = floor<days>(local);
-    const year_month_day ymd{day};
-    const hh_mm_ss<nanoseconds> time{duration_cast<nanoseconds>(local - day)};
-    std::string text =
-        fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", static_cast<int>(ymd.year()),
-                    static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                    time.hours().count(), time.minutes().count(), time.seconds().count());
-    const auto nanos = time.subseconds().count();
-    if (nanos != 0) {
-        if (nanos % 1'000'000 == 0) {
-            text += fmt::format(".{:03}", nanos / 1'000'000);
-        } else if (nanos % 1'000 == 0) {
-            text += fmt::format(".{:06}", nanos / 1'000);
-        } else {
-            text += fmt::format(".{:09}", nanos);
-        }
-    }
-    const auto offset_minutes = duration_cast<minutes>(when.utc_offset).count();
-    const char sign = offset_minutes < 0 ? '-' : '+';
-    const auto magnitude = offset_minutes < 0 ? -offset_minutes : offset_minutes;
-    text += fmt::format("{}{:02}:{:02}", sign, magnitude / 60, magnitude % 60);
-    return text;
+    return format_rfc3339(when);
 }
 
 std::string file_timestamp(const platform::LocalDateTime& when) {
