@@ -14,8 +14,7 @@ namespace tarmel {
 
 namespace {
 
-constexpr std::array<XAxisUnit, 3> kWavelengthUnits = {XAxisUnit::Micrometre,
-                                                       XAxisUnit::Wavenumber,
+constexpr std::array<XAxisUnit, 3> kWavelengthUnits = {XAxisUnit::Micrometre, XAxisUnit::Wavenumber,
                                                        XAxisUnit::Nanometre};
 
 // The short unit names of the side panel's unit choices.
@@ -77,12 +76,14 @@ std::pair<bool, bool> x_fields(XAxes& axes, double& min, double& max, bool coupl
     // Coupled fields keep min below max; the Load Data side panel limits each to the values only.
     const double min_hi = coupled ? max - s : high - s;
     const bool min_changed =
-        ui::drag_value("x_min", min, {.speed = s, .min = low, .max = min_hi, .max_decimals = d, .width = width})
+        ui::drag_value("x_min", min,
+                       {.speed = s, .min = low, .max = min_hi, .max_decimals = d, .width = width})
             .changed;
     ui::label(separator);
     const double max_lo = coupled ? min + s : low + s;
     const bool max_changed =
-        ui::drag_value("x_max", max, {.speed = s, .min = max_lo, .max = high, .max_decimals = d, .width = width})
+        ui::drag_value("x_max", max,
+                       {.speed = s, .min = max_lo, .max = high, .max_decimals = d, .width = width})
             .changed;
     return {min_changed, max_changed};
 }

@@ -55,8 +55,7 @@ std::string continuous_button_text(const App& app) {
 
 void device_status_line(App& app) {
     const DeviceStatus status = device_status(app);
-    const ui::Response r =
-        ui::label("  🔵", {.size = 24, .strong = true, .color = status.color});
+    const ui::Response r = ui::label("  🔵", {.size = 24, .strong = true, .color = status.color});
     // The dot sits in controls that are disabled without a device; its text must stay readable.
     ui::hover_text(status.text, ui::HoverWhen::Always);
     if (r.hovered) {
@@ -219,10 +218,10 @@ void background_reference_controls(App& app) {
         grid.end_row();
 
         ui::label("");
-        capture_row(app,
-                    {"Capture Reference", app.reference_pending, app.reference,
-                     app.show_reference, false},
-                    raw_mode);
+        capture_row(
+            app,
+            {"Capture Reference", app.reference_pending, app.reference, app.show_reference, false},
+            raw_mode);
         grid.end_row();
     }
     spaced_separator();

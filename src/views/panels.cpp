@@ -79,7 +79,8 @@ bool central_panel_disabled(const App& app, std::optional<bool> logo_flag) {
 }
 
 void main_central_panel(App& app) {
-    central_body(app, [&] { main_plot_area(app); }, false);
+    central_body(
+        app, [&] { main_plot_area(app); }, false);
 }
 
 void band_monitoring_central_panel(App& app) {

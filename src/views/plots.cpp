@@ -1,7 +1,7 @@
 #include "views/plots.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 
 #include "model/app.h"
 #include "model/traces.h"
