@@ -22,7 +22,8 @@ std::string debug_option(std::optional<bool> flag) {
     return *flag ? "Some(true)" : "Some(false)";
 }
 
-// The plot cell's content per page; an empty function leaves the cell blank.
+}  // namespace
+
 void central_body(App& app, const std::function<void()>& plot, bool with_help) {
     const std::optional<bool> flag = page_logo_flag(app);
     ui::DisabledScope disabled(central_panel_disabled(app, flag));
@@ -52,8 +53,6 @@ void central_body(App& app, const std::function<void()>& plot, bool with_help) {
     });
     outer.empty();
 }
-
-}  // namespace
 
 std::optional<bool> page_logo_flag(const App& app) {
     switch (app.tab) {

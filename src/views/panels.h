@@ -23,6 +23,11 @@ std::optional<bool> page_logo_flag(const App& app);
 // Whether the page's central panel is greyed out in this frame.
 bool central_panel_disabled(const App& app, std::optional<bool> logo_flag);
 
+// The body the three pages share: the logo while the page's flag says so, otherwise `plot` in the
+// plot cell of the strip layout (an empty function leaves the cell blank) and, with `with_help`,
+// the help cell below it.
+void central_body(App& app, const std::function<void()>& plot, bool with_help);
+
 // Run inside the page's central panel, once per frame.
 void main_central_panel(App& app);
 void band_monitoring_central_panel(App& app);

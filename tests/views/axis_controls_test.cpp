@@ -6,17 +6,17 @@
 #include <limits>
 #include <string>
 
-#include "views/page_frame.h"
 #include "view_fixture.h"
+#include "views/page_frame.h"
 
 namespace tarmel {
 namespace {
 
-using ::testing::internal::CaptureStdout;
-using ::testing::internal::GetCapturedStdout;
 using testing::constant_spectrum;
 using testing::make_test_app;
 using testing::UiDriver;
+using ::testing::internal::CaptureStdout;
+using ::testing::internal::GetCapturedStdout;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -220,10 +220,10 @@ TEST_F(MainAxisGroup, UnitRowBelowThePlot) {
         XAxisUnit unit;
         const char* face;
     };
-    for (const Case c : {Case{XAxisUnit::Micrometre, "Wavelength [μm]"},
-                         Case{XAxisUnit::Pixel, "Pixel"},
-                         Case{XAxisUnit::Wavenumber, "Wavelength [cm⁻¹]"},
-                         Case{XAxisUnit::Nanometre, "Wavelength [nm]"}}) {
+    for (const Case c :
+         {Case{XAxisUnit::Micrometre, "Wavelength [μm]"}, Case{XAxisUnit::Pixel, "Pixel"},
+          Case{XAxisUnit::Wavenumber, "Wavelength [cm⁻¹]"},
+          Case{XAxisUnit::Nanometre, "Wavelength [nm]"}}) {
         app.x_axes.unit = c.unit;
         ui.run_frames(1);
         EXPECT_EQ(ui.find("x-axis-unit")->value, c.face);
