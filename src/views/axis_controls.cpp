@@ -70,7 +70,7 @@ void unit_choices(XAxisUnit& unit, bool wavelength_units_enabled, std::string_vi
 std::pair<bool, bool> x_fields(XAxes& axes, double& min, double& max, bool coupled,
                                std::string_view separator, float width = 0) {
     const XAxis& axis = axes.current();
-    const auto [low, high] = x_value_span(axis);
+    const auto [low, high] = x_value_span(axes);
     const double s = axis.step;
     const int d = static_cast<int>(axis.decimals);
     // Coupled fields keep min below max; the Load Data side panel limits each to the values only.
@@ -132,13 +132,14 @@ std::string_view x_unit_text(XAxisUnit unit) {
     return "";
 }
 
-std::pair<double, double> x_value_span(const XAxis& axis) {
+std::pair<double, double> x_value_span(const XAxes& axes) {
+    const XAxis& axis = axes.current();
     if (axis.values.empty()) {
         fatal("x axis without values");
     }
     const double first = axis.values.front();
     const double last = axis.values.back();
-    if (axis.name == "cm⁻¹") {
+    if (axes.unit == XAxisUnit::Wavenumber) {
         return {last, first};
     }
     return {first, last};

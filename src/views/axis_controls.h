@@ -16,9 +16,9 @@ struct App;
 // The closed face of the "x-axis-unit" list: "Wavelength [μm]", "Pixel", ...
 std::string_view x_unit_text(XAxisUnit unit);
 
-// Smallest and largest x value of an axis (the wavenumbers fall with the pixel index).
-// An axis without values stops the program.
-std::pair<double, double> x_value_span(const XAxis& axis);
+// Smallest and largest x value of the current unit's axis (the wavenumbers fall with the pixel
+// index). An axis without values stops the program.
+std::pair<double, double> x_value_span(const XAxes& axes);
 
 // The Main Panel's y "Reset" is greyed out only at the stock range of a known label.
 bool main_y_reset_enabled(const YAxisSettings& settings);
