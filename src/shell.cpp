@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "key_taps.h"
 #include "model/app.h"
 #include "model/services.h"
 #include "model/updates.h"
@@ -47,11 +48,21 @@ void remember_glfw_error(int code, const char* description) {
 // What the window's callbacks leave for the next frame.
 struct WindowEvents {
     bool close_requested = false;
+    KeyTaps taps;
 };
 
 void on_close_request(GLFWwindow* window) {
     if (auto* events = static_cast<WindowEvents*>(glfwGetWindowUserPointer(window))) {
         events->close_requested = true;
+    }
+}
+
+// Installed before ImGui's own key callback, which calls it first and then updates its key
+// states.
+void on_key(GLFWwindow* window, int key, int, int action, int mods) {
+    auto* events = static_cast<WindowEvents*>(glfwGetWindowUserPointer(window));
+    if (events != nullptr && action == GLFW_PRESS) {
+        events->taps.on_press(key, (mods & GLFW_MOD_CONTROL) != 0);
     }
 }
 
@@ -182,6 +193,7 @@ int run_program(const ProgramOptions& options) {
     WindowEvents events;
     glfwSetWindowUserPointer(window, &events);
     glfwSetWindowCloseCallback(window, on_close_request);
+    glfwSetKeyCallback(window, on_key);
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
@@ -214,6 +226,8 @@ int run_program(const ProgramOptions& options) {
 
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplGlfw_NewFrame();
+            events.taps.before_frame(
+                io, [window](int key) { return glfwGetKey(window, key) == GLFW_PRESS; });
             ImGui::NewFrame();
             ui::begin_frame();
             const FrameEffects effects = update(*app, close_requested, pages);

@@ -3,7 +3,7 @@
 #   it starts without an instrument, connects once the instrument appears, takes a spectrum on
 #   Space, asks before exiting on Escape (with the window's close and maximise functions
 #   switched off meanwhile) and ends when "Close Program" is clicked.
-# Runs inside an X server (CTest starts it under xvfb-run). Needs xdotool.
+# Starts its own X server (Xvfb), so it needs no display. Needs Xvfb and xdotool.
 #   program_test.sh <tarmel-harness> <instrument-sim>
 set -euo pipefail
 
@@ -12,10 +12,11 @@ sim=$2
 work=$(mktemp -d)
 sim_pid=
 app_pid=
+xvfb_pid=
 
 cleanup() {
   local status=$?
-  for pid in "$app_pid" "$sim_pid"; do
+  for pid in "$app_pid" "$sim_pid" "$xvfb_pid"; do
     if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
       kill "$pid" 2>/dev/null || true
       wait "$pid" 2>/dev/null || true
@@ -54,6 +55,13 @@ items_have() {
   grep -qF -- "$1" "$work/items.txt" 2>/dev/null
 }
 
+# Xvfb picks a free display number itself and reports it, so parallel runs never collide.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" </dev/null \
+  >"$work/xvfb.out" 2>&1 &
+xvfb_pid=$!
+wait_for 20 "the X server" test -s "$work/display"
+export DISPLAY=":$(head -n 1 "$work/display")"
+
 # A home of its own: a Documents folder, and a configuration whose weekly check is off, so the
 # program does not reach out to the network.
 home=$work/home
@@ -74,6 +82,13 @@ app_pid=$!
 
 wait_for 30 "the window" bash -c "xdotool search --name '^Tarmel\$' >/dev/null 2>&1"
 window=$(xdotool search --name '^Tarmel$' | head -n 1)
+# Title, minimum size and icon as the window manager sees them (xprop, where it is installed).
+if command -v xprop >/dev/null; then
+  wait_for 10 "the minimum size 1200 x 700" bash -c \
+    "xprop -id '$window' WM_NORMAL_HINTS | grep -q 'minimum size: 1200 by 700'"
+  wait_for 10 "the 128 x 128 icon" bash -c \
+    "xprop -id '$window' _NET_WM_ICON | grep -q 'Icon (128 x 128)'"
+fi
 wait_for 30 "the connection warning" items_have "Attempting connection to device"
 wait_for 10 "the record of the missing device" log_has "WARN \[Tarmel\] .*: No device connected\.$"
 
