@@ -7,15 +7,18 @@
 #include <vector>
 
 #include "model/band_monitoring.h"
+#include "model/config.h"
 #include "model/imported_data.h"
 #include "model/range.h"
 #include "model/save_options.h"
 #include "model/services.h"
 #include "model/spectrum.h"
 #include "model/traces.h"
+#include "model/updates.h"
 #include "model/x_axes.h"
 #include "model/y_modes.h"
 #include "platform/clock.h"
+#include "rask/blocking.h"
 
 namespace tarmel {
 
@@ -39,6 +42,10 @@ std::string capture_mode_file_text(CaptureMode mode, double interval_s);
 struct App {
     // Fails hard on a missing clock: nothing of the program can run without one.
     static App create(Services services);
+    // The program's start: `create`, then one attempt to connect and identify the instrument,
+    // the configuration file and the weekly update check (which may fetch the release list and
+    // block until it has its answer).
+    static App start(Services services);
 
     Services services;
 
@@ -85,7 +92,12 @@ struct App {
     bool subtract_background = false;
     bool side_panel_shown = true;
     bool sensor_class_100 = true;
+    // The open instrument; absent while none is connected.
+    std::optional<rask::Spectrometer> rask;
     std::string device_id;
+    std::optional<UpdateData> available_update;
+    std::optional<Config> config;
+    std::int32_t update_status = static_cast<std::int32_t>(UpdateCheckStatus::ConfigError);
     bool continuous = false;
     bool single_request = false;
     bool multi_running = false;

@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/desktop.h"
+#include "rask/ports.h"
 
 namespace tarmel {
 
@@ -18,6 +19,8 @@ struct Services {
     std::optional<std::filesystem::path> documents_dir;
     std::filesystem::path app_data_dir;
     std::string release_list_url;
+    // Where the instrument is looked for; without one no instrument is ever found.
+    std::shared_ptr<rask::PortLister> port_lister;
 };
 
 }  // namespace tarmel

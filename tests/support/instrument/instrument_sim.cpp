@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -197,6 +198,36 @@ void InstrumentSim::unplug() {
     const char c = 0;
     [[maybe_unused]] auto n = ::write(wake_pipe_[1], &c, 1);
     changed_.wait(lock, [&] { return unplugged_; });
+}
+
+bool InstrumentSim::wait_until_host_read(std::chrono::milliseconds timeout) const {
+    // The slave side kept open here shares its input queue with the host's descriptor. Bytes
+    // written to the master reach that queue a little later, so an empty queue means "read"
+    // only once the bytes have been seen there, or when they never showed up within a moment
+    // (the host took them first).
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto glimpse = start + std::chrono::milliseconds(2);
+    const auto until = start + timeout;
+    bool seen = false;
+    for (;;) {
+        int waiting = 0;
+        if (::ioctl(slave_fd_, FIONREAD, &waiting) != 0) {
+            return true;
+        }
+        if (waiting > 0) {
+            seen = true;
+        } else if (seen) {
+            return true;
+        }
+        const auto now = Clock::now();
+        if (!seen && now >= glimpse) {
+            return true;
+        }
+        if (now >= until) {
+            return false;
+        }
+    }
 }
 
 std::vector<std::string> InstrumentSim::transcript() const {

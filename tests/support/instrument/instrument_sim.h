@@ -96,6 +96,10 @@ class InstrumentSim {
     // Closes the master side, as pulling the instrument's cable would; waits until it is closed.
     void unplug();
 
+    // Waits until the host has read every byte sent to it so far, so that the next bytes cannot
+    // arrive in the same read; false when the host has not read them within `timeout`.
+    bool wait_until_host_read(std::chrono::milliseconds timeout) const;
+
     std::vector<std::string> transcript() const;
     void clear_transcript();
     // Waits until at least `count` lines have been received; false on time-out.

@@ -1,0 +1,314 @@
+#include "model/main_panel_device.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "model/app.h"
+#include "model/spectrum.h"
+#include "model/x_axes.h"
+#include "platform/log.h"
+#include "rask/calibration.h"
+#include "rask/discovery.h"
+#include "rask/measurements.h"
+#include "rask/parameters.h"
+
+namespace tarmel {
+
+namespace {
+
+constexpr const char* kTarget = "Tarmel";
+constexpr std::chrono::seconds kPauseAfterReset{1};
+
+template <class T>
+std::unexpected<rask::Error> forward(rask::Result<T>& r) {
+    return std::unexpected(std::move(r.error()));
+}
+
+double duration_ms(const rask::Duration& d) {
+    return (static_cast<double>(d.secs()) + static_cast<double>(d.subsec_nanos()) / 1e9) * 1000.0;
+}
+
+// A NaN setting (it can only come from outside) takes the lower bound, like any value below it.
+double clamp_to(double v, const RangeInclusive<double>& r) {
+    if (std::isnan(v) || v < r.start) {
+        return r.start;
+    }
+    return std::min(v, r.end);
+}
+
+template <class T>
+T clamp_to(T v, const RangeInclusive<T>& r) {
+    return std::clamp(v, r.start, std::max(r.start, r.end));
+}
+
+// First and last μm value; an axis without values spans nothing (NaN), which compares as
+// different from any instrument and never counts as covering it.
+std::pair<double, double> span_or_nan(const XAxes& axes) {
+    if (axes[XAxisUnit::Micrometre].values.empty()) {
+        return {std::nan(""), std::nan("")};
+    }
+    return wavelength_span(axes);
+}
+
+// `n` values from `lo` to `hi`, both ends exactly included.
+Spectrum evenly_spaced(double lo, double hi, std::size_t n) {
+    Spectrum out(n);
+    const double step = (hi - lo) / static_cast<double>(n - 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = lo + step * static_cast<double>(i);
+    }
+    out.front() = lo;
+    out.back() = hi;
+    return out;
+}
+
+// Imported data files may span a different range than the instrument; the Load Data plot's axes
+// are widened so that both fit.
+void fit_axes(App& app, const std::vector<double>& wavelengths, bool class_100) {
+    const double first = wavelengths.front();
+    const double last = wavelengths.back();
+    const auto [a, b] = span_or_nan(app.x_axes);
+    const bool all_zero = a == 0.0 && b == 0.0;
+    // A NaN end never equals anything, so such axes are rebuilt on every connection.
+    if (a == first && b == last && !all_zero) {
+        return;
+    }
+    app.x_axes = build_x_axes(Spectrum(wavelengths.begin(), wavelengths.end()), class_100);
+    const auto [c, d] = wavelength_span(app.x_axes);
+    const auto [e, f] = span_or_nan(app.imported.x_axes);
+    if (e > c || d > f) {
+        const XAxisUnit unit = app.imported.plot_x_axes.unit;
+        app.imported.plot_x_axes =
+            build_x_axes(evenly_spaced(std::fmin(c, e), std::fmax(d, f), kPixelCount), class_100);
+        app.imported.plot_x_axes.unit = unit;
+    }
+}
+
+}  // namespace
+
+void clamp_device_settings(App& app) {
+    app.exposure_ms = clamp_to(app.exposure_ms, app.exposure_range_ms);
+    app.averages = clamp_to(app.averages, app.averages_range);
+    app.bg_ref_averages = clamp_to(app.bg_ref_averages, app.bg_ref_averages_range);
+}
+
+rask::Result<rask::Spectrometer> connect_device(App& app) {
+    if (!app.services.port_lister) {
+        return rask::fail("No port lister to search for the device");
+    }
+    rask::PortLister& lister = *app.services.port_lister;
+    {
+        auto first = rask::open(lister, std::nullopt, std::nullopt, false);
+        if (!first) {
+            return forward(first);
+        }
+        // The reset is not acknowledged; a failure to send it is harmless, the port is
+        // re-opened and prepared afresh below.
+        (void)first->command_no_ack("RST", "");
+    }
+    app.services.clock->sleep_for(kPauseAfterReset);
+    auto opened = rask::open(lister, std::nullopt, std::nullopt, false);
+    if (!opened) {
+        return forward(opened);
+    }
+    rask::Spectrometer dev = std::move(*opened);
+
+    if (auto range = rask::exposure_range(dev)) {
+        app.exposure_range_ms.start = duration_ms(range->first);
+    }
+    auto sens = dev.p().sens().get_cached();
+    if (!sens) {
+        return forward(sens);
+    }
+    const bool class_100 = *sens == 100;
+    const bool class_changed = app.sensor_class_100 != class_100;
+    app.sensor_class_100 = class_100;
+    if (!class_100 && app.capture_mode == CaptureMode::Burst) {
+        app.capture_mode = CaptureMode::Periodic;
+    }
+
+    rask::Duration tint = rask::Duration::from_millis(10);
+    if (!class_changed) {
+        auto wanted = rask::Duration::try_from_secs_f64(
+            clamp_to(app.exposure_ms, app.exposure_range_ms) / 1000.0);
+        if (!wanted) {
+            return forward(wanted);
+        }
+        tint = *wanted;
+    }
+    if (auto r = dev.p().tint().set(tint); !r) {
+        return forward(r);
+    }
+    if (auto r = dev.p().func().set(2); !r) {
+        return forward(r);
+    }
+    if (auto r = dev.p().ovsamp().set(1); !r) {
+        return forward(r);
+    }
+    if (auto r = dev.p().aver().set(1); !r) {
+        return forward(r);
+    }
+    if (auto r = dev.p().trig().set(0); !r) {
+        return forward(r);
+    }
+    if (auto r = dev.p().direct().set(1); !r) {
+        return forward(r);
+    }
+    auto offs = dev.p().offs().get_cached();
+    if (!offs) {
+        return forward(offs);
+    }
+    app.offset_mv = *offs;
+    app.device_offset_mv = *offs;
+    auto gain = dev.p().gain().get_cached();
+    if (!gain) {
+        return forward(gain);
+    }
+    app.gain = *gain;
+    app.device_gain = *gain;
+
+    auto wavelengths = rask::wavelengths(dev);
+    if (!wavelengths) {
+        return forward(wavelengths);
+    }
+    // An instrument reporting no pixels has no wavelength axis and could deliver no spectrum;
+    // it is refused rather than held open half-configured.
+    if (wavelengths->empty()) {
+        return rask::fail("The device reports no pixels (PARA:PIXEL 0)");
+    }
+    fit_axes(app, *wavelengths, class_100);
+    set_wavelength_limits(app.band_monitoring, wavelengths->front(), wavelengths->back(),
+                          class_100);
+    return dev;
+}
+
+std::optional<std::pair<std::string, bool>> identify_device(rask::Spectrometer& rask) {
+    if (auto name = rask.p().id_device().get_cached()) {
+        TLOG_TRACE(kTarget,
+                   "Successfully unwrapped Result 'rask.p().id_device().get_cached()' value: {}",
+                   *name);
+    } else {
+        TLOG_TRACE(kTarget,
+                   "Failed to unwrap Result 'rask.p().id_device().get_cached()' - error: {}",
+                   name.error());
+    }
+    bool calibrated = false;
+    if (auto fit0 = rask.p().fit0().get_cached(); fit0 && *fit0 != 100.0) {
+        if (auto fit1 = rask.p().fit1().get_cached()) {
+            calibrated = *fit1 != 0.5;
+        }
+    }
+    auto name = rask.p().id_device().get_cached();
+    if (!name) {
+        return std::nullopt;
+    }
+    return std::pair{*name, calibrated};
+}
+
+rask::Result<void> sync_device_settings(App& app) {
+    if (!app.rask) {
+        return {};
+    }
+    clamp_device_settings(app);
+    rask::Spectrometer& dev = *app.rask;
+
+    auto tint = dev.p().tint().get_cached();
+    if (!tint) {
+        return forward(tint);
+    }
+    if (app.exposure_ms != duration_ms(*tint)) {
+        auto wanted = rask::Duration::try_from_secs_f64(app.exposure_ms / 1000.0);
+        if (!wanted) {
+            return forward(wanted);
+        }
+        if (auto r = dev.p().tint().set(*wanted); !r) {
+            return r;
+        }
+    }
+
+    const std::uint32_t averages =
+        app.background_pending || app.reference_pending ? app.bg_ref_averages : app.averages;
+    auto aver = dev.p().aver().get_cached();
+    if (!aver) {
+        return forward(aver);
+    }
+    if (*aver != averages) {
+        if (auto r = dev.p().aver().set(averages); !r) {
+            return r;
+        }
+    }
+
+    auto gain = dev.p().gain().get_cached();
+    if (!gain) {
+        return forward(gain);
+    }
+    if (*gain != app.gain) {
+        if (auto r = dev.p().gain().set(app.gain); !r) {
+            return r;
+        }
+    }
+
+    auto offs = dev.p().offs().get_cached();
+    if (!offs) {
+        return forward(offs);
+    }
+    if (*offs != app.offset_mv) {
+        if (auto r = dev.p().offs().set(app.offset_mv); !r) {
+            return r;
+        }
+    }
+    return {};
+}
+
+rask::Result<void> measure_spectrum(App& app) {
+    if (auto r = sync_device_settings(app); !r) {
+        return r;
+    }
+    if (!app.rask) {
+        return {};
+    }
+    auto samples = rask::meas_dark(*app.rask);
+    if (!samples) {
+        return forward(samples);
+    }
+    app.latest_spectrum = counts_to_f64(*samples);
+    return {};
+}
+
+void store_reference(App& app) {
+    if (app.latest_spectrum) {
+        app.reference = app.latest_spectrum;
+    }
+}
+
+std::string duration_debug_text(const rask::Duration& d) {
+    // Trailing zeros of the fraction are dropped, so 12.400ms reads "12.4ms".
+    auto with_fraction = [](std::uint64_t whole, std::uint64_t frac, int digits,
+                            std::string_view unit) {
+        std::string text = fmt::format("{}", whole);
+        if (frac != 0) {
+            std::string f = fmt::format("{:0{}}", frac, digits);
+            while (!f.empty() && f.back() == '0') {
+                f.pop_back();
+            }
+            text += "." + f;
+        }
+        return text + std::string(unit);
+    };
+    const std::uint32_t ns = d.subsec_nanos();
+    if (d.secs() > 0) {
+        return with_fraction(d.secs(), ns, 9, "s");
+    }
+    if (ns >= 1'000'000) {
+        return with_fraction(ns / 1'000'000, ns % 1'000'000, 6, "ms");
+    }
+    if (ns >= 1'000) {
+        return with_fraction(ns / 1'000, ns % 1'000, 3, "µs");
+    }
+    return fmt::format("{}ns", ns);
+}
+
+}  // namespace tarmel

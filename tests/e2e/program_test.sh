@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# The real program in a real window against the simulated instrument:
+#   it starts without an instrument, connects once the instrument appears, takes a spectrum on
+#   Space, asks before exiting on Escape (with the window's close and maximise functions
+#   switched off meanwhile) and ends when "Close Program" is clicked.
+# Starts its own X server (Xvfb), so it needs no display. Needs Xvfb and xdotool.
+#   program_test.sh <tarmel-harness> <instrument-sim>
+set -euo pipefail
+
+harness=$1
+sim=$2
+work=$(mktemp -d)
+sim_pid=
+app_pid=
+xvfb_pid=
+
+cleanup() {
+  local status=$?
+  for pid in "$app_pid" "$sim_pid" "$xvfb_pid"; do
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    fi
+  done
+  if [ "$status" -ne 0 ]; then
+    for f in "$work"/VESK_Logging_*.log "$work/program.out" "$work/sim.err" "$work/items.txt"; do
+      [ -f "$f" ] && { echo "---- $f"; tail -n 40 "$f"; }
+    done
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# wait_for <seconds> <description> <command...>: polls the command every 0.1 s.
+wait_for() {
+  local seconds=$1 what=$2
+  shift 2
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for $what"
+    sleep 0.1
+  done
+}
+
+log_has() {
+  grep -qE "$1" "$work"/VESK_Logging_*.log 2>/dev/null
+}
+
+items_have() {
+  grep -qF -- "$1" "$work/items.txt" 2>/dev/null
+}
+
+# Xvfb picks a free display number itself and reports it, so parallel runs never collide.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" </dev/null \
+  >"$work/xvfb.out" 2>&1 &
+xvfb_pid=$!
+wait_for 20 "the X server" test -s "$work/display"
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+# A home of its own: a Documents folder, and a configuration whose weekly check is off, so the
+# program does not reach out to the network.
+home=$work/home
+mkdir -p "$home/Documents" "$home/.local/share/VESK/tarmel"
+printf '{"last_successful_check":"2026-01-01T00:00:00+00:00","ignore_updates":true}' \
+  >"$home/.local/share/VESK/tarmel/app.json"
+
+# The program looks for the instrument at a link that does not exist yet: it starts without one.
+port_link=$work/instrument
+(
+  cd "$work"
+  exec env HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
+    TARMEL_LOG=info TARMEL_TEST_PORT="$port_link" TARMEL_TEST_ITEMS="$work/items.txt" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
+    "$harness" </dev/null >"$work/program.out" 2>&1
+) &
+app_pid=$!
+
+wait_for 30 "the window" bash -c "xdotool search --name '^Tarmel\$' >/dev/null 2>&1"
+window=$(xdotool search --name '^Tarmel$' | head -n 1)
+# Title, minimum size and icon as the window manager sees them (xprop, where it is installed).
+if command -v xprop >/dev/null; then
+  wait_for 10 "the minimum size 1200 x 700" bash -c \
+    "xprop -id '$window' WM_NORMAL_HINTS | grep -q 'minimum size: 1200 by 700'"
+  wait_for 10 "the 128 x 128 icon" bash -c \
+    "xprop -id '$window' _NET_WM_ICON | grep -q 'Icon (128 x 128)'"
+fi
+wait_for 30 "the connection warning" items_have "Attempting connection to device"
+wait_for 10 "the record of the missing device" log_has "WARN \[Tarmel\] .*: No device connected\.$"
+
+# Plug the instrument in.
+"$sim" --echo --time-scale 0 >"$work/sim.out" 2>"$work/sim.err" </dev/null &
+sim_pid=$!
+wait_for 10 "the simulator's port" test -s "$work/sim.out"
+ln -s "$(head -n 1 "$work/sim.out")" "$port_link"
+wait_for 30 "the connection" log_has \
+  "INFO \[Tarmel\] .*: Successfully connected to the device: .+\.$"
+wait_for 10 "the warning to go" bash -c "! grep -qF 'Attempting connection to device' '$work/items.txt'"
+
+# Space takes one spectrum.
+measurements() { grep -ciE '^received: \*?meas:dark' "$work/sim.err" || true; }
+before=$(measurements)
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key --window "$window" space
+wait_for 10 "a measurement" bash -c "[ \$(grep -ciE '^received: \*?meas:dark' '$work/sim.err') -gt $before ]"
+
+# Escape asks first; meanwhile the window manager is told to offer no close and no maximise.
+xdotool key --window "$window" Escape
+wait_for 10 "the exit confirmation" items_have "Are you sure you want to exit?"
+wait_for 10 "the title-bar functions" items_have "$(printf 'title_bar\t0\t1\t0')"
+kill -0 "$app_pid" || fail "the program ended before the exit was confirmed"
+
+# Click "Close Program" in the middle of its button.
+read -r x y < <(awk -F'\t' '$1 == "item" && $2 == "button" && $3 == "Close Program" {
+  printf "%d %d\n", ($4 + $6) / 2, ($5 + $7) / 2; exit }' "$work/items.txt")
+[ -n "${x:-}" ] || fail "no Close Program button"
+xdotool mousemove --window "$window" "$x" "$y"
+sleep 0.2
+xdotool click --window "$window" 1
+
+deadline=$((SECONDS + 15))
+while kill -0 "$app_pid" 2>/dev/null; do
+  [ "$SECONDS" -lt "$deadline" ] || fail "the window did not close after Close Program"
+  sleep 0.1
+done
+status=0
+wait "$app_pid" || status=$?
+app_pid=
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
+echo "PASS"
