@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The real program in a real window against the simulated instrument:
-#   it starts without an instrument, connects once the instrument appears, takes a spectrum on
-#   Space, asks before exiting on Escape (with the window's close and maximise functions
-#   switched off meanwhile) and ends when "Close Program" is clicked.
+# The real program in a real window against the simulated instrument: it starts without an
+# instrument, connects once the instrument appears, takes a spectrum on Space, notices an
+# unplugged instrument and reconnects when it is back, asks before exiting on Escape (with the
+# window's close and maximise functions switched off meanwhile) and ends when "Close Program"
+# is clicked.
 # Starts its own X server (Xvfb), so it needs no display. Needs Xvfb and xdotool.
 #   program_test.sh <tarmel-harness> <instrument-sim>
 set -euo pipefail
@@ -92,11 +93,15 @@ fi
 wait_for 30 "the connection warning" items_have "Attempting connection to device"
 wait_for 10 "the record of the missing device" log_has "WARN \[Tarmel\] .*: No device connected\.$"
 
-# Plug the instrument in.
-"$sim" --echo --time-scale 0 >"$work/sim.out" 2>"$work/sim.err" </dev/null &
-sim_pid=$!
-wait_for 10 "the simulator's port" test -s "$work/sim.out"
-ln -s "$(head -n 1 "$work/sim.out")" "$port_link"
+# Plugs a fresh simulated instrument in at the link the program looks at.
+plug_in() {
+  : >"$work/sim.out"
+  "$sim" --echo --time-scale 0 >"$work/sim.out" 2>"$work/sim.err" </dev/null &
+  sim_pid=$!
+  wait_for 10 "the simulator's port" test -s "$work/sim.out"
+  ln -sfn "$(head -n 1 "$work/sim.out")" "$port_link"
+}
+plug_in
 wait_for 30 "the connection" log_has \
   "INFO \[Tarmel\] .*: Successfully connected to the device: .+\.$"
 wait_for 10 "the warning to go" bash -c "! grep -qF 'Attempting connection to device' '$work/items.txt'"
@@ -107,6 +112,21 @@ before=$(measurements)
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool key --window "$window" space
 wait_for 10 "a measurement" bash -c "[ \$(grep -ciE '^received: \*?meas:dark' '$work/sim.err') -gt $before ]"
+
+# Unplugged, the next measurement fails: the program says so, warns, and reconnects once an
+# instrument is back.
+kill "$sim_pid"
+wait "$sim_pid" 2>/dev/null || true
+sim_pid=
+xdotool key --window "$window" space
+wait_for 20 "the record of the lost device" log_has \
+  "WARN \[Tarmel\] .*: Connection lost with the device: .+\.$"
+wait_for 10 "the warning after the loss" items_have "Attempting connection to device"
+plug_in
+wait_for 30 "the reconnection" bash -c \
+  "[ \$(grep -cE 'INFO \[Tarmel\] .*: Successfully connected to the device: .+\.$' '$work'/VESK_Logging_*.log) -ge 2 ]"
+wait_for 10 "the warning to go again" bash -c \
+  "! grep -qF 'Attempting connection to device' '$work/items.txt'"
 
 # Escape asks first; meanwhile the window manager is told to offer no close and no maximise.
 xdotool key --window "$window" Escape

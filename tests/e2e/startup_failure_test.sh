@@ -27,4 +27,15 @@ logs=("$work"/VESK_Logging_*.log)
 record='^\[[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{6} [+-][0-9]{2}:[0-9]{2}\] TRACE \[Tarmel\] [^ ]+:[0-9]+: '
 grep -qE "${record}Attempting to unwrap Option 'icon'\.\$" "${logs[0]}" || fail "no first icon record"
 grep -qE "${record}Successfully unwrapped Option 'icon'\.\$" "${logs[0]}" || fail "no second icon record"
+# A working directory where no file can be created: the program goes on without its log file and
+# says so once.
+gone=$work/gone
+mkdir -p "$gone"
+status=0
+(cd "$gone" && rmdir "$gone" && env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/home" \
+  ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" "$harness" </dev/null >"$work/out" 2>"$work/err") ||
+  status=$?
+[ "$status" -eq 1 ] || fail "without a log file: exit status $status instead of 1"
+grep -q '^Could not create the log file: ' "$work/err" || fail "no notice of the missing log file"
+grep -q '^Error: ' "$work/err" || fail "without a log file: no 'Error: ' line"
 echo "PASS"
