@@ -36,10 +36,11 @@ void KeyTaps::before_frame(ImGuiIO& io, const std::function<bool(int key)>& phys
         if (!io.KeysDown[press.key]) {
             io.KeysDown[press.key] = true;
             held_.push_back(press.key);
-            if (press.ctrl && !io.KeyCtrl) {
-                io.KeyCtrl = true;
-                ctrl_held_ = true;
-            }
+        }
+        // Ctrl may have been let go before the key itself, within the same frame.
+        if (press.ctrl && !io.KeyCtrl) {
+            io.KeyCtrl = true;
+            ctrl_held_ = true;
         }
     }
     presses_.clear();

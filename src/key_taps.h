@@ -4,7 +4,8 @@
 // so a key pressed and released between two frames (a quick tap, or any key typed while a frame
 // is blocked by an instrument exchange) would never be seen as pressed. KeyTaps remembers every
 // press event and, where the key is already up again by the next frame, holds it down in ImGui's
-// input for exactly that frame, together with the Ctrl state that came with the press.
+// input for exactly that frame. The Ctrl state that came with a press holds for that frame too,
+// also when Ctrl was let go before the key.
 
 #include <imgui.h>
 

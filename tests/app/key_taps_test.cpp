@@ -79,6 +79,24 @@ TEST(KeyTaps, ATappedCtrlComboKeepsItsCtrlForThatFrame) {
     EXPECT_FALSE(second.is_pressed(Key::S));
 }
 
+TEST(KeyTaps, CtrlLetGoBeforeTheStillHeldKeyStillCounts) {
+    Context context;
+    ImGuiIO& io = ImGui::GetIO();
+    KeyTaps taps;
+    Keyboard keyboard;
+    keyboard.down = {GLFW_KEY_F};
+    taps.on_press(GLFW_KEY_F, true);
+    io.KeysDown[GLFW_KEY_F] = true;
+    io.KeyCtrl = false;
+
+    const KeySnapshot first = context.frame(taps, keyboard);
+    EXPECT_TRUE(first.is_pressed(Key::F));
+    EXPECT_TRUE(first.ctrl);
+    const KeySnapshot second = context.frame(taps, keyboard);
+    EXPECT_FALSE(second.ctrl);
+    EXPECT_TRUE(io.KeysDown[GLFW_KEY_F]);  // still held on the keyboard
+}
+
 TEST(KeyTaps, KeysStillHeldAreLeftToTheWindowsEvents) {
     Context context;
     ImGuiIO& io = ImGui::GetIO();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program in a real window against the simulated instrument: it starts without an
 # instrument, connects once the instrument appears, takes a spectrum on Space, notices an
-# unplugged instrument and reconnects when it is back, asks before exiting on Escape (with the
+# unplugged instrument and reconnects when it is back, goes full screen and back, asks before exiting on Escape (with the
 # window's close and maximise functions switched off meanwhile) and ends when "Close Program"
 # is clicked.
 # Starts its own X server (Xvfb), so it needs no display. Needs Xvfb and xdotool.
@@ -57,7 +57,7 @@ items_have() {
 }
 
 # Xvfb picks a free display number itself and reports it, so parallel runs never collide.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" </dev/null \
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" </dev/null \
   >"$work/xvfb.out" 2>&1 &
 xvfb_pid=$!
 wait_for 20 "the X server" test -s "$work/display"
@@ -90,6 +90,16 @@ if command -v xprop >/dev/null; then
   wait_for 10 "the 128 x 128 icon" bash -c \
     "xprop -id '$window' _NET_WM_ICON | grep -q 'Icon (128 x 128)'"
 fi
+# F11 and Ctrl+F switch full screen on and off.
+size_is() {
+  [ "$(xdotool getwindowgeometry "$window" | awk '/Geometry:/ {print $2}')" = "$1" ]
+}
+wait_for 10 "the window's first size" size_is 1280x800
+xdotool key --window "$window" F11
+wait_for 10 "full screen" size_is 1600x1000
+xdotool key --window "$window" ctrl+f
+wait_for 10 "the window back from full screen" size_is 1280x800
+
 wait_for 30 "the connection warning" items_have "Attempting connection to device"
 wait_for 10 "the record of the missing device" log_has "WARN \[Tarmel\] .*: No device connected\.$"
 
