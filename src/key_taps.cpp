@@ -33,6 +33,9 @@ void KeyTaps::before_frame(ImGuiIO& io, const std::function<bool(int key)>& phys
     }
 
     for (const Press& press : presses_) {
+        // A key let go and pressed again since the last frame looks held throughout to ImGui;
+        // a fresh press must start its down time anew.
+        io.KeysDownDuration[press.key] = -1.0f;
         if (!io.KeysDown[press.key]) {
             io.KeysDown[press.key] = true;
             held_.push_back(press.key);

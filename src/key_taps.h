@@ -2,10 +2,11 @@
 
 // ImGui 1.86 learns key states from the window's key events and looks at them once per frame,
 // so a key pressed and released between two frames (a quick tap, or any key typed while a frame
-// is blocked by an instrument exchange) would never be seen as pressed. KeyTaps remembers every
-// press event and, where the key is already up again by the next frame, holds it down in ImGui's
-// input for exactly that frame. The Ctrl state that came with a press holds for that frame too,
-// also when Ctrl was let go before the key.
+// is blocked by an instrument exchange) would never be seen as pressed, and a key released and
+// pressed again between two frames would look held. KeyTaps remembers every press event, makes
+// ImGui count it as a new press in the next frame and, where the key is already up again, holds
+// it down in ImGui's input for exactly that frame. The Ctrl state that came with a press holds for
+// that frame too, also when Ctrl was let go before the key.
 
 #include <imgui.h>
 

@@ -63,6 +63,31 @@ TEST(KeyTaps, AKeyPressedAndReleasedBetweenFramesIsPressedInTheNextFrameOnly) {
     EXPECT_FALSE(io.KeysDown[GLFW_KEY_SPACE]);
 }
 
+TEST(KeyTaps, AKeyLetGoAndPressedAgainBetweenFramesIsPressedAgain) {
+    Context context;
+    ImGuiIO& io = ImGui::GetIO();
+    KeyTaps taps;
+    Keyboard keyboard;
+    keyboard.down = {GLFW_KEY_SPACE};
+    taps.on_press(GLFW_KEY_SPACE, false);
+    io.KeysDown[GLFW_KEY_SPACE] = true;
+    ASSERT_TRUE(context.frame(taps, keyboard).is_pressed(Key::Space));
+
+    struct Case {
+        const char* name;
+        bool down_at_frame;
+    };
+    // Released and pressed again while a frame was busy: still held, or a whole tap again.
+    for (const Case& c : {Case{"still held", true}, Case{"tapped", false}}) {
+        SCOPED_TRACE(c.name);
+        taps.on_press(GLFW_KEY_SPACE, false);
+        io.KeysDown[GLFW_KEY_SPACE] = c.down_at_frame;
+        keyboard.down = c.down_at_frame ? std::set<int>{GLFW_KEY_SPACE} : std::set<int>{};
+        EXPECT_TRUE(context.frame(taps, keyboard).is_pressed(Key::Space));
+        EXPECT_FALSE(context.frame(taps, keyboard).is_pressed(Key::Space));
+    }
+}
+
 TEST(KeyTaps, ATappedCtrlComboKeepsItsCtrlForThatFrame) {
     Context context;
     ImGuiIO& io = ImGui::GetIO();

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # The real program in a real window against the simulated instrument: it starts without an
 # instrument, connects once the instrument appears, takes a spectrum on Space, notices an
-# unplugged instrument and reconnects when it is back, goes full screen and back, asks before exiting on Escape (with the
-# window's close and maximise functions switched off meanwhile) and ends when "Close Program"
-# is clicked.
+# unplugged instrument and reconnects when it is back, goes full screen and back, asks before
+# closing on the window's close button (with the window's close and maximise functions switched
+# off meanwhile), asks again on Escape and ends when "Close Program" is clicked.
 # Starts its own X server (Xvfb), so it needs no display. Needs Xvfb and xdotool.
-#   program_test.sh <tarmel-harness> <instrument-sim>
+#   program_test.sh <tarmel-harness> <instrument-sim> <send-close>
 set -euo pipefail
 
 harness=$1
 sim=$2
+send_close=$3
 work=$(mktemp -d)
 sim_pid=
 app_pid=
@@ -24,9 +25,10 @@ cleanup() {
     fi
   done
   if [ "$status" -ne 0 ]; then
-    for f in "$work"/VESK_Logging_*.log "$work/program.out" "$work/sim.err" "$work/items.txt"; do
+    for f in "$work"/VESK_Logging_*.log "$work/program.out"; do
       [ -f "$f" ] && { echo "---- $f"; tail -n 40 "$f"; }
     done
+    [ -f "$work/items.txt" ] && { echo "---- items"; head -n 2 "$work/items.txt"; }
   fi
   rm -rf "$work"
 }
@@ -60,8 +62,10 @@ items_have() {
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" </dev/null \
   >"$work/xvfb.out" 2>&1 &
 xvfb_pid=$!
-wait_for 20 "the X server" test -s "$work/display"
+# The number is complete once its line is.
+wait_for 20 "the X server" bash -c "[ \$(wc -l <'$work/display') -ge 1 ]"
 export DISPLAY=":$(head -n 1 "$work/display")"
+wait_for 10 "the X server to answer" bash -c "xdotool getdisplaygeometry >/dev/null 2>&1"
 
 # A home of its own: a Documents folder, and a configuration whose weekly check is off, so the
 # program does not reach out to the network.
@@ -138,19 +142,33 @@ wait_for 30 "the reconnection" bash -c \
 wait_for 10 "the warning to go again" bash -c \
   "! grep -qF 'Attempting connection to device' '$work/items.txt'"
 
+# The window's close button asks first and the window stays; "Cancel" takes the question back.
+"$send_close" "$window"
+wait_for 10 "the exit confirmation after the close button" items_have "Are you sure you want to exit?"
+wait_for 10 "the title-bar functions while it asks" items_have "$(printf 'title_bar\t0\t1\t0')"
+sleep 0.3
+kill -0 "$app_pid" || fail "the close button closed the window"
+click_button() {
+  local x y
+  read -r x y < <(awk -F'\t' -v label="$1" '$1 == "item" && $2 == "button" && $3 == label {
+    printf "%d %d\n", ($4 + $6) / 2, ($5 + $7) / 2; exit }' "$work/items.txt")
+  [ -n "${x:-}" ] || fail "no button $1"
+  xdotool mousemove --window "$window" "$x" "$y"
+  sleep 0.2
+  xdotool click --window "$window" 1
+}
+click_button Cancel
+wait_for 10 "the question to go" bash -c \
+  "! grep -qF 'Are you sure you want to exit?' '$work/items.txt'"
+wait_for 10 "the title-bar functions back" items_have "$(printf 'title_bar\t1\t1\t1')"
+
 # Escape asks first; meanwhile the window manager is told to offer no close and no maximise.
 xdotool key --window "$window" Escape
 wait_for 10 "the exit confirmation" items_have "Are you sure you want to exit?"
 wait_for 10 "the title-bar functions" items_have "$(printf 'title_bar\t0\t1\t0')"
 kill -0 "$app_pid" || fail "the program ended before the exit was confirmed"
 
-# Click "Close Program" in the middle of its button.
-read -r x y < <(awk -F'\t' '$1 == "item" && $2 == "button" && $3 == "Close Program" {
-  printf "%d %d\n", ($4 + $6) / 2, ($5 + $7) / 2; exit }' "$work/items.txt")
-[ -n "${x:-}" ] || fail "no Close Program button"
-xdotool mousemove --window "$window" "$x" "$y"
-sleep 0.2
-xdotool click --window "$window" 1
+click_button "Close Program"
 
 deadline=$((SECONDS + 15))
 while kill -0 "$app_pid" 2>/dev/null; do

@@ -7,6 +7,7 @@
 // against the simulated instrument (tools/instrument-sim). With TARMEL_TEST_ITEMS set to a file
 // path it writes, after every frame, what was drawn so that a test can aim pointer clicks:
 //
+//   frame <TAB> number of frames drawn so far
 //   title_bar <TAB> close <TAB> minimise <TAB> maximise      (1 = allowed, 0 = switched off)
 //   item <TAB> kind <TAB> label <TAB> min x <TAB> min y <TAB> max x <TAB> max y <TAB> enabled
 //
@@ -52,7 +53,7 @@ class ItemDump {
     explicit ItemDump(std::filesystem::path path) : path_(std::move(path)) {}
 
     void write(GLFWwindow* window) {
-        std::string text;
+        std::string text = "frame\t" + std::to_string(++frames_) + "\n";
         const tarmel::TitleBarFunctions title = tarmel::title_bar_functions(window);
         text += "title_bar\t" + std::to_string(title.close) + "\t" +
                 std::to_string(title.minimise) + "\t" + std::to_string(title.maximise) + "\n";
@@ -63,10 +64,6 @@ class ItemDump {
             text += "item\t" + item.kind + "\t" + item.label + "\t" + rect + "\t" +
                     (item.enabled ? "1" : "0") + "\n";
         }
-        if (text == last_) {
-            return;
-        }
-        last_ = text;
         const std::filesystem::path temporary = path_.string() + ".tmp";
         {
             std::ofstream out(temporary, std::ios::trunc);
@@ -81,7 +78,7 @@ class ItemDump {
 
   private:
     std::filesystem::path path_;
-    std::string last_;
+    unsigned long frames_ = 0;
 };
 
 }  // namespace
