@@ -4,13 +4,16 @@
 #
 #   scripts/try-simulated.sh [BUILD_DIR] [-- INSTRUMENT-SIM OPTIONS...]
 #
-# BUILD_DIR defaults to ./build (configure and build it first:
-#   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build build -j3).
+# BUILD_DIR defaults to build/ in the repository. A directory that is not configured yet is set
+# up by scripts/setup.sh (packages, configure, build); otherwise the two programs are brought up
+# to date. The window connects to the simulated instrument on its own; "▶ Single" or Space takes
+# a spectrum, "▶ Continuous" or Ctrl+Space runs live acquisition.
 # Options after "--" go to instrument-sim, e.g. "-- --uncalibrated" for an instrument without a
 # wavelength calibration or "-- --sensor-class 110"; `instrument-sim --help` lists them.
 set -euo pipefail
 
-build_dir=build
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=$root/build
 if [[ $# -gt 0 && $1 != "--" ]]; then
     build_dir=$1
     shift
@@ -23,11 +26,16 @@ find_program() {
     find "$build_dir" -type f -name "$1" -perm -u+x 2>/dev/null | head -n 1
 }
 
+if [[ ! -f $build_dir/CMakeCache.txt ]]; then
+    "$root/scripts/setup.sh" "$build_dir"
+else
+    cmake --build "$build_dir" -j3 --target tarmel-harness instrument-sim
+fi
+
 sim=$(find_program instrument-sim)
 harness=$(find_program tarmel-harness)
 if [[ -z $sim || -z $harness ]]; then
     echo "try-simulated: instrument-sim and tarmel-harness not found under '$build_dir'." >&2
-    echo "Build them first: cmake -S . -B $build_dir && cmake --build $build_dir -j3" >&2
     exit 1
 fi
 

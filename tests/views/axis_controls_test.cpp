@@ -350,3 +350,16 @@ TEST_F(ImportedAxisGroup, AutoscaleUsesTheLiveSpectrumAndKeepsTheRangeWithoutDat
 
 }  // namespace
 }  // namespace tarmel
+
+namespace tarmel {
+namespace {
+
+TEST(XValueSpanDeathTest, AnAxisWithoutValuesStopsTheProgram) {
+    XAxes axes = build_x_axes(Spectrum(kPixelCount, 3.0), true);
+    EXPECT_EQ(x_value_span(axes), (std::pair<double, double>{3.0, 3.0}));
+    axes[XAxisUnit::Micrometre].values.clear();
+    EXPECT_DEATH(x_value_span(axes), "x axis without values");
+}
+
+}  // namespace
+}  // namespace tarmel
