@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config git clang-format clang-16 libclang-rt-16-dev
-  libimgui-dev libglfw3-dev libgl-dev libgl1-mesa-dri libstb-dev
+  libimgui-dev libglfw3-dev libgl-dev libgl1-mesa-dri libstb-dev libx11-dev
   libserialport-dev libcurl4-openssl-dev nlohmann-json3-dev libspdlog-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter fonts-symbola fonts-droid-fallback

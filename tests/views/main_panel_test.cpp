@@ -1,0 +1,283 @@
+#include "views/main_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "view_fixture.h"
+#include "views/page_frame.h"
+
+namespace tarmel {
+namespace {
+
+using testing::constant_spectrum;
+using testing::last_cursor;
+using testing::make_test_app;
+using testing::UiDriver;
+
+constexpr const char* kDot = "  🔵";
+
+class MainPanel : public ::testing::Test {
+  protected:
+    App app = make_test_app();
+    UiDriver ui{[this] { main_page(app); }};
+
+    void SetUp() override {
+        app.main_shows_logo = false;
+        ui.run_frames(1);
+    }
+};
+
+TEST(DeviceStatus, TextAndBrightenedColourFollowTheConnection) {
+    struct Case {
+        bool connected, warning, calibrated;
+        const char* text;
+        ui::Color color;
+    };
+    const Case cases[] = {
+        {false, true, false, "No device connected", ui::rgb(133, 133, 133)},
+        {false, false, true, "No device connected", ui::rgb(255, 0, 0)},
+        {true, false, true, "Connected to device with SN: SIM-0001", ui::rgb(39, 201, 153)},
+        {true, true, false, "Device missing x axis", ui::rgb(255, 165, 125)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        App app = make_test_app();
+        app.connected = c.connected;
+        app.show_connection_warning = c.warning;
+        app.has_calibration = c.calibrated;
+        const DeviceStatus status = device_status(app);
+        EXPECT_EQ(status.text, c.text);
+        EXPECT_EQ(status.color, c.color);
+    }
+}
+
+TEST_F(MainPanel, StatusDotExplainsItselfEvenWhileTheControlsAreDisabled) {
+    EXPECT_EQ(ui.hover_text(kDot), "Connected to device with SN: SIM-0001");
+    EXPECT_EQ(last_cursor(ui), ui::Cursor::Help);
+
+    app.connected = false;
+    app.show_connection_warning = true;
+    ui.run_frames(1);
+    EXPECT_EQ(ui.enabled(kDot), false);
+    EXPECT_EQ(ui.hover_text(kDot), "No device connected");
+    EXPECT_EQ(last_cursor(ui), ui::Cursor::Help);
+}
+
+TEST(ContinuousButton, ShowsTheKeyHintOnlyForSlowSpectra) {
+    struct Case {
+        bool continuous;
+        std::uint32_t averages;
+        double exposure_ms;
+        const char* text;
+    };
+    const Case cases[] = {
+        {false, 100, 2000, "▶ Continuous"}, {true, 7, 100, "Press `Space`\nto stop"},
+        {true, 7, 99.9, "⏹ Stop"},        {true, 1, 700, "Press `Space`\nto stop"},
+        {true, 1, 699.999, "⏹ Stop"},
+    };
+    for (const Case& c : cases) {
+        App app = make_test_app();
+        app.continuous = c.continuous;
+        app.averages = c.averages;
+        app.exposure_ms = c.exposure_ms;
+        EXPECT_EQ(continuous_button_text(app), c.text) << c.averages << " x " << c.exposure_ms;
+    }
+}
+
+TEST_F(MainPanel, ContinuousAndSingleButtons) {
+    EXPECT_EQ(ui.hover_text("▶ Continuous"), "Keyboard shortcut: Ctrl+Space");
+    EXPECT_EQ(ui.hover_text("▶ Single"), "Keyboard shortcut: Space");
+    ASSERT_TRUE(ui.click("▶ Single"));
+    EXPECT_TRUE(app.single_request);
+    app.single_request = false;
+
+    // The click that starts continuous acquisition greys "▶ Single" out in the same frame.
+    ASSERT_TRUE(ui.click("▶ Continuous"));
+    EXPECT_TRUE(app.continuous);
+    EXPECT_EQ(ui.enabled("▶ Single"), false);
+    ui.run_frames(1);
+    EXPECT_EQ(ui.hover_text("▶ Single"), "");
+    ASSERT_TRUE(ui.click("⏹ Stop"));
+    EXPECT_FALSE(app.continuous);
+    EXPECT_EQ(ui.enabled("▶ Single"), true);
+    EXPECT_FALSE(app.single_request);
+
+    app.continuous = true;
+    app.exposure_ms = 100;
+    app.averages = 7;
+    ui.run_frames(1);
+    ASSERT_NE(ui.find("Press `Space`\nto stop"), nullptr);
+    const auto* single = ui.find("▶ Single");
+    EXPECT_GE(single->max.x - single->min.x, 100.0f);
+    EXPECT_GE(single->max.y - single->min.y, 40.0f);
+}
+
+TEST_F(MainPanel, WithoutADeviceTheInstrumentControlsAreDisabled) {
+    app.connected = false;
+    ui.run_frames(1);
+    for (const char* label :
+         {"▶ Continuous", "▶ Single", "exposure_time", "averages", "Capture Background", "Raw"}) {
+        EXPECT_EQ(ui.enabled(label), false) << label;
+    }
+    ui.click("▶ Single");
+    EXPECT_FALSE(app.single_request);
+}
+
+TEST_F(MainPanel, AnOpenModalWindowDisablesTheWholeSidePanel) {
+    for (bool App::*flag : {&App::exit_dialog_open, &App::freeze_warning_pending}) {
+        app.*flag = true;
+        ui.run_frames(1);
+        for (const char* label : {"▶ Single", "Capture Reference", "Transmission", "Autoscale Y"}) {
+            EXPECT_EQ(ui.enabled(label), false) << label;
+        }
+        app.*flag = false;
+        ui.run_frames(1);
+        EXPECT_EQ(ui.enabled("Capture Reference"), true);
+    }
+}
+
+TEST_F(MainPanel, SlidersClampToTheirRangesWithTheirUnits) {
+    app.exposure_ms = 5000;
+    app.averages = 0;
+    app.bg_ref_averages = 5000;
+    app.gain = 9;
+    app.offset_mv = -500;
+    ui.run_frames(1);
+    // Gain and offset are drawn only inside the open section.
+    EXPECT_EQ(ui.checked("Advanced settings"), false);
+    EXPECT_EQ(ui.find("gain"), nullptr);
+    EXPECT_EQ(app.gain, 9);
+    ASSERT_TRUE(ui.click("Advanced settings"));
+    ui.run_frames(1);
+
+    EXPECT_EQ(app.exposure_ms, 2000);
+    EXPECT_EQ(app.averages, 1u);
+    EXPECT_EQ(app.bg_ref_averages, 1000u);
+    EXPECT_EQ(app.gain, 5.0);
+    EXPECT_EQ(app.offset_mv, -300);
+    EXPECT_EQ(ui.find("gain")->value, "5.0 V/V");
+    EXPECT_EQ(ui.find("offset")->value, "-300 mV");
+    EXPECT_EQ(ui.find("averages")->value, "1");
+    EXPECT_TRUE(ui.find("exposure_time")->value.ends_with(" ms"));
+
+    // The exposure floor follows the instrument's minimum.
+    app.exposure_range_ms = {5.0, 2000.0};
+    app.exposure_ms = 1.0;
+    ui.run_frames(1);
+    EXPECT_EQ(app.exposure_ms, 5.0);
+}
+
+TEST_F(MainPanel, ResetGainAndOffsetRestoresTheDeviceValues) {
+    app.device_gain = 2.5;
+    app.device_offset_mv = -20;
+    app.gain = 4.0;
+    app.offset_mv = 150;
+    ui.click("Advanced settings");
+    ui.run_frames(1);
+    ASSERT_TRUE(ui.click("Reset Gain and Offset"));
+    EXPECT_EQ(app.gain, 2.5);
+    EXPECT_EQ(app.offset_mv, -20);
+}
+
+TEST_F(MainPanel, CaptureButtonsRequestAMeasurementOnlyWhenNotContinuous) {
+    struct Case {
+        std::uint32_t averages;
+        bool continuous;
+        bool progress_cursor;
+    };
+    for (const Case c : {Case{1, false, false}, Case{10, false, true}, Case{1, true, false},
+                         Case{10, true, true}}) {
+        for (const char* button : {"Capture Background", "Capture Reference"}) {
+            SCOPED_TRACE(::testing::Message() << button << " " << c.averages << c.continuous);
+            app.bg_ref_averages = c.averages;
+            app.continuous = c.continuous;
+            app.single_request = app.background_pending = app.reference_pending = false;
+            ASSERT_TRUE(ui.click(button));
+            const bool background = std::string(button) == "Capture Background";
+            EXPECT_EQ(app.background_pending, background);
+            EXPECT_EQ(app.reference_pending, !background);
+            EXPECT_EQ(app.single_request, !c.continuous);
+            EXPECT_EQ(last_cursor(ui) == ui::Cursor::Progress, c.progress_cursor);
+        }
+    }
+}
+
+TEST_F(MainPanel, DeletingTheBackgroundAlsoStopsSubtractingIt) {
+    EXPECT_EQ(ui.enabled("🗑", 0), false);
+    EXPECT_EQ(ui.enabled("🗑", 1), false);
+    EXPECT_EQ(ui.enabled("Subtract Background"), false);
+
+    app.background = constant_spectrum(100);
+    app.reference = constant_spectrum(900);
+    ui.run_frames(1);
+    ASSERT_TRUE(ui.click("Subtract Background"));
+    EXPECT_TRUE(app.subtract_background);
+
+    ASSERT_TRUE(ui.click("🗑", 1));  // the Reference's
+    EXPECT_FALSE(app.reference.has_value());
+    EXPECT_TRUE(app.subtract_background);
+    ASSERT_TRUE(ui.click("🗑", 0));  // the Background's
+    EXPECT_FALSE(app.background.has_value());
+    EXPECT_FALSE(app.subtract_background);
+}
+
+TEST_F(MainPanel, RawOnlyControlsAreDisabledInDerivedModesButKeepTheirValues) {
+    app.background = constant_spectrum(100);
+    app.reference = constant_spectrum(900);
+    ui.run_frames(1);
+    ASSERT_TRUE(ui.click("👁", 0));
+    EXPECT_FALSE(app.show_background);
+    EXPECT_EQ(ui.checked("👁", 1), true);
+    app.subtract_background = true;
+
+    for (const YMode mode : {YMode::Transmission, YMode::Absorbance}) {
+        app.y_modes.mode = mode;
+        ui.run_frames(1);
+        EXPECT_EQ(ui.enabled("Subtract Background"), false);
+        EXPECT_EQ(ui.enabled("👁", 0), false);
+        EXPECT_EQ(ui.enabled("👁", 1), false);
+        EXPECT_EQ(ui.checked("Subtract Background"), true);
+        EXPECT_EQ(ui.checked("👁", 0), false);
+        EXPECT_EQ(ui.checked("👁", 1), true);
+        EXPECT_EQ(ui.enabled("Capture Background"), true);
+    }
+}
+
+TEST(BackgroundReferenceGroup, OnTheLoadDataPageFollowsTheLoadDataMode) {
+    App app = make_test_app();
+    app.tab = Tab::Third;
+    app.background = constant_spectrum(100);
+    app.y_modes.mode = YMode::Transmission;  // the Main Panel's mode does not count here
+    UiDriver ui([&] {
+        ui::Panel central = ui::Panel::central();
+        background_reference_controls(app);
+    });
+    ui.run_frames(1);
+    EXPECT_EQ(ui.enabled("Subtract Background"), true);
+    app.imported.y_modes.mode = YMode::Absorbance;
+    ui.run_frames(1);
+    EXPECT_EQ(ui.enabled("Subtract Background"), false);
+}
+
+TEST_F(MainPanel, TraceModeSelectorWaitsForTheFirstSpectrum) {
+    app.main_shows_logo = true;
+    ui.run_frames(1);
+    EXPECT_EQ(ui.enabled("Transmission"), false);
+    ui.click("Transmission");
+    EXPECT_EQ(app.y_modes.mode, YMode::Raw);
+
+    app.main_shows_logo = false;
+    ui.run_frames(1);
+    EXPECT_EQ(ui.checked("Raw"), true);
+    ASSERT_TRUE(ui.click("Absorbance"));
+    EXPECT_EQ(app.y_modes.mode, YMode::Absorbance);
+    ASSERT_TRUE(ui.click("Transmission"));
+    EXPECT_EQ(app.y_modes.mode, YMode::Transmission);
+    ui.run_frames(1);
+    EXPECT_EQ(ui.checked("Transmission"), true);
+    EXPECT_EQ(ui.checked("Raw"), false);
+}
+
+}  // namespace
+}  // namespace tarmel

@@ -1,0 +1,171 @@
+// A real window showing the page frame, the Main Panel controls, the axis controls, the main plot
+// and the central panels over made-up spectra, for looking at them under Xvfb
+// (tests/views/preview/screenshot.sh). Test tooling: no instrument, no frame update.
+//
+//   tarmel_views_preview [--light] [--tab 0-3] [--no-device] [--uncalibrated] [--logo]
+//                        [--waiting] [--band-running] [--frames N]
+
+#include <GLFW/glfw3.h>
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "model/app.h"
+#include "platform/clock.h"
+#include "ui/cursors.h"
+#include "ui/fonts.h"
+#include "ui/images.h"
+#include "ui/theme.h"
+#include "ui/widgets.h"
+#include "views/page_frame.h"
+
+namespace {
+
+tarmel::App preview_app() {
+    tarmel::Services services;
+    services.clock = std::make_shared<tarmel::platform::SystemClock>();
+    services.app_data_dir = "/tmp/tarmel-views-preview";
+    services.documents_dir = "/tmp/tarmel-views-preview";
+    tarmel::App app = tarmel::App::create(std::move(services));
+    app.connected = true;
+    app.has_calibration = true;
+    app.show_connection_warning = false;
+    app.device_id = "PREVIEW-01";
+    app.main_shows_logo = false;
+    tarmel::Spectrum w(tarmel::kPixelCount);
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        w[i] = 2.0 + 3.2 * static_cast<double>(i) / (tarmel::kPixelCount - 1);
+    }
+    app.x_axes = tarmel::build_x_axes(w, true);
+    app.background = tarmel::Spectrum(tarmel::kPixelCount, 2500.0);
+    app.reference = tarmel::Spectrum(tarmel::kPixelCount);
+    for (std::size_t i = 0; i < tarmel::kPixelCount; ++i) {
+        const double x = static_cast<double>(i) / tarmel::kPixelCount;
+        (*app.reference)[i] = 2500.0 + 48000.0 * std::exp(-std::pow((x - 0.5) / 0.3, 2));
+    }
+    for (std::uint8_t t = 0; t < tarmel::kTraceCount; ++t) {
+        tarmel::Spectrum s(tarmel::kPixelCount);
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            const double dip =
+                1.0 -
+                0.15 * (t + 1) *
+                    std::exp(-std::pow((static_cast<double>(i) - 900.0 - 120.0 * t) / 40.0, 2));
+            s[i] = 2500.0 + ((*app.reference)[i] - 2500.0) * dip * (0.95 - 0.05 * t);
+        }
+        app.traces.current = t;
+        tarmel::store_spectrum(app.traces, s);
+    }
+    app.traces.current = 0;
+    return app;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    tarmel::App app = preview_app();
+    long frames = -1;
+    bool light = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strcmp(a, "--light") == 0) {
+            light = true;
+        } else if (std::strcmp(a, "--tab") == 0 && i + 1 < argc) {
+            app.tab = static_cast<tarmel::Tab>(std::clamp(std::atoi(argv[++i]), 0, 3));
+        } else if (std::strcmp(a, "--no-device") == 0) {
+            app.connected = false;
+        } else if (std::strcmp(a, "--uncalibrated") == 0) {
+            app.has_calibration = false;
+        } else if (std::strcmp(a, "--logo") == 0) {
+            app.main_shows_logo = true;
+        } else if (std::strcmp(a, "--waiting") == 0) {
+            app.waiting_for_device = true;
+        } else if (std::strcmp(a, "--band-running") == 0) {
+            app.band_monitoring.running = true;
+        } else if (std::strcmp(a, "--frames") == 0 && i + 1 < argc) {
+            frames = std::strtol(argv[++i], nullptr, 10);
+        }
+    }
+    if (!glfwInit()) {
+        std::fprintf(stderr, "preview: cannot initialise GLFW\n");
+        return 1;
+    }
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    GLFWwindow* window = glfwCreateWindow(1280, 800, "Tarmel views preview", nullptr, nullptr);
+    if (window == nullptr) {
+        std::fprintf(stderr, "preview: cannot open a window\n");
+        glfwTerminate();
+        return 1;
+    }
+    glfwMakeContextCurrent(window);
+    glfwSwapInterval(1);
+
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    if (auto fonts = tarmel::ui::build_fonts(*io.Fonts); !fonts) {
+        std::fprintf(stderr, "preview: %s\n", fonts.error().c_str());
+        return 1;
+    }
+    ImGui_ImplGlfw_InitForOpenGL(window, true);
+    ImGui_ImplOpenGL3_Init("#version 130");
+    tarmel::ui::set_texture_backend(tarmel::ui::opengl_texture_backend());
+    tarmel::ui::set_theme(tarmel::ui::Theme::Dark);
+    if (light) {
+        tarmel::ui::set_theme(tarmel::ui::Theme::Light);
+        app.dark_mode = false;
+    }
+    auto cursors = std::make_unique<tarmel::ui::CursorShapes>();
+
+    for (long frame = 0; !glfwWindowShouldClose(window) && frame != frames; ++frame) {
+        glfwWaitEventsTimeout(0.05);
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplGlfw_NewFrame();
+        ImGui::NewFrame();
+        tarmel::ui::begin_frame();
+        tarmel::top_panel(app);
+        switch (app.tab) {
+            case tarmel::Tab::First:
+                tarmel::main_page(app);
+                break;
+            case tarmel::Tab::Second:
+                tarmel::band_monitoring_page(app);
+                break;
+            case tarmel::Tab::Third: {
+                tarmel::icon_bar(app);
+                tarmel::loaddata_side_panel(app);
+                tarmel::ui::Panel central = tarmel::ui::Panel::central();
+                tarmel::load_data_central_panel(app);
+                break;
+            }
+            case tarmel::Tab::Fourth:
+                tarmel::about_page(app);
+                break;
+        }
+        ImGui::Render();
+        cursors->apply(window, tarmel::ui::requested_cursor());
+        int w = 0, h = 0;
+        glfwGetFramebufferSize(window, &w, &h);
+        glViewport(0, 0, w, h);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        glfwSwapBuffers(window);
+    }
+    cursors.reset();
+    tarmel::ui::set_texture_backend(nullptr);
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplGlfw_Shutdown();
+    tarmel::ui::release_context(ImGui::GetCurrentContext());
+    ImGui::DestroyContext();
+    glfwDestroyWindow(window);
+    glfwTerminate();
+    return 0;
+}
