@@ -7,4 +7,5 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build"}
 shift || true
 "$root/scripts/setup.sh" "$build" "$@"
+. "$root/scripts/documents-folder.sh"
 exec "$build/src/tarmel"
