@@ -34,18 +34,18 @@ struct LevelSpec {
     spdlog::level::level_enum level_for(std::string_view target) const;
 };
 
-// The environment variable whose text replaces the default level specification "warn".
+// The environment variable whose text replaces the default level setting "warn".
 inline constexpr const char* level_env_var = "TARMEL_LOG";
 
 // Parses "LEVEL", "LEVEL,target=LEVEL,..." or "target=LEVEL,..." (levels: off, error, warn, info,
 // debug, trace, in any case). No value when any part of the text does not parse.
 std::optional<LevelSpec> parse_level_spec(std::string_view text);
 
-// The specification from the environment variable's text (null when unset): "warn" unless the text
+// The level setting from the environment variable's text (null when unset): "warn" unless the text
 // parses.
 LevelSpec level_spec_or_default(const char* text);
 
-// Applies the specification to every logger, existing and future ones.
+// Applies the level setting to every logger, existing and future ones.
 void set_level_spec(const LevelSpec& spec);
 
 // "VESK_Logging_2025-02-26_10-15-02.log" for a start at that local time.
@@ -61,7 +61,7 @@ std::expected<std::filesystem::path, std::string> start_file_logging(
     const std::filesystem::path& directory, const platform::LocalDateTime& start,
     const LevelSpec& spec);
 
-// Start-up's logging: the level specification from the environment variable and the log file for
+// Start-up's logging: the level setting from the environment variable and the log file for
 // this start in the working directory.
 std::expected<std::filesystem::path, std::string> start_logging(platform::Clock& clock);
 

@@ -117,7 +117,7 @@ ChildResult run_child(const fs::path& dir, const std::string& mode,
 }
 
 // ---------------------------------------------------------------------------------------------
-// Level specifications
+// Level settings
 
 struct SpecCase {
     const char* text;

@@ -8,7 +8,7 @@ namespace tarmel::testing {
 
 // A clock that only moves when told to: sleeping advances it, so code that waits finishes at once.
 class FakeClock final : public platform::Clock {
-public:
+  public:
     explicit FakeClock(std::chrono::system_clock::time_point wall_start =
                            std::chrono::sys_days{std::chrono::year{2026} / 3 / 14} +
                            std::chrono::hours{9},
@@ -26,7 +26,7 @@ public:
     void set_wall(std::chrono::system_clock::time_point wall) { wall_ = wall; }
     void set_offset(std::chrono::seconds offset) { offset_ = offset; }
 
-private:
+  private:
     // Far from the steady clock's epoch so that subtracting small durations stays valid.
     platform::Instant mono_{std::chrono::hours{24 * 365}};
     std::chrono::system_clock::time_point wall_;

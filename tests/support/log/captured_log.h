@@ -20,12 +20,11 @@ struct LogRecord {
 
 // Collects every record written while it is alive; tests assert on levels, targets and texts.
 class CapturedLog {
-public:
+  public:
     CapturedLog() : sink_(std::make_shared<Sink>()) {
         spdlog::set_level(spdlog::level::trace);
-        spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) {
-            l->set_level(spdlog::level::trace);
-        });
+        spdlog::apply_all(
+            [](const std::shared_ptr<spdlog::logger>& l) { l->set_level(spdlog::level::trace); });
         log::set_sinks({sink_});
     }
     ~CapturedLog() { log::set_sinks({}); }
@@ -51,15 +50,16 @@ public:
         return false;
     }
 
-private:
+  private:
     struct Sink final : spdlog::sinks::base_sink<std::mutex> {
         mutable std::mutex records_mutex;
         std::vector<LogRecord> records;
 
-    protected:
+      protected:
         void sink_it_(const spdlog::details::log_msg& msg) override {
             std::lock_guard lock(records_mutex);
-            records.push_back({msg.level, std::string(msg.logger_name.begin(), msg.logger_name.end()),
+            records.push_back({msg.level,
+                               std::string(msg.logger_name.begin(), msg.logger_name.end()),
                                std::string(msg.payload.begin(), msg.payload.end())});
         }
         void flush_() override {}
