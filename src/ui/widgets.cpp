@@ -250,8 +250,9 @@ void show_hover(const std::string& text, const std::string& key) {
         ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
     }
     if (!key.empty()) {
+        // Two labels in a row: the toolkit's item spacing keeps "Hide" clear of its key.
         if (!text.empty())
-            ImGui::SameLine(0.0f, 0.0f);
+            ImGui::SameLine();
         ImGui::PushFont(font(0, FontStyle::Mono));
         const ImVec2 size = ImGui::CalcTextSize(key.data(), key.data() + key.size());
         const ImVec2 pos = ImGui::GetCursorScreenPos();

@@ -5,6 +5,7 @@
 #include "ui_driver.h"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <cmath>
 #include <limits>
@@ -120,12 +121,26 @@ TEST(UiHoverTexts, ShownOnlyInTheirState) {
 }
 
 TEST(UiHoverTexts, KeyRowAfterCustomText) {
+    float text_width = 0, key_width = 0, spacing = 0;
     UiDriver ui(in_panel([&] {
         selectable(" ⏴ ", true, {.text_size = 18});
         hover_key("Hide", "Ctrl+H");
+        text_width = ImGui::CalcTextSize("Hide").x;
+        ImGui::PushFont(font(0, FontStyle::Mono));
+        key_width = ImGui::CalcTextSize("Ctrl+H").x;
+        ImGui::PopFont();
+        spacing = ImGui::GetStyle().ItemSpacing.x;
     }));
     ui.run_frames(2);
     EXPECT_EQ(ui.hover_text(" ⏴ "), "HideCtrl+H");
+
+    // The key is a second label of the row, not glued to the text: "Hide" has no trailing blank.
+    ImGui::SetCurrentContext(ui.context());
+    const ImGuiWindow* tooltip = ImGui::FindWindowByName("##Tooltip_00");
+    ASSERT_NE(tooltip, nullptr);
+    ASSERT_GT(spacing, 0.0f);
+    EXPECT_GE(tooltip->DC.CursorMaxPos.x - tooltip->DC.CursorStartPos.x,
+              text_width + spacing + key_width);
 }
 
 struct ClampCase {
