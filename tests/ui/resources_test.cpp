@@ -178,7 +178,8 @@ TEST(UiFonts, EveryGlyphOfTheProgramsTextsIsInEverySize) {
     ImGui::SetCurrentContext(ui.context());
     // All non-ASCII characters the program's texts use, plus the two icon-font code points.
     const std::string texts =
-        "±²µ·¹×Σλμ–—…⁰⁴⁶⁻→↔−√∞≠≤≥⌘⏴⏵⏸⏹⏺▶☀⚠❔❕⟳？"
+        "±²µ·¹×Σλμ–—…⁰⁴⁶⁻→↔−√∞≠≤≥⌘⏴⏵⏸⏹⏺▶☀⚠❔❕⟳"
+        "？"
         "🌐"
         "🌙"
         "👁"
