@@ -466,12 +466,17 @@ Response selectable(std::string_view label, bool selected, const TextOptions& op
     return r;
 }
 
-Response checkbox(std::string_view label, bool& value) {
-    const std::string shown = map_glyphs(label);
-    const ImGuiStyle& style = ImGui::GetStyle();
+// A checkbox or radio button: a square box of the frame height, then its label after the inner
+// spacing.
+static ImVec2 box_with_label_size(const std::string& shown) {
     const ImVec2 text = ImGui::CalcTextSize(shown.c_str(), nullptr, true);
     const float box = ImGui::GetFrameHeight();
-    const ImVec2 size(box + (text.x > 0 ? style.ItemInnerSpacing.x + text.x : 0), box);
+    return {box + (text.x > 0 ? ImGui::GetStyle().ItemInnerSpacing.x + text.x : 0), box};
+}
+
+Response checkbox(std::string_view label, bool& value) {
+    const std::string shown = map_glyphs(label);
+    const ImVec2 size = box_with_label_size(shown);
     const ImVec2 pos = place(size);
     const bool enabled = detail::current_enabled();
     Response r;
@@ -484,10 +489,7 @@ Response checkbox(std::string_view label, bool& value) {
 
 Response radio(std::string_view label, bool active) {
     const std::string shown = map_glyphs(label);
-    const ImGuiStyle& style = ImGui::GetStyle();
-    const ImVec2 text = ImGui::CalcTextSize(shown.c_str(), nullptr, true);
-    const float box = ImGui::GetFrameHeight();
-    const ImVec2 size(box + (text.x > 0 ? style.ItemInnerSpacing.x + text.x : 0), box);
+    const ImVec2 size = box_with_label_size(shown);
     const ImVec2 pos = place(size);
     const bool enabled = detail::current_enabled();
     Response r;
