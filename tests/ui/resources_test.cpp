@@ -177,6 +177,7 @@ TEST(UiFonts, EveryGlyphOfTheProgramsTextsIsInEverySize) {
     UiDriver ui;
     ImGui::SetCurrentContext(ui.context());
     // All non-ASCII characters the program's texts use, plus the two icon-font code points.
+    // clang-format off
     const std::string texts =
         "±²µ·¹×Σλμ–—…⁰⁴⁶⁻→↔−√∞≠≤≥⌘⏴⏵⏸⏹⏺▶☀⚠❔❕⟳"
         "？"
@@ -191,6 +192,7 @@ TEST(UiFonts, EveryGlyphOfTheProgramsTextsIsInEverySize) {
         "🗁"
         "🗑" +
         utf8(kIconNetwork) + utf8(kIconVideo);
+    // clang-format on
     const std::string mapped = map_glyphs(texts);
     for (float size : kFontSizes) {
         ImFont* f = font(size);
