@@ -30,6 +30,20 @@ class FakeDesktop final : public platform::DesktopServices {
     void open_mail(std::string_view) override {}
 };
 
+// A folder this process cannot create files in, even when it runs as root: a read-only
+// folder under `parent`, or sysfs where the process may write anyway.
+inline std::filesystem::path read_only_folder(const std::filesystem::path& parent) {
+    const auto folder = parent / "read-only";
+    std::filesystem::create_directory(folder);
+    ::chmod(folder.c_str(), 0555);
+    const auto probe = folder / "probe";
+    if (!std::ofstream(probe)) {
+        return folder;
+    }
+    std::filesystem::remove(probe);
+    return "/sys";  // sysfs refuses new files to everyone
+}
+
 class FilesFixture : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -68,18 +82,7 @@ class FilesFixture : public ::testing::Test {
         }
         return lines;
     }
-    // A folder this process cannot create files in, even when it runs as root.
-    std::filesystem::path read_only_folder() {
-        const auto folder = dir_ / "read-only";
-        std::filesystem::create_directory(folder);
-        ::chmod(folder.c_str(), 0555);
-        const auto probe = folder / "probe";
-        if (!std::ofstream(probe)) {
-            return folder;
-        }
-        std::filesystem::remove(probe);
-        return "/sys";  // sysfs refuses new files to everyone
-    }
+    std::filesystem::path read_only_folder() { return testing::read_only_folder(dir_); }
 
     std::filesystem::path dir_;
     std::shared_ptr<FakeClock> clock_;
