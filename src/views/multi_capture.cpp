@@ -1,0 +1,136 @@
+#include "views/multi_capture.h"
+
+#include <fmt/format.h>
+
+#include "model/app.h"
+#include "model/main_panel_saving.h"
+#include "ui/widgets.h"
+
+namespace tarmel {
+
+namespace {
+
+constexpr std::string_view kMissingFileName = "Missing file name";
+
+void mode_choice(App& app, CaptureMode mode, const ui::SectionResponse& section) {
+    if (section.header_clicked) {
+        app.capture_mode = mode;
+    }
+}
+
+}  // namespace
+
+std::string averaging_notice(const App& app) {
+    if (app.capture_mode == CaptureMode::Periodic) {
+        return {};
+    }
+    return fmt::format("❕Number of averages is not taken into account in {}.",
+                       app.sensor_class_100 ? "Burst/Trigger modes" : "Burst mode");
+}
+
+void capture_mode_selector(App& app) {
+    auto column = ui::Layout::vertical("capture_modes");
+    {
+        auto row = ui::Layout::horizontal("burst_row");
+        ui::DisabledScope disabled(!app.sensor_class_100);
+        if (ui::selectable(capture_mode_text(CaptureMode::Burst),
+                           app.capture_mode == CaptureMode::Burst)) {
+            app.capture_mode = CaptureMode::Burst;
+        }
+        ui::hover_text("Not available for this spectrometer model", ui::HoverWhen::WhileDisabled);
+        ui::space(130);
+    }
+    {
+        ui::IdScope id("my_collapsing_state");
+        // The mode decides which section is open; the header is the mode's choice.
+        const auto periodic = ui::collapsing_section(capture_mode_text(CaptureMode::Periodic),
+                                                     app.capture_mode == CaptureMode::Periodic);
+        mode_choice(app, CaptureMode::Periodic, periodic);
+        if (periodic.open) {
+            {
+                auto row = ui::Layout::horizontal("interval_row");
+                ui::label("Interval (s):");
+                ui::slider("multi_interval", app.multi_interval_s, 0.1, 60.0, {.decimals = 1});
+            }
+            ui::space(5);
+            {
+                auto row = ui::Layout::horizontal("progress_row");
+                ui::label("Progress:");
+                const float fraction =
+                    static_cast<float>(app.multi_done) / static_cast<float>(app.multi_count);
+                ui::progress_bar(fraction, fmt::format("{} / {}", app.multi_done, app.multi_count),
+                                 app.multi_running, 150);
+            }
+            ui::space(5);
+        }
+    }
+    {
+        ui::IdScope id("my_collapsing_state2");
+        const auto trigger = ui::collapsing_section(capture_mode_text(CaptureMode::Trigger),
+                                                    app.capture_mode == CaptureMode::Trigger);
+        mode_choice(app, CaptureMode::Trigger, trigger);
+        if (trigger.open) {
+            auto row = ui::Layout::horizontal("timeout_row");
+            ui::label("Time-out (s):");
+            ui::slider("trigger_timeout", app.trigger_timeout_s, 5.0, 36000.0,
+                       {.logarithmic = true});
+        }
+    }
+}
+
+void capture_settings(App& app) {
+    {
+        ui::Grid grid("capture_settings_grid", 2, {.spacing = {15, 4}, .striped = true});
+        ui::label("Number of\nmeasurements:");
+        ui::slider("multi_count", app.multi_count, app.multi_count_range.start,
+                   app.multi_count_range.end, {.logarithmic = true});
+        grid.end_row();
+        ui::label("Read-out Modes:");
+        capture_mode_selector(app);
+        grid.end_row();
+    }
+    if (const std::string notice = averaging_notice(app); !notice.empty()) {
+        ui::space(10);
+        ui::label(notice, {.italic = true, .wrap = true});
+    }
+}
+
+void save_multi_spectra_button(App& app) {
+    const double now = frame_clock_seconds(app);
+    const bool allowed = multi_save_allowed(app);
+    {
+        ui::DisabledScope disabled(!allowed);
+        const bool clicked = ui::button("Save Multi Spectra", {.min_size = {150, 30}}).clicked;
+        ui::hover_text(kMissingFileName, ui::HoverWhen::WhileDisabled);
+        ui::shortcut_hint("Ctrl+M");
+        // Ctrl+M counts only this button's own rule, not a disabled panel around it.
+        if (clicked || (app.save_multi_request && allowed)) {
+            start_multi_capture(app, now);
+        }
+    }
+    ui::space(5);
+    if (app.capture_mode != CaptureMode::Periodic) {
+        return;
+    }
+    ui::DisabledScope disabled(!app.multi_running);
+    if (ui::button("Stop", {.min_size = {70, 22}})) {
+        stop_periodic_capture(app, now);
+    }
+}
+
+void multi_spectra_options(App& app) {
+    ui::label("Multi Spectra Options:", {.strong = true});
+    ui::space(5);
+    capture_settings(app);
+    ui::space(10);
+    {
+        auto row = ui::Layout::horizontal("save_multi_row");
+        save_multi_spectra_button(app);
+    }
+    service_multi_requests(app, frame_clock_seconds(app));
+    if (ui::pointer_moving()) {
+        app.save_options.status_dismissed = true;
+    }
+}
+
+}  // namespace tarmel
