@@ -12,6 +12,10 @@ namespace {
 
 constexpr std::string_view kMissingFileName = "Missing file name";
 
+// The mode sections sit in the narrow second column of the settings grid.
+constexpr float kSectionBarWidth = 55;
+constexpr float kProgressWidth = 125;
+
 void mode_choice(App& app, CaptureMode mode, const ui::SectionResponse& section) {
     if (section.header_clicked) {
         app.capture_mode = mode;
@@ -50,7 +54,8 @@ void capture_mode_selector(App& app) {
             {
                 auto row = ui::Layout::horizontal("interval_row");
                 ui::label("Interval (s):");
-                ui::slider("multi_interval", app.multi_interval_s, 0.1, 60.0, {.decimals = 1});
+                ui::slider("multi_interval", app.multi_interval_s, 0.1, 60.0,
+                           {.decimals = 1, .width = kSectionBarWidth});
             }
             ui::space(5);
             {
@@ -59,7 +64,7 @@ void capture_mode_selector(App& app) {
                 const float fraction =
                     static_cast<float>(app.multi_done) / static_cast<float>(app.multi_count);
                 ui::progress_bar(fraction, fmt::format("{} / {}", app.multi_done, app.multi_count),
-                                 app.multi_running, 150);
+                                 app.multi_running, kProgressWidth);
             }
             ui::space(5);
         }
@@ -73,7 +78,7 @@ void capture_mode_selector(App& app) {
             auto row = ui::Layout::horizontal("timeout_row");
             ui::label("Time-out (s):");
             ui::slider("trigger_timeout", app.trigger_timeout_s, 5.0, 36000.0,
-                       {.logarithmic = true});
+                       {.logarithmic = true, .width = kSectionBarWidth});
         }
     }
 }
