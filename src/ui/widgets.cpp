@@ -870,6 +870,16 @@ Layout::~Layout() {
         ImGui::SetCursorScreenPos(f.start);
         ImGui::Dummy(ImVec2(0.0f, f.extent));
     }
+    if (f.count > 0 && f.pending_space > 0) {
+        // Space after the last item still widens a row, or lengthens a column (and so the grid
+        // cell holding either).
+        if (f.kind == detail::LayoutKind::Horizontal) {
+            ImGui::SameLine(0.0f, 0.0f);
+            ImGui::Dummy(ImVec2(f.pending_space, 0.0f));
+        } else if (f.kind == detail::LayoutKind::Vertical) {
+            ImGui::Dummy(ImVec2(0.0f, f.pending_space));
+        }
+    }
     ImGui::EndGroup();
     s.measured[f.id] = ImGui::GetItemRectSize();
 }

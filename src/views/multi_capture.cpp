@@ -16,10 +16,15 @@ constexpr std::string_view kMissingFileName = "Missing file name";
 constexpr float kSectionBarWidth = 55;
 constexpr float kProgressWidth = 125;
 
-void mode_choice(App& app, CaptureMode mode, const ui::SectionResponse& section) {
+// The section of a mode: open exactly while the mode is chosen, its header choosing it; returns
+// whether the body is to be drawn.
+bool mode_section(App& app, std::string_view id, CaptureMode mode) {
+    ui::IdScope scope(id);
+    const auto section = ui::collapsing_section(capture_mode_text(mode), app.capture_mode == mode);
     if (section.header_clicked) {
         app.capture_mode = mode;
     }
+    return section.open;
 }
 
 }  // namespace
@@ -44,42 +49,29 @@ void capture_mode_selector(App& app) {
         ui::hover_text("Not available for this spectrometer model", ui::HoverWhen::WhileDisabled);
         ui::space(130);
     }
-    {
-        ui::IdScope id("my_collapsing_state");
-        // The mode decides which section is open; the header is the mode's choice.
-        const auto periodic = ui::collapsing_section(capture_mode_text(CaptureMode::Periodic),
-                                                     app.capture_mode == CaptureMode::Periodic);
-        mode_choice(app, CaptureMode::Periodic, periodic);
-        if (periodic.open) {
-            {
-                auto row = ui::Layout::horizontal("interval_row");
-                ui::label("Interval (s):");
-                ui::slider("multi_interval", app.multi_interval_s, 0.1, 60.0,
-                           {.decimals = 1, .width = kSectionBarWidth});
-            }
-            ui::space(5);
-            {
-                auto row = ui::Layout::horizontal("progress_row");
-                ui::label("Progress:");
-                const float fraction =
-                    static_cast<float>(app.multi_done) / static_cast<float>(app.multi_count);
-                ui::progress_bar(fraction, fmt::format("{} / {}", app.multi_done, app.multi_count),
-                                 app.multi_running, kProgressWidth);
-            }
-            ui::space(5);
+    if (mode_section(app, "my_collapsing_state", CaptureMode::Periodic)) {
+        {
+            auto row = ui::Layout::horizontal("interval_row");
+            ui::label("Interval (s):");
+            ui::slider("multi_interval", app.multi_interval_s, 0.1, 60.0,
+                       {.decimals = 1, .width = kSectionBarWidth});
         }
+        ui::space(5);
+        {
+            auto row = ui::Layout::horizontal("progress_row");
+            ui::label("Progress:");
+            const float fraction =
+                static_cast<float>(app.multi_done) / static_cast<float>(app.multi_count);
+            ui::progress_bar(fraction, fmt::format("{} / {}", app.multi_done, app.multi_count),
+                             app.multi_running, kProgressWidth);
+        }
+        ui::space(5);
     }
-    {
-        ui::IdScope id("my_collapsing_state2");
-        const auto trigger = ui::collapsing_section(capture_mode_text(CaptureMode::Trigger),
-                                                    app.capture_mode == CaptureMode::Trigger);
-        mode_choice(app, CaptureMode::Trigger, trigger);
-        if (trigger.open) {
-            auto row = ui::Layout::horizontal("timeout_row");
-            ui::label("Time-out (s):");
-            ui::slider("trigger_timeout", app.trigger_timeout_s, 5.0, 36000.0,
-                       {.logarithmic = true, .width = kSectionBarWidth});
-        }
+    if (mode_section(app, "my_collapsing_state2", CaptureMode::Trigger)) {
+        auto row = ui::Layout::horizontal("timeout_row");
+        ui::label("Time-out (s):");
+        ui::slider("trigger_timeout", app.trigger_timeout_s, 5.0, 36000.0,
+                   {.logarithmic = true, .width = kSectionBarWidth});
     }
 }
 

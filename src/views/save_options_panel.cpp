@@ -42,6 +42,23 @@ std::string_view choice_text(const std::array<std::pair<E, std::string_view>, N>
     return {};
 }
 
+// A drop-down list of `choices` whose face shows `value`; an entry `allowed` refuses is greyed out
+// and says why.
+template <class E, std::size_t N, class Allowed>
+void choice_list(std::string_view id, const std::array<std::pair<E, std::string_view>, N>& choices,
+                 E& value, Allowed allowed) {
+    ui::Combo combo(id, choice_text(choices, value), {.width = kListWidth});
+    if (!combo) {
+        return;
+    }
+    for (const auto& [choice, text] : choices) {
+        if (ui::combo_entry(text, value == choice, allowed(choice))) {
+            value = choice;
+        }
+        ui::hover_text(kSameSeparatorHover, ui::HoverWhen::WhileDisabled);
+    }
+}
+
 // The page's own file name: the Main Panel and Band Monitoring each keep one.
 std::string* page_file_name(App& app) {
     switch (app.tab) {
@@ -131,48 +148,23 @@ void save_location_rows(App& app) {
 void metadata_format_combo(MetadataFormat& format) {
     ui::label("Metadata:");
     ui::space(23);
-    ui::Combo combo("metadata", choice_text(kMetadataFormats, format), {.width = kListWidth});
-    if (!combo) {
-        return;
-    }
-    for (const auto& [value, text] : kMetadataFormats) {
-        if (ui::combo_entry(text, format == value)) {
-            format = value;
-        }
-    }
+    choice_list("metadata", kMetadataFormats, format, [](MetadataFormat) { return true; });
 }
 
 void delimiter_combo(Delimiter& delimiter, DecimalPoint decimal_point) {
     ui::label("Delimiter:");
     ui::space(27);
-    ui::Combo combo("delimiter", choice_text(kDelimiters, delimiter), {.width = kListWidth});
-    if (!combo) {
-        return;
-    }
-    for (const auto& [value, text] : kDelimiters) {
-        // A decimal comma between comma-separated values could not be read back.
-        const bool allowed = value != Delimiter::Comma || decimal_point != DecimalPoint::Comma;
-        if (ui::combo_entry(text, delimiter == value, allowed)) {
-            delimiter = value;
-        }
-        ui::hover_text(kSameSeparatorHover, ui::HoverWhen::WhileDisabled);
-    }
+    // A decimal comma between comma-separated values could not be read back.
+    choice_list("delimiter", kDelimiters, delimiter, [&](Delimiter d) {
+        return d != Delimiter::Comma || decimal_point != DecimalPoint::Comma;
+    });
 }
 
 void decimal_point_combo(DecimalPoint& decimal_point, Delimiter delimiter) {
     ui::label("Decimal point:");
-    ui::Combo combo("decimal_point", choice_text(kDecimalPoints, decimal_point),
-                    {.width = kListWidth});
-    if (!combo) {
-        return;
-    }
-    for (const auto& [value, text] : kDecimalPoints) {
-        const bool allowed = value != DecimalPoint::Comma || delimiter != Delimiter::Comma;
-        if (ui::combo_entry(text, decimal_point == value, allowed)) {
-            decimal_point = value;
-        }
-        ui::hover_text(kSameSeparatorHover, ui::HoverWhen::WhileDisabled);
-    }
+    choice_list("decimal_point", kDecimalPoints, decimal_point, [&](DecimalPoint p) {
+        return p != DecimalPoint::Comma || delimiter != Delimiter::Comma;
+    });
 }
 
 void number_format_rows(SaveOptions& options) {

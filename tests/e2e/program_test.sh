@@ -34,45 +34,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-# wait_for <seconds> <description> <command...>: polls the command every 0.1 s.
-wait_for() {
-  local seconds=$1 what=$2
-  shift 2
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for $what"
-    sleep 0.1
-  done
-}
-
-log_has() {
-  grep -qE "$1" "$work"/VESK_Logging_*.log 2>/dev/null
-}
+. "$(dirname "$0")/e2e_lib.sh"
 
 items_have() {
   grep -qF -- "$1" "$work/items.txt" 2>/dev/null
 }
 
-# Xvfb picks a free display number itself and reports it, so parallel runs never collide.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" </dev/null \
-  >"$work/xvfb.out" 2>&1 &
-xvfb_pid=$!
-# The number is complete once its line is.
-wait_for 20 "the X server" bash -c "[ \$(wc -l <'$work/display') -ge 1 ]"
-export DISPLAY=":$(head -n 1 "$work/display")"
-wait_for 10 "the X server to answer" bash -c "xdotool getdisplaygeometry >/dev/null 2>&1"
-
-# A home of its own: a Documents folder, and a configuration whose weekly check is off, so the
-# program does not reach out to the network.
-home=$work/home
-mkdir -p "$home/Documents" "$home/.local/share/VESK/tarmel"
-printf '{"last_successful_check":"2026-01-01T00:00:00+00:00","ignore_updates":true}' \
-  >"$home/.local/share/VESK/tarmel/app.json"
+start_x_server
+make_home
 
 # The program looks for the instrument at a link that does not exist yet: it starts without one.
 port_link=$work/instrument

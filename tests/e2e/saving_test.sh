@@ -33,38 +33,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "$0")/e2e_lib.sh"
 
-# wait_for <seconds> <description> <command...>: polls the command every 0.1 s.
-wait_for() {
-  local seconds=$1 what=$2
-  shift 2
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for $what"
-    sleep 0.1
-  done
-}
-
-log_has() {
-  grep -qE "$1" "$work"/VESK_Logging_*.log 2>/dev/null
-}
-
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" </dev/null \
-  >"$work/xvfb.out" 2>&1 &
-xvfb_pid=$!
-wait_for 20 "the X server" bash -c "[ \$(wc -l <'$work/display') -ge 1 ]"
-export DISPLAY=":$(head -n 1 "$work/display")"
-wait_for 10 "the X server to answer" bash -c "xdotool getdisplaygeometry >/dev/null 2>&1"
-
-home=$work/home
+start_x_server
+make_home
 documents=$home/Documents
-mkdir -p "$documents" "$home/.local/share/VESK/tarmel"
-printf '{"last_successful_check":"2026-01-01T00:00:00+00:00","ignore_updates":true}' \
-  >"$home/.local/share/VESK/tarmel/app.json"
 
 "$sim" --echo --time-scale 0 >"$work/sim.out" 2>"$work/sim.err" </dev/null &
 sim_pid=$!
@@ -154,20 +127,30 @@ click_item "More saving options"
 sleep 0.5
 click_item "Periodic"
 sleep 0.5
-# The number of measurements: Ctrl+click into the value field, then type the count.
-read -r x y right < <(item_centre "multi_count")
-xdotool mousemove --window "$window" $((right - 30)) "$y"
-sleep 0.3
-xdotool keydown ctrl
-sleep 0.2
-xdotool click 1
-sleep 0.2
-xdotool keyup ctrl
-sleep 0.3
-xdotool key ctrl+a
-xdotool type 3
-xdotool key Return
-wait_for 10 "the progress of 0 / 3" bash -c "grep -qP '^item\tprogress\t0 / 3\t' '$work/items.txt'"
+# The number of measurements: Ctrl+click into the value field, then type the count. A busy
+# machine may draw the field's edit mode late; then the count is typed again.
+progress_shows() { grep -qsP "^item\tprogress\t$1\t" "$work/items.txt"; }
+for _ in 1 2 3 4; do
+  read -r x y right < <(item_centre "multi_count")
+  xdotool mousemove --window "$window" $((right - 30)) "$y"
+  sleep 0.3
+  xdotool keydown ctrl
+  sleep 0.3
+  xdotool click 1
+  sleep 0.3
+  xdotool keyup ctrl
+  sleep 0.5
+  xdotool key ctrl+a
+  sleep 0.3
+  xdotool type 3
+  sleep 0.3
+  xdotool key Return
+  deadline=$((SECONDS + 5))
+  until progress_shows "0 / 3" || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.1; done
+  progress_shows "0 / 3" && break
+done
+progress_shows "0 / 3" ||
+  fail "could not set the number of measurements to 3: $(grep -P '^item\tprogress' "$work/items.txt")"
 before=$(measurements)
 xdotool mousemove --window "$window" 1000 400
 xdotool key --window "$window" ctrl+m

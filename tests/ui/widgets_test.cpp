@@ -472,6 +472,21 @@ TEST(UiPointer, MovingAndEnabledHere) {
     EXPECT_FALSE(moving);
 }
 
+TEST(UiLayouts, SpaceAfterTheLastItemWidensTheRow) {
+    UiDriver ui(in_panel([&] {
+        Grid grid("grid", 2);
+        {
+            Layout row = Layout::horizontal("spaced");
+            button("Clear All");
+            space(35);
+        }
+        label("after");
+    }));
+    ui.run_frames(3);
+    const ItemRecord *button = ui.find("Clear All"), *after = ui.find("after");
+    EXPECT_GE(after->min.x - button->max.x, 35.0f);
+}
+
 TEST(UiLayouts, CenteredBlockSitsInTheMiddleOfTheArea) {
     UiDriver ui([&] {
         Window w("notice", {.default_size = {400, 300}});

@@ -1,0 +1,42 @@
+# Shared by the real-window tests; sourced after `work` (the test's temporary folder) is set.
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# wait_for <seconds> <description> <command...>: polls the command every 0.1 s.
+wait_for() {
+  local seconds=$1 what=$2
+  shift 2
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for $what"
+    sleep 0.1
+  done
+}
+
+log_has() {
+  grep -qE "$1" "$work"/VESK_Logging_*.log 2>/dev/null
+}
+
+# Starts Xvfb and exports its DISPLAY; sets xvfb_pid. Xvfb picks a free display number itself
+# and reports it, so parallel runs never collide.
+start_x_server() {
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" </dev/null \
+    >"$work/xvfb.out" 2>&1 &
+  xvfb_pid=$!
+  # The number is complete once its line is.
+  wait_for 20 "the X server" bash -c "[ \$(wc -l <'$work/display') -ge 1 ]"
+  export DISPLAY=":$(head -n 1 "$work/display")"
+  wait_for 10 "the X server to answer" bash -c "xdotool getdisplaygeometry >/dev/null 2>&1"
+}
+
+# A home of its own under $work/home: a Documents folder, and a configuration whose weekly check
+# is off, so the program does not reach out to the network.
+make_home() {
+  home=$work/home
+  mkdir -p "$home/Documents" "$home/.local/share/VESK/tarmel"
+  printf '{"last_successful_check":"2026-01-01T00:00:00+00:00","ignore_updates":true}' \
+    >"$home/.local/share/VESK/tarmel/app.json"
+}
