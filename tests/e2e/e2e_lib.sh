@@ -1,4 +1,29 @@
 # Shared by the real-window tests; sourced after `work` (the test's temporary folder) is set.
+# The processes a test starts go into app_pid, sim_pid and xvfb_pid; `cleanup` ends them (by
+# their ids), shows the program's log and output when the test failed, and removes `work`.
+
+app_pid=
+sim_pid=
+xvfb_pid=
+
+cleanup() {
+  local status=$?
+  for pid in "$app_pid" "$sim_pid" "$xvfb_pid"; do
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    fi
+  done
+  if [ "$status" -ne 0 ]; then
+    for f in "$work"/VESK_Logging_*.log "$work/program.out"; do
+      [ -f "$f" ] && { echo "---- $f"; tail -n 40 "$f"; }
+    done
+    [ -f "$work/items.txt" ] && { echo "---- items"; head -n 2 "$work/items.txt"; }
+    ls -l "$work/home/Documents" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2

@@ -12,28 +12,6 @@ harness=$1
 sim=$2
 send_close=$3
 work=$(mktemp -d)
-sim_pid=
-app_pid=
-xvfb_pid=
-
-cleanup() {
-  local status=$?
-  for pid in "$app_pid" "$sim_pid" "$xvfb_pid"; do
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-      kill "$pid" 2>/dev/null || true
-      wait "$pid" 2>/dev/null || true
-    fi
-  done
-  if [ "$status" -ne 0 ]; then
-    for f in "$work"/VESK_Logging_*.log "$work/program.out"; do
-      [ -f "$f" ] && { echo "---- $f"; tail -n 40 "$f"; }
-    done
-    [ -f "$work/items.txt" ] && { echo "---- items"; head -n 2 "$work/items.txt"; }
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 . "$(dirname "$0")/e2e_lib.sh"
 
 items_have() {

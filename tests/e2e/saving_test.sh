@@ -11,28 +11,6 @@ set -euo pipefail
 harness=$1
 sim=$2
 work=$(mktemp -d)
-sim_pid=
-app_pid=
-xvfb_pid=
-
-cleanup() {
-  local status=$?
-  for pid in "$app_pid" "$sim_pid" "$xvfb_pid"; do
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-      kill "$pid" 2>/dev/null || true
-      wait "$pid" 2>/dev/null || true
-    fi
-  done
-  if [ "$status" -ne 0 ]; then
-    for f in "$work"/VESK_Logging_*.log "$work/program.out"; do
-      [ -f "$f" ] && { echo "---- $f"; tail -n 40 "$f"; }
-    done
-    ls -l "$work/home/Documents" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 . "$(dirname "$0")/e2e_lib.sh"
 
 start_x_server
