@@ -65,3 +65,19 @@ make_home() {
   printf '{"last_successful_check":"2026-01-01T00:00:00+00:00","ignore_updates":true}' \
     >"$home/.local/share/VESK/tarmel/app.json"
 }
+
+# start_program <tarmel-harness> <port path>: the program in $work with the test's home, logging
+# at info level and listing what it draws in $work/items.txt; sets app_pid, and `window` once
+# the window is up.
+start_program() {
+  (
+    cd "$work"
+    exec env HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
+      TARMEL_LOG=info TARMEL_TEST_PORT="$2" TARMEL_TEST_ITEMS="$work/items.txt" \
+      ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
+      "$1" </dev/null >"$work/program.out" 2>&1
+  ) &
+  app_pid=$!
+  wait_for 30 "the window" bash -c "xdotool search --name '^Tarmel\$' >/dev/null 2>&1"
+  window=$(xdotool search --name '^Tarmel$' | head -n 1)
+}

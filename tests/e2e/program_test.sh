@@ -23,17 +23,7 @@ make_home
 
 # The program looks for the instrument at a link that does not exist yet: it starts without one.
 port_link=$work/instrument
-(
-  cd "$work"
-  exec env HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
-    TARMEL_LOG=info TARMEL_TEST_PORT="$port_link" TARMEL_TEST_ITEMS="$work/items.txt" \
-    ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
-    "$harness" </dev/null >"$work/program.out" 2>&1
-) &
-app_pid=$!
-
-wait_for 30 "the window" bash -c "xdotool search --name '^Tarmel\$' >/dev/null 2>&1"
-window=$(xdotool search --name '^Tarmel$' | head -n 1)
+start_program "$harness" "$port_link"
 # Title, minimum size and icon as the window manager sees them (xprop, where it is installed).
 if command -v xprop >/dev/null; then
   wait_for 10 "the minimum size 1200 x 700" bash -c \

@@ -22,17 +22,7 @@ sim_pid=$!
 wait_for 10 "the simulator's port" test -s "$work/sim.out"
 port=$(head -n 1 "$work/sim.out")
 
-(
-  cd "$work"
-  exec env HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
-    TARMEL_LOG=info TARMEL_TEST_PORT="$port" TARMEL_TEST_ITEMS="$work/items.txt" \
-    ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
-    "$harness" </dev/null >"$work/program.out" 2>&1
-) &
-app_pid=$!
-
-wait_for 30 "the window" bash -c "xdotool search --name '^Tarmel\$' >/dev/null 2>&1"
-window=$(xdotool search --name '^Tarmel$' | head -n 1)
+start_program "$harness" "$port"
 # The instrument is there from the start: connected, the program enables its buttons.
 wait_for 30 "the connection" bash -c \
   "grep -qsP '^item\tbutton\t▶ Single\t.*\t1\$' '$work/items.txt'"
