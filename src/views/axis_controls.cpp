@@ -186,9 +186,13 @@ void y_range_fields(YModes& modes) {
     double min = settings.range.min;
     double max = settings.range.max;
     const double s = settings.step;
-    ui::drag_value("y_min", min, {.speed = s, .min = settings.bounds.min, .max = max - s});
+    // Both fields show the mode's decimals; chosen per value, "0.000 - 65536.0" would mix them.
+    const int d = static_cast<int>(settings.decimals);
+    ui::drag_value("y_min", min,
+                   {.speed = s, .min = settings.bounds.min, .max = max - s, .max_decimals = d});
     ui::label(" - ");
-    ui::drag_value("y_max", max, {.speed = s, .min = min + s, .max = settings.bounds.max});
+    ui::drag_value("y_max", max,
+                   {.speed = s, .min = min + s, .max = settings.bounds.max, .max_decimals = d});
     settings.range = {min, max};
 }
 

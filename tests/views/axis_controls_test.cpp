@@ -102,6 +102,32 @@ TEST_F(MainAxisGroup, YRangeFieldsStayWithinTheBoundsAndOneStepApart) {
     }
 }
 
+TEST_F(MainAxisGroup, BothYRangeFieldsShowTheDecimalsOfTheMode) {
+    struct Case {
+        YMode mode;
+        Range range;
+        const char* min_text;
+        const char* max_text;
+    };
+    const Case cases[] = {
+        {YMode::Raw, {0, 65536}, "0", "65536"},
+        {YMode::Raw, {-250, 1234}, "-250", "1234"},
+        {YMode::Transmission, {0, 1.1}, "0.000", "1.100"},
+        {YMode::Transmission, {0.0123456, 0.9}, "0.012", "0.900"},
+        {YMode::Absorbance, {-0.1, 3.0}, "-0.100", "3.000"},
+    };
+    for (const Case& c : cases) {
+        app.y_modes.mode = c.mode;
+        app.y_modes.current().range = c.range;
+        ui.run_frames(1);
+        ASSERT_NE(ui.find("y_min"), nullptr);
+        EXPECT_EQ(ui.find("y_min")->value, c.min_text) << y_mode_text(c.mode);
+        EXPECT_EQ(ui.find("y_max")->value, c.max_text) << y_mode_text(c.mode);
+        // Showing fewer decimals leaves the range as it was.
+        EXPECT_EQ(app.y_modes.current().range, c.range);
+    }
+}
+
 TEST_F(MainAxisGroup, AutoscaleTakesTheCurrentTraceAndIgnoresAnEmptyResult) {
     app.y_modes[YMode::Raw].range = {100, 900};
     // The current trace is hidden: the empty result leaves the range alone.
