@@ -172,6 +172,60 @@ TEST_F(MainAxisGroup, XResetRestoresAllFourUnits) {
     EXPECT_EQ(app.x_axes.unit, XAxisUnit::Micrometre);
 }
 
+// An instrument whose wavelengths (2.0 to 5.4 μm) do not span the full range (1.98 to 5.3 μm):
+// the fields bring the full range within the values, and that is also what Reset installs, so
+// Reset is offered only when pressing it changes something that lasts.
+TEST(XResetWithAShorterInstrument, IsOfferedOnlyWhenPressingItChangesSomethingThatLasts) {
+    Spectrum w(kPixelCount);
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        w[i] = 2.0 + 3.4 * static_cast<double>(i) / (kPixelCount - 1);
+    }
+    w.back() = 5.4;
+    struct Case {
+        XAxisUnit unit;
+        Range shown;  // after the first frames, and after every Reset
+        double edited_max;
+    };
+    const Case cases[] = {
+        {XAxisUnit::Micrometre, {2.0, 5.3}, 4.0},
+        {XAxisUnit::Nanometre, {2000, 5300}, 4000},
+        {XAxisUnit::Wavenumber, {10000 / 5.3, 5000}, 3000},
+        {XAxisUnit::Pixel, {0, 2047}, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(x_unit_text(c.unit));
+        App app = calibrated_app();
+        app.x_axes = build_x_axes(w, true);
+        app.x_axes.unit = c.unit;
+        UiDriver ui([&] { main_page(app); });
+        ui.run_frames(2);
+        EXPECT_EQ(app.x_axes.current().range, c.shown);
+        EXPECT_EQ(app.x_axes.current().range, x_reset_range(app.x_axes, c.unit));
+        EXPECT_EQ(ui.enabled("Reset", kXReset), false);
+        EXPECT_EQ(ui.enabled("Reset", kRowReset), false);
+        CaptureStdout();
+        ASSERT_TRUE(ui.right_click("x-axis-unit"));
+        EXPECT_EQ(GetCapturedStdout(), "");
+
+        // An edit is undone by Reset, in every unit, and nothing moves afterwards.
+        app.x_axes.current().range.max = c.edited_max;
+        ui.run_frames(1);
+        EXPECT_EQ(ui.enabled("Reset", kXReset), true);
+        EXPECT_EQ(ui.enabled("Reset", kRowReset), true);
+        CaptureStdout();
+        ASSERT_TRUE(ui.click("Reset", kXReset));
+        EXPECT_EQ(GetCapturedStdout(), "Reset x-axis to full range.\n");
+        ui.run_frames(2);
+        EXPECT_EQ(app.x_axes.current().range, c.shown);
+        for (const XAxisUnit u : {XAxisUnit::Micrometre, XAxisUnit::Pixel, XAxisUnit::Wavenumber,
+                                  XAxisUnit::Nanometre}) {
+            EXPECT_EQ(app.x_axes[u].range, x_reset_range(app.x_axes, u)) << x_unit_text(u);
+        }
+        EXPECT_EQ(ui.enabled("Reset", kXReset), false);
+        EXPECT_EQ(ui.enabled("Reset", kRowReset), false);
+    }
+}
+
 TEST_F(MainAxisGroup, EditedXBoundsAreClampedToTheValuesAndSynchronised) {
     // Below the first wavelength: the field brings it inside and the other units follow.
     app.x_axes[XAxisUnit::Micrometre].range = {1.0, 4.0};
