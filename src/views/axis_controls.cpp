@@ -69,26 +69,19 @@ void unit_choices(XAxisUnit& unit, bool wavelength_units_enabled, std::string_vi
 std::pair<bool, bool> x_fields(XAxes& axes, double& min, double& max, bool coupled,
                                std::string_view separator, float width = 0) {
     const XAxis& axis = axes.current();
-    const double s = axis.step;
-    const int d = static_cast<int>(axis.decimals);
+    auto field = [&](std::string_view id, double& value, Range limits) {
+        return ui::drag_value(id, value,
+                              {.speed = axis.step,
+                               .min = limits.min,
+                               .max = limits.max,
+                               .max_decimals = static_cast<int>(axis.decimals),
+                               .width = width})
+            .changed;
+    };
     // Coupled fields keep min below max; the Load Data side panel limits each to the values only.
-    const Range min_limits = x_min_limits(axes, axes.unit, max, coupled);
-    const bool min_changed = ui::drag_value("x_min", min,
-                                            {.speed = s,
-                                             .min = min_limits.min,
-                                             .max = min_limits.max,
-                                             .max_decimals = d,
-                                             .width = width})
-                                 .changed;
+    const bool min_changed = field("x_min", min, x_min_limits(axes, axes.unit, max, coupled));
     ui::label(separator);
-    const Range max_limits = x_max_limits(axes, axes.unit, min, coupled);
-    const bool max_changed = ui::drag_value("x_max", max,
-                                            {.speed = s,
-                                             .min = max_limits.min,
-                                             .max = max_limits.max,
-                                             .max_decimals = d,
-                                             .width = width})
-                                 .changed;
+    const bool max_changed = field("x_max", max, x_max_limits(axes, axes.unit, min, coupled));
     return {min_changed, max_changed};
 }
 
