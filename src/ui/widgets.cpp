@@ -909,7 +909,7 @@ Panel Panel::left(std::string_view id, float width) {
     const float w = std::min(width, std::max(r.GetWidth(), 0.0f));
     const ImVec2 min = r.Min, max(r.Min.x + w, r.Max.y);
     r.Min.x += w;
-    return Panel(id, min, max, false, 0);
+    return Panel(id, min, max, false, true);
 }
 
 Panel Panel::right(std::string_view id, float width) {
@@ -917,7 +917,7 @@ Panel Panel::right(std::string_view id, float width) {
     const float w = std::min(width, std::max(r.GetWidth(), 0.0f));
     const ImVec2 min(r.Max.x - w, r.Min.y), max = r.Max;
     r.Max.x -= w;
-    return Panel(id, min, max, false, 0);
+    return Panel(id, min, max, false, true);
 }
 
 Panel Panel::top(std::string_view id, float min_height) {
@@ -927,7 +927,7 @@ Panel Panel::top(std::string_view id, float min_height) {
         std::min(std::max(min_height, measured_height(key)), std::max(r.GetHeight(), 0.0f));
     const ImVec2 min = r.Min, max(r.Max.x, r.Min.y + h);
     r.Min.y += h;
-    return Panel(id, min, max, true, min_height);
+    return Panel(id, min, max, true, false);
 }
 
 Panel Panel::bottom(std::string_view id, float height) {
@@ -935,15 +935,20 @@ Panel Panel::bottom(std::string_view id, float height) {
     const float h = std::min(height, std::max(r.GetHeight(), 0.0f));
     const ImVec2 min(r.Min.x, r.Max.y - h), max = r.Max;
     r.Max.y -= h;
-    return Panel(id, min, max, false, 0);
+    return Panel(id, min, max, false, true);
 }
 
 Panel Panel::central(std::string_view id) {
     const ImRect r = state().remaining;
-    return Panel(id, r.Min, r.Max, false, 0);
+    return Panel(id, r.Min, r.Max, false, true);
 }
 
-Panel::Panel(std::string_view id, ImVec2 min, ImVec2 max, bool measure_height, float)
+Panel Panel::central_without_scrolling(std::string_view id) {
+    const ImRect r = state().remaining;
+    return Panel(id, r.Min, r.Max, false, false);
+}
+
+Panel::Panel(std::string_view id, ImVec2 min, ImVec2 max, bool measure_height, bool scrollable)
     : min_(min), max_(max) {
     const std::string name(id);
     ImGui::SetNextWindowPos(min);
@@ -952,7 +957,7 @@ Panel::Panel(std::string_view id, ImVec2 min, ImVec2 max, bool measure_height, f
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     ImGuiWindowFlags flags = kPanelFlags;
-    if (measure_height)
+    if (!scrollable)
         flags |= ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
     ImGui::Begin(name.c_str(), nullptr, flags);
     ImGui::PopStyleVar(2);

@@ -269,6 +269,9 @@ class Panel {
     static Panel top(std::string_view id, float min_height);
     static Panel bottom(std::string_view id, float height);
     static Panel central(std::string_view id = "central_panel");
+    // A central panel whose content is laid out to fit it: no scroll bar, and the mouse wheel
+    // is left to the items inside (a plot's own navigation).
+    static Panel central_without_scrolling(std::string_view id = "central_panel");
     ~Panel();
     Panel(Panel&& other) noexcept;
     Panel(const Panel&) = delete;
@@ -279,7 +282,7 @@ class Panel {
     ImVec2 max() const { return max_; }
 
   private:
-    Panel(std::string_view id, ImVec2 min, ImVec2 max, bool measure_height, float min_height);
+    Panel(std::string_view id, ImVec2 min, ImVec2 max, bool measure_height, bool scrollable);
     bool active_ = true;
     ImVec2 min_, max_;
     bool measure_ = false;

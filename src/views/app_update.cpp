@@ -32,7 +32,7 @@ void draw_page(App& app, const Pages& pages) {
         case Tab::Third: {
             draw(pages.icon_bar, app);
             draw(pages.loaddata_side_panel, app);
-            ui::Panel central = ui::Panel::central();
+            ui::Panel central = ui::Panel::central_without_scrolling();
             draw(pages.load_data_central_panel, app);
             return;
         }

@@ -158,7 +158,7 @@ void main_side_panel(App& app) {
 void main_page(App& app) {
     icon_bar(app);
     main_side_panel(app);
-    ui::Panel central = ui::Panel::central();
+    ui::Panel central = ui::Panel::central_without_scrolling();
     main_central_panel(app);
 }
 
@@ -168,7 +168,7 @@ void band_monitoring_page(App& app) {
         // The Band Monitoring controls fill this panel once they exist.
         ui::Panel panel = ui::Panel::left(settings_panel_id(app.tab), kSettingsPanelWidth);
     }
-    ui::Panel central = ui::Panel::central();
+    ui::Panel central = ui::Panel::central_without_scrolling();
     band_monitoring_central_panel(app);
 }
 
