@@ -136,6 +136,23 @@ TEST_F(UpdateNotice, EachButtonStampsTheConfiguration) {
     }
 }
 
+TEST_F(UpdateNotice, TickedButUnansweredIsLostWhenTheProgramEnds) {
+    offer(release_entry());
+    UiDriver ui([&] {
+        if (app().exit_dialog_open) {
+            exit_confirmation_window(app());
+        }
+        show_update_window(app());
+    });
+    ui.run_frames(2);
+    ASSERT_TRUE(ui.click("Don't show again"));
+    app().exit_dialog_open = true;
+    ui.run_frames(3);
+    ASSERT_TRUE(ui.click("Close Program"));
+    EXPECT_TRUE(app().shutdown_requested);
+    EXPECT_EQ(stored_config(), std::nullopt);
+}
+
 TEST_F(UpdateNotice, ReleaseNotesLinkOpensItsAddressWithoutStamping) {
     offer(release_entry());
     UiDriver ui([&] { show_update_window(app()); });
