@@ -31,6 +31,8 @@ void begin_frame();
 // Frees what this layer keeps for `context` (item log, plot views, textures); call before
 // ImGui::DestroyContext.
 void release_context(ImGuiContext* context);
+// Width and height of the application window's drawing area.
+ImVec2 drawing_area();
 
 struct Response {
     bool clicked = false;        // primary click (buttons, selectables, links)
@@ -261,7 +263,8 @@ class ScrollArea {
 };
 
 // Panels split the application window; each takes its part of what earlier panels left in this
-// frame, so draw them in the order left/top/bottom first, central last.
+// frame, so draw them in the order left/top/bottom first, central last. A panel drawn after the
+// central one takes its part of the same area and lies over the central panel there.
 class Panel {
   public:
     static Panel left(std::string_view id, float width);
@@ -282,7 +285,8 @@ class Panel {
     ImVec2 max() const { return max_; }
 
   private:
-    Panel(std::string_view id, ImVec2 min, ImVec2 max, bool measure_height, bool scrollable);
+    Panel(std::string_view id, ImVec2 min, ImVec2 max, bool measure_height, bool scrollable,
+          bool is_central);
     bool active_ = true;
     ImVec2 min_, max_;
     bool measure_ = false;

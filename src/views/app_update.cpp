@@ -10,6 +10,7 @@
 #include "ui/theme.h"
 #include "ui/widgets.h"
 #include "views/dialogs.h"
+#include "views/update_notice.h"
 
 namespace tarmel {
 
@@ -117,7 +118,7 @@ FrameEffects update(App& app, bool close_requested, const Pages& pages) {
     const FrameDialogs dialogs{
         .exit_confirmation = exit_confirmation_window,
         .connection_warning = connection_warning_window,
-        .update_notice = {},
+        .update_notice = show_update_window,
         .freeze_warning = freeze_warning_window,
     };
     const FrameEffects effects = frame_update_model(app, input, dialogs);

@@ -180,9 +180,4 @@ void loaddata_side_panel(App& app) {
     ui::Panel panel = ui::Panel::left(settings_panel_id(app.tab), kSettingsPanelWidth);
 }
 
-void about_page(App& /*app*/) {
-    // The About page's contents join this panel once they exist.
-    ui::Panel central = ui::Panel::central();
-}
-
 }  // namespace tarmel

@@ -27,7 +27,7 @@ class FakeDesktop final : public platform::DesktopServices {
     std::optional<std::filesystem::path> pick_file() override { return file_to_pick; }
     std::optional<std::filesystem::path> pick_folder() override { return std::nullopt; }
     void open_url(std::string_view) override {}
-    void open_mail(std::string_view) override {}
+    std::expected<void, std::string> open_mail(std::string_view) override { return {}; }
 };
 
 class FilesFixture : public ::testing::Test {
