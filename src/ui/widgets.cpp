@@ -376,11 +376,16 @@ void begin_frame() {
     s.last = {};
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     s.remaining = ImRect(vp->WorkPos, add(vp->WorkPos, vp->WorkSize));
+    s.central_panel = 0;
     s.cursor = static_cast<int>(Cursor::Default);
 }
 
 void release_context(ImGuiContext* context) {
     detail::release(context);
+}
+
+ImVec2 drawing_area() {
+    return ImGui::GetMainViewport()->WorkSize;
 }
 
 void set_item_log_enabled(bool enabled) {
@@ -963,7 +968,7 @@ Panel Panel::left(std::string_view id, float width) {
     const float w = std::min(width, std::max(r.GetWidth(), 0.0f));
     const ImVec2 min = r.Min, max(r.Min.x + w, r.Max.y);
     r.Min.x += w;
-    return Panel(id, min, max, false, 0);
+    return Panel(id, min, max, false, true, false);
 }
 
 Panel Panel::right(std::string_view id, float width) {
@@ -971,7 +976,7 @@ Panel Panel::right(std::string_view id, float width) {
     const float w = std::min(width, std::max(r.GetWidth(), 0.0f));
     const ImVec2 min(r.Max.x - w, r.Min.y), max = r.Max;
     r.Max.x -= w;
-    return Panel(id, min, max, false, 0);
+    return Panel(id, min, max, false, true, false);
 }
 
 Panel Panel::top(std::string_view id, float min_height) {
@@ -981,7 +986,7 @@ Panel Panel::top(std::string_view id, float min_height) {
         std::min(std::max(min_height, measured_height(key)), std::max(r.GetHeight(), 0.0f));
     const ImVec2 min = r.Min, max(r.Max.x, r.Min.y + h);
     r.Min.y += h;
-    return Panel(id, min, max, true, min_height);
+    return Panel(id, min, max, true, false, false);
 }
 
 Panel Panel::bottom(std::string_view id, float height) {
@@ -989,15 +994,21 @@ Panel Panel::bottom(std::string_view id, float height) {
     const float h = std::min(height, std::max(r.GetHeight(), 0.0f));
     const ImVec2 min(r.Min.x, r.Max.y - h), max = r.Max;
     r.Max.y -= h;
-    return Panel(id, min, max, false, 0);
+    return Panel(id, min, max, false, true, false);
 }
 
 Panel Panel::central(std::string_view id) {
     const ImRect r = state().remaining;
-    return Panel(id, r.Min, r.Max, false, 0);
+    return Panel(id, r.Min, r.Max, false, true, true);
 }
 
-Panel::Panel(std::string_view id, ImVec2 min, ImVec2 max, bool measure_height, float)
+Panel Panel::central_without_scrolling(std::string_view id) {
+    const ImRect r = state().remaining;
+    return Panel(id, r.Min, r.Max, false, false, true);
+}
+
+Panel::Panel(std::string_view id, ImVec2 min, ImVec2 max, bool measure_height, bool scrollable,
+             bool is_central)
     : min_(min), max_(max) {
     const std::string name(id);
     ImGui::SetNextWindowPos(min);
@@ -1006,11 +1017,22 @@ Panel::Panel(std::string_view id, ImVec2 min, ImVec2 max, bool measure_height, f
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     ImGuiWindowFlags flags = kPanelFlags;
-    if (measure_height)
+    if (!scrollable)
         flags |= ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
     ImGui::Begin(name.c_str(), nullptr, flags);
     ImGui::PopStyleVar(2);
     ImGui::PopStyleColor();
+    detail::State& s = state();
+    ImGuiWindow* self = ImGui::GetCurrentWindow();
+    if (is_central) {
+        s.central_panel = self->ID;
+    } else if (ImGuiWindow* central = ImGui::FindWindowByID(s.central_panel);
+               central != nullptr && central != self &&
+               ImGui::FindWindowDisplayIndex(central) > ImGui::FindWindowDisplayIndex(self)) {
+        // A panel added after the central one lies over it. Panels never come to the front on
+        // focus, so the window created last would otherwise stay underneath for good.
+        ImGui::BringWindowToDisplayBehind(central, self);
+    }
     detail::push_layout_scope();
     measure_ = measure_height;
     key_ = ImHashStr(id.data(), id.size());

@@ -31,6 +31,8 @@ void begin_frame();
 // Frees what this layer keeps for `context` (item log, plot views, textures); call before
 // ImGui::DestroyContext.
 void release_context(ImGuiContext* context);
+// Width and height of the application window's drawing area.
+ImVec2 drawing_area();
 
 struct Response {
     bool clicked = false;        // primary click (buttons, selectables, links)
@@ -280,7 +282,8 @@ class ScrollArea {
 };
 
 // Panels split the application window; each takes its part of what earlier panels left in this
-// frame, so draw them in the order left/top/bottom first, central last.
+// frame, so draw them in the order left/top/bottom first, central last. A panel drawn after the
+// central one takes its part of the same area and lies over the central panel there.
 class Panel {
   public:
     static Panel left(std::string_view id, float width);
@@ -288,6 +291,9 @@ class Panel {
     static Panel top(std::string_view id, float min_height);
     static Panel bottom(std::string_view id, float height);
     static Panel central(std::string_view id = "central_panel");
+    // A central panel whose content is laid out to fit it: no scroll bar, and the mouse wheel
+    // is left to the items inside (a plot's own navigation).
+    static Panel central_without_scrolling(std::string_view id = "central_panel");
     ~Panel();
     Panel(Panel&& other) noexcept;
     Panel(const Panel&) = delete;
@@ -298,7 +304,8 @@ class Panel {
     ImVec2 max() const { return max_; }
 
   private:
-    Panel(std::string_view id, ImVec2 min, ImVec2 max, bool measure_height, float min_height);
+    Panel(std::string_view id, ImVec2 min, ImVec2 max, bool measure_height, bool scrollable,
+          bool is_central);
     bool active_ = true;
     ImVec2 min_, max_;
     bool measure_ = false;

@@ -11,6 +11,7 @@
 #include "ui/theme.h"
 #include "ui/widgets.h"
 #include "views/dialogs.h"
+#include "views/update_notice.h"
 
 namespace tarmel {
 
@@ -33,7 +34,7 @@ void draw_page(App& app, const Pages& pages) {
         case Tab::Third: {
             draw(pages.icon_bar, app);
             draw(pages.loaddata_side_panel, app);
-            ui::Panel central = ui::Panel::central();
+            ui::Panel central = ui::Panel::central_without_scrolling();
             draw(pages.load_data_central_panel, app);
             return;
         }
@@ -118,7 +119,7 @@ FrameEffects update(App& app, bool close_requested, const Pages& pages) {
     const FrameDialogs dialogs{
         .exit_confirmation = exit_confirmation_window,
         .connection_warning = connection_warning_window,
-        .update_notice = {},
+        .update_notice = show_update_window,
         .freeze_warning = freeze_warning_window,
     };
     const FrameEffects effects = frame_update_model(app, input, dialogs);

@@ -176,7 +176,7 @@ void main_side_panel(App& app) {
 void main_page(App& app) {
     icon_bar(app);
     main_side_panel(app);
-    ui::Panel central = ui::Panel::central();
+    ui::Panel central = ui::Panel::central_without_scrolling();
     main_central_panel(app);
 }
 
@@ -186,7 +186,7 @@ void band_monitoring_page(App& app) {
         // The Band Monitoring controls fill this panel once they exist.
         ui::Panel panel = ui::Panel::left(settings_panel_id(app.tab), kSettingsPanelWidth);
     }
-    ui::Panel central = ui::Panel::central();
+    ui::Panel central = ui::Panel::central_without_scrolling();
     band_monitoring_central_panel(app);
 }
 
@@ -196,11 +196,6 @@ void loaddata_side_panel(App& app) {
     }
     // The file controls of the Load Data page fill this panel once they exist.
     ui::Panel panel = ui::Panel::left(settings_panel_id(app.tab), kSettingsPanelWidth);
-}
-
-void about_page(App& /*app*/) {
-    // The About page's contents join this panel once they exist.
-    ui::Panel central = ui::Panel::central();
 }
 
 }  // namespace tarmel

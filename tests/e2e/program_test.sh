@@ -7,23 +7,43 @@
 # Starts its own X server (Xvfb), so it needs no display. Needs Xvfb and xdotool.
 #   program_test.sh <tarmel-harness> <instrument-sim> <send-close>
 set -euo pipefail
+. "$(dirname "$0")/e2e_lib.sh"
 
 harness=$1
 sim=$2
 send_close=$3
 work=$(mktemp -d)
-. "$(dirname "$0")/e2e_lib.sh"
+sim_pid=
+app_pid=
+xvfb_pid=
+
+cleanup() {
+  local status=$?
+  stop_processes "$app_pid" "$sim_pid" "$xvfb_pid"
+  if [ "$status" -ne 0 ]; then
+    for f in "$work"/VESK_Logging_*.log "$work/program.out"; do
+      [ -f "$f" ] && { echo "---- $f"; tail -n 40 "$f"; }
+    done
+    [ -f "$work/items.txt" ] && { echo "---- items"; head -n 2 "$work/items.txt"; }
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+log_has() {
+  grep -qE "$1" "$work"/VESK_Logging_*.log 2>/dev/null
+}
 
 items_have() {
   grep -qF -- "$1" "$work/items.txt" 2>/dev/null
 }
 
-start_x_server
-make_home
+start_xvfb "$work"
 
+make_home "$work"
 # The program looks for the instrument at a link that does not exist yet: it starts without one.
 port_link=$work/instrument
-start_program "$harness" "$port_link"
+launch_program "$work" "$harness" "$port_link"
 # Title, minimum size and icon as the window manager sees them (xprop, where it is installed).
 if command -v xprop >/dev/null; then
   wait_for 10 "the minimum size 1200 x 700" bash -c \
@@ -86,13 +106,7 @@ wait_for 10 "the title-bar functions while it asks" items_have "$(printf 'title_
 sleep 0.3
 kill -0 "$app_pid" || fail "the close button closed the window"
 click_button() {
-  local x y
-  read -r x y < <(awk -F'\t' -v label="$1" '$1 == "item" && $2 == "button" && $3 == label {
-    printf "%d %d\n", ($4 + $6) / 2, ($5 + $7) / 2; exit }' "$work/items.txt")
-  [ -n "${x:-}" ] || fail "no button $1"
-  xdotool mousemove --window "$window" "$x" "$y"
-  sleep 0.2
-  xdotool click --window "$window" 1
+  click_item "$work/items.txt" "$window" button "$1"
 }
 click_button Cancel
 wait_for 10 "the question to go" bash -c \

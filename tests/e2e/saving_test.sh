@@ -7,22 +7,41 @@
 # Starts its own X server (Xvfb), so it needs no display. Needs Xvfb and xdotool.
 #   saving_test.sh <tarmel-harness> <instrument-sim>
 set -euo pipefail
+. "$(dirname "$0")/e2e_lib.sh"
 
 harness=$1
 sim=$2
 work=$(mktemp -d)
-. "$(dirname "$0")/e2e_lib.sh"
+sim_pid=
+app_pid=
+xvfb_pid=
 
-start_x_server
-make_home
+cleanup() {
+  local status=$?
+  stop_processes "$app_pid" "$sim_pid" "$xvfb_pid"
+  if [ "$status" -ne 0 ]; then
+    for f in "$work"/VESK_Logging_*.log "$work/program.out"; do
+      [ -f "$f" ] && { echo "---- $f"; tail -n 40 "$f"; }
+    done
+    ls -l "$work/home/Documents" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+log_has() {
+  grep -qE "$1" "$work"/VESK_Logging_*.log 2>/dev/null
+}
+
+start_xvfb "$work"
+make_home "$work"
 documents=$home/Documents
 
 "$sim" --echo --time-scale 0 >"$work/sim.out" 2>"$work/sim.err" </dev/null &
 sim_pid=$!
 wait_for 10 "the simulator's port" test -s "$work/sim.out"
-port=$(head -n 1 "$work/sim.out")
+launch_program "$work" "$harness" "$(head -n 1 "$work/sim.out")"
 
-start_program "$harness" "$port"
 # The instrument is there from the start: connected, the program enables its buttons.
 wait_for 30 "the connection" bash -c \
   "grep -qsP '^item\tbutton\t▶ Single\t.*\t1\$' '$work/items.txt'"
@@ -35,7 +54,7 @@ item_centre() {
 }
 # Scrolls the settings panel until the item is in view, then clicks it (at `dx` from its right
 # edge when given, else at its centre).
-click_item() {
+scroll_and_click() {
   local label=$1 dx=${2:-} x y right tries=0
   local height
   height=$(xdotool getwindowgeometry "$window" | awk -F'[ x]+' '/Geometry:/ {print $4}')
@@ -91,9 +110,9 @@ for row in 2 3 5 6 7 8; do
 done
 
 # ---- A periodic capture of three spectra ----------------------------------------------------
-click_item "More saving options"
+scroll_and_click "More saving options"
 sleep 0.5
-click_item "Periodic"
+scroll_and_click "Periodic"
 sleep 0.5
 # The number of measurements: Ctrl+click into the value field, then type the count. A busy
 # machine may draw the field's edit mode late; then the count is typed again.

@@ -24,10 +24,15 @@ namespace tarmel::testing {
 class FakeDesktop final : public platform::DesktopServices {
   public:
     std::optional<std::filesystem::path> file_to_pick;
+    std::optional<std::filesystem::path> folder_to_pick;
+    int folders_asked = 0;
     std::optional<std::filesystem::path> pick_file() override { return file_to_pick; }
-    std::optional<std::filesystem::path> pick_folder() override { return std::nullopt; }
+    std::optional<std::filesystem::path> pick_folder() override {
+        ++folders_asked;
+        return folder_to_pick;
+    }
     void open_url(std::string_view) override {}
-    void open_mail(std::string_view) override {}
+    std::expected<void, std::string> open_mail(std::string_view) override { return {}; }
 };
 
 // A folder this process cannot create files in, even when it runs as root: a read-only

@@ -582,6 +582,32 @@ TEST(UiPanels, BottomPanelAndScrollArea) {
         << "rows below the visible area cannot be hovered";
 }
 
+TEST(UiPanels, PanelAddedAfterTheCentralOneLiesOverIt) {
+    bool with_bottom = false;
+    int clicks = 0;
+    UiDriver ui([&] {
+        {
+            Panel central = Panel::central();
+            space(700);  // into the area the bottom panel takes
+            if (button("under"))
+                ++clicks;
+        }
+        if (with_bottom) {
+            Panel bottom = Panel::bottom("footer", 200);
+            label("over");
+        }
+    });
+    ui.run_frames(2);
+    ASSERT_TRUE(ui.click("under"));
+    EXPECT_EQ(clicks, 1);
+    // Created after the central panel's window, the bottom panel must still end up on top.
+    with_bottom = true;
+    ui.run_frames(2);
+    ASSERT_GE(ui.find("under")->min.y, 600.0f);
+    ASSERT_TRUE(ui.click("under"));
+    EXPECT_EQ(clicks, 1) << "the click lands on the panel that lies over the button";
+}
+
 TEST(UiWindows, AnchoredAtTheCentre) {
     UiDriver ui([&] {
         Window w("exit_confirmation", {.inner_margin = {35, 30},

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "../model/files_fixture.h"
 #include "model/app.h"
-#include "platform/desktop.h"
 #include "view_fixture.h"
 #include "views/main_panel.h"
 #include "views/pages.h"
@@ -23,19 +23,6 @@ using testing::FakeClock;
 using testing::make_test_app;
 using testing::UiDriver;
 
-class FolderPicker final : public platform::DesktopServices {
-  public:
-    std::optional<std::filesystem::path> answer;
-    int asked = 0;
-    std::optional<std::filesystem::path> pick_file() override { return std::nullopt; }
-    std::optional<std::filesystem::path> pick_folder() override {
-        ++asked;
-        return answer;
-    }
-    void open_url(std::string_view) override {}
-    void open_mail(std::string_view) override {}
-};
-
 class SaveOptionsPanel : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -43,7 +30,7 @@ class SaveOptionsPanel : public ::testing::Test {
         ui.run_frames(1);
     }
     App app = make_test_app();
-    std::shared_ptr<FolderPicker> picker = std::make_shared<FolderPicker>();
+    std::shared_ptr<testing::FakeDesktop> picker = std::make_shared<testing::FakeDesktop>();
     UiDriver ui{[this] {
         ui::Panel central = ui::Panel::central();
         save_location_rows(app);
@@ -57,10 +44,10 @@ TEST_F(SaveOptionsPanel, ChooseFolderTakesThePickedFolderAndACancelChangesNothin
     const auto before = app.save_options.folder;
     EXPECT_NE(ui.find(before.string()), nullptr);
     ASSERT_TRUE(ui.click("Choose Folder"));
-    EXPECT_EQ(picker->asked, 1);
+    EXPECT_EQ(picker->folders_asked, 1);
     EXPECT_EQ(app.save_options.folder, before);
 
-    picker->answer = "/data/runs";
+    picker->folder_to_pick = "/data/runs";
     ASSERT_TRUE(ui.click("Choose Folder"));
     EXPECT_EQ(app.save_options.folder, "/data/runs");
     ui.run_frames(1);
