@@ -370,6 +370,13 @@ TEST_F(SavingWithInstrument, SpaceInTheFileNameFieldTypesABlankAndMeasuresNothin
     ui.mouse_up();
     ui.press(ui::Key::Space);
     EXPECT_EQ(commands("*meas:dark"), 1u);
+
+    // So it does on a page without the field, even when the field had the keyboard on leaving.
+    ASSERT_TRUE(ui.click("file_name"));
+    ui.press(ui::Key::F4, {.ctrl = true});
+    ASSERT_EQ(app.tab, Tab::Fourth);
+    ui.press(ui::Key::Space);
+    EXPECT_EQ(commands("*meas:dark"), 2u);
 }
 
 }  // namespace
