@@ -29,7 +29,14 @@ struct PlotState {
 
 namespace tarmel::ui::detail {
 
-enum class LayoutKind { Horizontal, RightToLeft, TopDownCentered, BottomUpCentered, Grid };
+enum class LayoutKind {
+    Horizontal,
+    RightToLeft,
+    TopDownCentered,
+    BottomUpCentered,
+    Grid,
+    Vertical
+};
 
 struct LayoutFrame {
     LayoutKind kind = LayoutKind::Horizontal;

@@ -59,6 +59,12 @@ inline constexpr std::string_view kShortcutPrefix = "Keyboard shortcut: ";
 // ---- Pointer shapes --------------------------------------------------------------------------
 
 enum class Cursor { Default, Help, Busy, Progress, Hand, Text, NotAllowed };
+// The pointer moved since the previous frame.
+bool pointer_moving();
+
+// Items drawn now are enabled: no disabled scope around them.
+bool enabled_here();
+
 // Requests a pointer shape for this frame (the last request wins).
 void set_cursor(Cursor cursor);
 // The shape requested in the frame in progress (for the window shell and tests).
@@ -101,6 +107,8 @@ Response slider(std::string_view id, double& value, double min, double max,
 Response slider(std::string_view id, std::int32_t& value, std::int32_t min, std::int32_t max,
                 const SliderOptions& options = {});
 Response slider(std::string_view id, std::uint32_t& value, std::uint32_t min, std::uint32_t max,
+                const SliderOptions& options = {});
+Response slider(std::string_view id, std::uint64_t& value, std::uint64_t min, std::uint64_t max,
                 const SliderOptions& options = {});
 
 struct DragOptions {
@@ -148,6 +156,15 @@ Response combo_entry(std::string_view label, bool selected, bool enabled = true)
 // otherwise ImGui keeps the state the user chose (closed at first unless `default_open`).
 bool collapsing(std::string_view label, std::optional<bool> force_open = std::nullopt,
                 bool default_open = false);
+// The same, also telling whether its header was clicked in this frame: a forced section whose
+// header stands for a choice.
+struct SectionResponse {
+    bool open = false;
+    bool header_clicked = false;
+};
+SectionResponse collapsing_section(std::string_view label,
+                                   std::optional<bool> force_open = std::nullopt,
+                                   bool default_open = false);
 
 // ---- Text --------------------------------------------------------------------------------------
 
@@ -212,6 +229,8 @@ class IdScope {
 class Layout {
   public:
     static Layout horizontal(std::string_view id = "row");
+    // Top down, left-aligned: several items in one grid cell or row item.
+    static Layout vertical(std::string_view id = "column");
     static Layout right_to_left(std::string_view id = "rtl");  // first item at the right edge
     static Layout top_down_centered(std::string_view id = "col");
     static Layout bottom_up_centered(std::string_view id = "bottom");  // first item at the bottom

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "model/main_panel_saving.h"
 #include "platform/fatal.h"
 #include "ui/fonts.h"
 #include "ui/theme.h"
@@ -124,8 +125,14 @@ FrameEffects update(App& app, bool close_requested, const Pages& pages) {
     const FrameEffects effects = frame_update_model(app, input, dialogs);
     ui::set_cursor(effects.pointer == PointerShape::Progress ? ui::Cursor::Progress
                                                              : ui::Cursor::Default);
+    // The shortcuts above read the field's focus of the last frame; only a field drawn in this
+    // frame may claim it again, so a page without one never swallows Space.
+    app.text_input_focused = false;
     draw(pages.top_panel, app);
     draw_page(app, pages);
+    // The Main Panel serves these while its multi-spectra block is drawn; on any other frame
+    // (section closed, panel hidden, another page) a captured row must not be lost either.
+    service_multi_requests(app, frame_clock_seconds(app));
     return effects;
 }
 

@@ -3,11 +3,13 @@
 #include <array>
 
 #include "model/app.h"
+#include "model/main_panel_saving.h"
 #include "ui/images.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
 #include "views/main_panel.h"
 #include "views/panels.h"
+#include "views/save_options_panel.h"
 
 namespace tarmel {
 
@@ -95,7 +97,23 @@ void status_indicator(App& app) {
     if (app.waiting_for_device) {
         waiting_indicator();
     }
-    // The save and load result lines of the pages join here once the data-file controls exist.
+    const SaveOptions& o = app.save_options;
+    const double now = frame_clock_seconds(app);
+    switch (app.tab) {
+        case Tab::First: {
+            const SaveResult result = main_panel_save_result(app);
+            save_status_line(result.saved_at, result.failed, o.status_dismissed, now);
+            break;
+        }
+        case Tab::Second:
+            save_status_line(o.bm_saved_at, o.bm_failed, o.status_dismissed, now);
+            break;
+        case Tab::Third:
+            // The Load Data page's load result joins here with that page.
+            break;
+        case Tab::Fourth:
+            break;
+    }
 }
 
 void top_panel(App& app) {

@@ -51,3 +51,28 @@ click_item() {
   sleep 0.2
   xdotool click --window "$2" 1
 }
+
+# make_home <work dir>: a home of its own with a Documents folder and a configuration whose weekly
+# check is off, so the program does not reach out to the network. Sets home.
+make_home() {
+  home=$1/home
+  mkdir -p "$home/Documents" "$home/.local/share/VESK/tarmel"
+  printf '{"last_successful_check":"2026-01-01T00:00:00+00:00","ignore_updates":true}' \
+    >"$home/.local/share/VESK/tarmel/app.json"
+}
+
+# launch_program <work dir> <tarmel-harness> <port path>: the program in the work folder with the
+# home of make_home, logging at info level and listing what it draws in <work dir>/items.txt.
+# Sets app_pid, and window once the window is up.
+launch_program() {
+  (
+    cd "$1"
+    exec env HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
+      TARMEL_LOG=info TARMEL_TEST_PORT="$3" TARMEL_TEST_ITEMS="$1/items.txt" \
+      ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
+      "$2" </dev/null >"$1/program.out" 2>&1
+  ) &
+  app_pid=$!
+  wait_for 30 "the window" bash -c "xdotool search --name '^Tarmel\$' >/dev/null 2>&1"
+  window=$(xdotool search --name '^Tarmel$' | head -n 1)
+}

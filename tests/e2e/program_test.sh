@@ -40,26 +40,10 @@ items_have() {
 
 start_xvfb "$work"
 
-# A home of its own: a Documents folder, and a configuration whose weekly check is off, so the
-# program does not reach out to the network.
-home=$work/home
-mkdir -p "$home/Documents" "$home/.local/share/VESK/tarmel"
-printf '{"last_successful_check":"2026-01-01T00:00:00+00:00","ignore_updates":true}' \
-  >"$home/.local/share/VESK/tarmel/app.json"
-
+make_home "$work"
 # The program looks for the instrument at a link that does not exist yet: it starts without one.
 port_link=$work/instrument
-(
-  cd "$work"
-  exec env HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
-    TARMEL_LOG=info TARMEL_TEST_PORT="$port_link" TARMEL_TEST_ITEMS="$work/items.txt" \
-    ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
-    "$harness" </dev/null >"$work/program.out" 2>&1
-) &
-app_pid=$!
-
-wait_for 30 "the window" bash -c "xdotool search --name '^Tarmel\$' >/dev/null 2>&1"
-window=$(xdotool search --name '^Tarmel$' | head -n 1)
+launch_program "$work" "$harness" "$port_link"
 # Title, minimum size and icon as the window manager sees them (xprop, where it is installed).
 if command -v xprop >/dev/null; then
   wait_for 10 "the minimum size 1200 x 700" bash -c \
