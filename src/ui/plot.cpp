@@ -304,21 +304,30 @@ PlotUi make_plot_ui(PlotBounds bounds, bool hovered, ImVec2 area_min, ImVec2 are
     return ui;
 }
 
+// Draws one frame of a plot whose items the build function has added. Each part draws into the
+// window's draw list; the caller has already fixed the bounds (`t`).
 struct PlotDrawer {
+    PlotUi& ui;
+    const PlotOptions& options;
+    const ImRect& bb;
+    const ImRect& area;
+    const Transform& t;
+    ImDrawList* dl;
+    ImU32 text_col;
+
+    // Returns the name in the hover label ("" when none).
     static std::string draw(PlotUi& ui, PlotState& st, const PlotOptions& options, const ImRect& bb,
                             const ImRect& area, const Transform& t, bool hovered);
+
+    // Grid lines and tick labels; returns the width of the widest y tick label.
+    float grid_and_ticks() const;
+    void axis_labels() const;
+    void items() const;
+    std::string hover_label() const;
 };
 
-std::string PlotDrawer::draw(PlotUi& ui, PlotState& st, const PlotOptions& options,
-                             const ImRect& bb, const ImRect& area, const Transform& t,
-                             bool hovered) {
-    ImDrawList* dl = ImGui::GetWindowDrawList();
+float PlotDrawer::grid_and_ticks() const {
     const Visuals& v = visuals();
-    const ImU32 text_col = ImGui::GetColorU32(v.text.to_vec4());
-    dl->PushClipRect(bb.Min, bb.Max, true);
-    dl->AddRectFilled(area.Min, area.Max, ImGui::GetColorU32(v.extreme_bg.to_vec4()));
-
-    // Grid and ticks.
     const double x_step = nice_step(t.b.x_max - t.b.x_min, area.GetWidth(), 90.0f);
     const double y_step = nice_step(t.b.y_max - t.b.y_min, area.GetHeight(), 45.0f);
     const ImU32 grid_col =
@@ -345,7 +354,10 @@ std::string PlotDrawer::draw(PlotUi& ui, PlotState& st, const PlotOptions& optio
         const float ly = std::clamp(sy - size.y * 0.5f, bb.Min.y, bb.Max.y - size.y);
         dl->AddText(ImVec2(area.Min.x - 4 - size.x, ly), text_col, label.c_str());
     }
-    st.y_axis_width = widest;
+    return widest;
+}
+
+void PlotDrawer::axis_labels() const {
     if (!options.x_label.empty()) {
         const std::string label = map_glyphs(options.x_label);
         const ImVec2 size = ImGui::CalcTextSize(label.c_str());
@@ -359,9 +371,9 @@ std::string PlotDrawer::draw(PlotUi& ui, PlotState& st, const PlotOptions& optio
             ImVec2(bb.Min.x + ImGui::GetTextLineHeight() * 0.5f, (area.Min.y + area.Max.y) * 0.5f),
             text_col, label);
     }
+}
 
-    // Items, clipped to the data area.
-    dl->PushClipRect(area.Min, area.Max, true);
+void PlotDrawer::items() const {
     static thread_local std::vector<ImVec2> scratch;
     for (const Polygon& p : ui.polygons_) {
         scratch.clear();
@@ -411,58 +423,71 @@ std::string PlotDrawer::draw(PlotUi& ui, PlotState& st, const PlotOptions& optio
         dl->AddText(f, f->FontSize, ImVec2(c.x - size.x * 0.5f, c.y - size.y * 0.5f),
                     tx.color ? item_color(*tx.color) : text_col, text.c_str());
     }
+}
 
-    // Hover label: the name of the nearest named item.
-    std::string hovered_name;
-    if (hovered) {
-        const ImVec2 m = ImGui::GetIO().MousePos;
-        float best = 20.0f;  // pixels
-        const std::string* name = nullptr;
-        for (const Line& l : ui.lines_) {
-            if (l.name.empty())
+// The name of the nearest named item within reach of the pointer, drawn beside it.
+std::string PlotDrawer::hover_label() const {
+    const ImVec2 m = ImGui::GetIO().MousePos;
+    float best = 20.0f;  // pixels
+    const std::string* name = nullptr;
+    for (const Line& l : ui.lines_) {
+        if (l.name.empty())
+            continue;
+        bool have = false;
+        ImVec2 prev;
+        for (const PlotPoint& p : l.points) {
+            if (!finite(p.x) || !finite(p.y)) {
+                have = false;
                 continue;
-            bool have = false;
-            ImVec2 prev;
-            for (const PlotPoint& p : l.points) {
-                if (!finite(p.x) || !finite(p.y)) {
-                    have = false;
-                    continue;
-                }
-                const ImVec2 s = t.to_screen(p);
-                // Most segments lie far from the pointer; skip them before any square root.
-                const ImVec2 a = have ? prev : s;
-                const bool far = std::min(a.x, s.x) > m.x + best ||
-                                 std::max(a.x, s.x) < m.x - best ||
-                                 std::min(a.y, s.y) > m.y + best || std::max(a.y, s.y) < m.y - best;
-                if (!far) {
-                    const float d = distance_to_segment(m, a, s);
-                    if (d < best)
-                        best = d, name = &l.name;
-                }
-                prev = s;
-                have = true;
             }
-        }
-        for (const auto& r : ui.rules_) {
-            if (r.name.empty() || !finite(r.value))
-                continue;
-            const float d =
-                r.vertical ? std::abs(m.x - t.to_x(r.value)) : std::abs(m.y - t.to_y(r.value));
-            if (d < best)
-                best = d, name = &r.name;
-        }
-        if (name != nullptr) {
-            hovered_name = *name;
-            const std::string shown = map_glyphs(*name);
-            dl->AddText(ImVec2(m.x + 12, m.y + 10), text_col, shown.c_str());
+            const ImVec2 s = t.to_screen(p);
+            // Most segments lie far from the pointer; skip them before any square root.
+            const ImVec2 a = have ? prev : s;
+            const bool far = std::min(a.x, s.x) > m.x + best || std::max(a.x, s.x) < m.x - best ||
+                             std::min(a.y, s.y) > m.y + best || std::max(a.y, s.y) < m.y - best;
+            if (!far) {
+                const float d = distance_to_segment(m, a, s);
+                if (d < best)
+                    best = d, name = &l.name;
+            }
+            prev = s;
+            have = true;
         }
     }
-    if (st.boxing) {
-        const ImVec2 m = ImGui::GetIO().MousePos;
-        dl->AddRect(st.box_start, m, text_col);
+    for (const auto& r : ui.rules_) {
+        if (r.name.empty() || !finite(r.value))
+            continue;
+        const float d =
+            r.vertical ? std::abs(m.x - t.to_x(r.value)) : std::abs(m.y - t.to_y(r.value));
+        if (d < best)
+            best = d, name = &r.name;
     }
-    dl->PopClipRect();
-    dl->PopClipRect();
+    if (name == nullptr)
+        return {};
+    const std::string shown = map_glyphs(*name);
+    dl->AddText(ImVec2(m.x + 12, m.y + 10), text_col, shown.c_str());
+    return *name;
+}
+
+std::string PlotDrawer::draw(PlotUi& ui, PlotState& st, const PlotOptions& options,
+                             const ImRect& bb, const ImRect& area, const Transform& t,
+                             bool hovered) {
+    const Visuals& v = visuals();
+    const PlotDrawer d{
+        ui, options, bb, area, t, ImGui::GetWindowDrawList(), ImGui::GetColorU32(v.text.to_vec4())};
+    d.dl->PushClipRect(bb.Min, bb.Max, true);
+    d.dl->AddRectFilled(area.Min, area.Max, ImGui::GetColorU32(v.extreme_bg.to_vec4()));
+    st.y_axis_width = d.grid_and_ticks();
+    d.axis_labels();
+
+    // Items, clipped to the data area.
+    d.dl->PushClipRect(area.Min, area.Max, true);
+    d.items();
+    const std::string hovered_name = hovered ? d.hover_label() : std::string();
+    if (st.boxing)
+        d.dl->AddRect(st.box_start, ImGui::GetIO().MousePos, d.text_col);
+    d.dl->PopClipRect();
+    d.dl->PopClipRect();
     return hovered_name;
 }
 
