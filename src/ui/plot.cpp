@@ -146,13 +146,19 @@ PlotBounds auto_bounds(const std::vector<Line>& lines, const std::vector<Polygon
     return b.valid() ? b : kDefaultBounds;
 }
 
+// Draws the line's unbroken runs of finite points, each segment on its own: dense data turns back
+// on itself within a pixel, where joined segments would lose their width. With `reduce`, a run
+// with more points than the area has pixel columns is reduced to its columns first.
 void draw_polyline_segments(ImDrawList* dl, const Transform& t,
                             const std::vector<PlotPoint>& points, ImU32 col, float width,
-                            std::vector<ImVec2>& scratch) {
+                            bool reduce, std::vector<ImVec2>& scratch) {
     scratch.clear();
     auto flush = [&] {
-        if (scratch.size() >= 2)
-            dl->AddPolyline(scratch.data(), static_cast<int>(scratch.size()), col, 0, width);
+        std::size_t n = scratch.size();
+        if (reduce && static_cast<float>(n) > t.max.x - t.min.x)
+            n = reduce_to_columns(scratch, t.min.x, t.max.x);
+        for (std::size_t i = 1; i < n; ++i)
+            dl->AddPolyline(&scratch[i - 1], 2, col, 0, width);
         scratch.clear();
     };
     for (const PlotPoint& p : points) {
@@ -271,19 +277,19 @@ void PlotUi::zoom(double factor_x, double factor_y, PlotPoint center) {
 }
 
 void PlotUi::line(Line line) {
-    lines_.push_back(std::move(line));
+    items_.lines.push_back(std::move(line));
 }
 void PlotUi::hline(std::string name, double y, Color color, float width) {
-    rules_.push_back({std::move(name), y, color, width, false});
+    items_.rules.push_back({std::move(name), y, color, width, false});
 }
 void PlotUi::vline(std::string name, double x, Color color, float width) {
-    rules_.push_back({std::move(name), x, color, width, true});
+    items_.rules.push_back({std::move(name), x, color, width, true});
 }
 void PlotUi::polygon(Polygon polygon) {
-    polygons_.push_back(std::move(polygon));
+    items_.polygons.push_back(std::move(polygon));
 }
 void PlotUi::text(PlotPoint at, std::string text, float size, std::optional<Color> color) {
-    texts_.push_back({at, std::move(text), size, color});
+    items_.texts.push_back({at, std::move(text), size, color});
 }
 
 std::optional<PlotPoint> PlotUi::pointer() const {
@@ -375,7 +381,7 @@ void PlotDrawer::axis_labels() const {
 
 void PlotDrawer::items() const {
     static thread_local std::vector<ImVec2> scratch;
-    for (const Polygon& p : ui.polygons_) {
+    for (const Polygon& p : ui.items_.polygons) {
         scratch.clear();
         for (const PlotPoint& c : p.corners)
             if (finite(c.x) && finite(c.y))
@@ -388,7 +394,7 @@ void PlotDrawer::items() const {
             dl->AddPolyline(scratch.data(), static_cast<int>(scratch.size()), item_color(p.stroke),
                             ImDrawFlags_Closed, p.stroke_width);
     }
-    for (const Line& l : ui.lines_) {
+    for (const Line& l : ui.items_.lines) {
         if (l.fill_to && finite(*l.fill_to)) {
             Color fill = l.color;
             fill.a = static_cast<std::uint8_t>(fill.a * 0.25f);
@@ -399,10 +405,11 @@ void PlotDrawer::items() const {
         if (l.style == LineStyle::Dotted) {
             draw_dotted(dl, t, l.points, item_color(l.color), l.width, l.dot_spacing, area);
         } else {
-            draw_polyline_segments(dl, t, l.points, item_color(l.color), l.width, scratch);
+            draw_polyline_segments(dl, t, l.points, item_color(l.color), l.width, line_reduction(),
+                                   scratch);
         }
     }
-    for (const auto& r : ui.rules_) {
+    for (const auto& r : ui.items_.rules) {
         if (!finite(r.value))
             continue;
         if (r.vertical) {
@@ -413,7 +420,7 @@ void PlotDrawer::items() const {
             dl->AddLine(ImVec2(area.Min.x, y), ImVec2(area.Max.x, y), item_color(r.color), r.width);
         }
     }
-    for (const auto& tx : ui.texts_) {
+    for (const auto& tx : ui.items_.texts) {
         if (!finite(tx.at.x) || !finite(tx.at.y))
             continue;
         ImFont* f = font(tx.size);
@@ -430,7 +437,7 @@ std::string PlotDrawer::hover_label() const {
     const ImVec2 m = ImGui::GetIO().MousePos;
     float best = 20.0f;  // pixels
     const std::string* name = nullptr;
-    for (const Line& l : ui.lines_) {
+    for (const Line& l : ui.items_.lines) {
         if (l.name.empty())
             continue;
         bool have = false;
@@ -454,7 +461,7 @@ std::string PlotDrawer::hover_label() const {
             have = true;
         }
     }
-    for (const auto& r : ui.rules_) {
+    for (const auto& r : ui.items_.rules) {
         if (r.name.empty() || !finite(r.value))
             continue;
         const float d =
@@ -598,12 +605,13 @@ PlotResponse plot(std::string_view id, const PlotOptions& options,
         shown = *st.view;
     } else {
         std::vector<PlotPoint> text_points;
-        for (const auto& tx : ui.texts_)
+        for (const auto& tx : ui.items_.texts)
             text_points.push_back(tx.at);
         std::vector<double> xs, ys;
-        for (const auto& r : ui.rules_)
+        for (const auto& r : ui.items_.rules)
             (r.vertical ? xs : ys).push_back(r.value);
-        shown = auto_bounds(ui.lines_, ui.polygons_, text_points, xs, ys, options.margin_fraction);
+        shown = auto_bounds(ui.items_.lines, ui.items_.polygons, text_points, xs, ys,
+                            options.margin_fraction);
     }
     if (!shown.valid())
         shown = kDefaultBounds;
@@ -615,6 +623,9 @@ PlotResponse plot(std::string_view id, const PlotOptions& options,
         hovered_name = PlotDrawer::draw(ui, st, options, bb, area, t, hovered);
     }
     detail::record("plot", id, bb.Min, bb.Max, enabled, std::nullopt, hovered);
+    detail::State& after = detail::state();
+    if (after.log_enabled && !after.items.empty())
+        after.items.back().plot = std::make_shared<const PlotItems>(std::move(ui.items_));
     return {bb.Min, bb.Max, area.Min, area.Max, hovered, shown, hovered_name};
 }
 
@@ -623,6 +634,44 @@ void reset_plot_view(std::string_view id) {
     const auto it = s.plots.find(ImGui::GetID(id.data(), id.data() + id.size()));
     if (it != s.plots.end() && it->second)
         it->second->view.reset();
+}
+
+void set_line_reduction(bool enabled) {
+    detail::state().plot_line_reduction = enabled;
+}
+
+bool line_reduction() {
+    return detail::state().plot_line_reduction;
+}
+
+std::size_t reduce_to_columns(std::span<ImVec2> points, float left, float right) {
+    // Points a few columns beyond the area share one column: their strokes cannot reach into it.
+    const float first = std::floor(left) - 4, last = std::floor(right) + 4;
+    auto column = [&](float x) { return std::clamp(std::floor(x), first, last); };
+    const std::size_t n = points.size();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n;) {
+        const float c = column(points[i].x);
+        std::size_t j = i + 1, low = i, high = i;
+        for (; j < n && column(points[j].x) == c; ++j) {
+            if (points[j].y < points[low].y)
+                low = j;
+            if (points[j].y > points[high].y)
+                high = j;
+        }
+        // The path through these, in their order, covers the column from its lowest to its
+        // highest point and leaves it where the full path does.
+        const std::size_t order[4] = {i, std::min(low, high), std::max(low, high), j - 1};
+        ImVec2 values[4];
+        for (int k = 0; k < 4; ++k)
+            values[k] = points[order[k]];
+        for (int k = 0; k < 4; ++k) {
+            if (k == 0 || order[k] != order[k - 1])
+                points[kept++] = values[k];
+        }
+        i = j;
+    }
+    return kept;
 }
 
 std::string exponent_tick(double value) {

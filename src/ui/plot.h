@@ -15,6 +15,11 @@
 // where navigation left it, and before any navigation (or after a double-click reset) the bounds
 // include all items plus a margin. Items are drawn clipped to the plot area, everything inside the
 // widget's rectangle. NaN and infinite values break lines and never reach the bounds.
+//
+// A solid line is drawn with at most four points per pixel column of the plot area (the first,
+// lowest, highest and last of the points that fall into the column), which covers exactly the
+// pixels the full line would, spikes of a single sample included; the hover label and the
+// automatic bounds use every point.
 
 #include "ui/color.h"
 
@@ -22,6 +27,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +88,31 @@ struct Polygon {
     float stroke_width = 1.0f;
 };
 
+// A horizontal or vertical line across the whole plot area.
+struct Rule {
+    std::string name{};
+    double value = 0;
+    Color color{};
+    float width = 1.0f;
+    bool vertical = false;
+};
+
+struct PlotText {
+    PlotPoint at{};
+    std::string text{};
+    float size = 13.0f;
+    std::optional<Color> color{};  // none: the theme's text colour
+};
+
+// What a build function added in one frame, each kind in the order it was added. While the item
+// log records, the plot's record carries them (`ItemRecord::plot`).
+struct PlotItems {
+    std::vector<Line> lines;
+    std::vector<Rule> rules;
+    std::vector<Polygon> polygons;
+    std::vector<PlotText> texts;
+};
+
 // What a build function sees of the plot in the frame being drawn.
 class PlotUi {
   public:
@@ -109,28 +140,12 @@ class PlotUi {
     friend PlotUi make_plot_ui(PlotBounds, bool, ImVec2, ImVec2, ImVec2);
     friend struct PlotResponse plot(std::string_view, const struct PlotOptions&,
                                     const std::function<void(PlotUi&)>&);
-    struct HLine {
-        std::string name{};
-        double value;
-        Color color{};
-        float width;
-        bool vertical;
-    };
-    struct Text {
-        PlotPoint at;
-        std::string text{};
-        float size;
-        std::optional<Color> color{};
-    };
     PlotBounds bounds_;
     bool explicit_bounds_ = false;
     bool zoomed_ = false;
     bool hovered_ = false;
     ImVec2 area_min_, area_max_, mouse_;
-    std::vector<Line> lines_;
-    std::vector<HLine> rules_;
-    std::vector<Polygon> polygons_;
-    std::vector<Text> texts_;
+    PlotItems items_;
 };
 
 struct PlotResponse {
@@ -150,5 +165,16 @@ std::string exponent_tick(double value);
 
 // Forgets the remembered view of plot `id` (automatic bounds again).
 void reset_plot_view(std::string_view id);
+
+// Whether solid lines are drawn reduced to their pixel columns (on by default). Only tests and
+// benchmarks switch it off, to compare with the full drawing. Per ImGui context.
+void set_line_reduction(bool enabled);
+bool line_reduction();
+
+// The reduction of one unbroken run of screen points, in place: of each stretch of consecutive
+// points in the same pixel column it keeps the first, lowest, highest and last in their order.
+// Points left of `left` count as one column, and so do points right of `right`. Returns the
+// number of points kept at the front of `points`.
+std::size_t reduce_to_columns(std::span<ImVec2> points, float left, float right);
 
 }  // namespace tarmel::ui
