@@ -52,6 +52,7 @@ struct LayoutFrame {
     int column = 0;
     bool row_open = false;
     float min_column_width = 0.0f;
+    float min_row_height = 0.0f;
 };
 
 struct State {

@@ -106,7 +106,7 @@ ImVec2 place(ImVec2 size) {
             break;
         case LayoutKind::Grid:
             if (!f.row_open || f.column >= f.columns) {
-                ImGui::TableNextRow();
+                ImGui::TableNextRow(ImGuiTableRowFlags_None, f.min_row_height);
                 f.row_open = true;
                 f.column = 0;
             }
@@ -908,6 +908,7 @@ Grid::Grid(std::string_view id, int columns, const GridOptions& options) {
     f.kind = detail::LayoutKind::Grid;
     f.columns = std::max(columns, 1);
     f.min_column_width = options.min_column_width;
+    f.min_row_height = options.min_row_height;
     state().layouts.push_back(f);
 }
 
@@ -916,8 +917,10 @@ void Grid::end_row() {
     if (!open_ || s.layouts.empty() || s.layouts.back().kind != detail::LayoutKind::Grid)
         return;
     detail::LayoutFrame& f = s.layouts.back();
-    if (!f.row_open)
-        ImGui::TableNextRow();  // an empty row still takes its line
+    if (!f.row_open) {
+        // An empty row still takes its line.
+        ImGui::TableNextRow(ImGuiTableRowFlags_None, f.min_row_height);
+    }
     f.row_open = false;
     f.column = 0;
 }
