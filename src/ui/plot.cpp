@@ -60,6 +60,67 @@ struct Transform {
     }
 };
 
+// Steps through the caller's two queues together, giving their pairs as points.
+struct QueuePairs {
+    std::deque<double>::const_iterator x, y;
+    PlotPoint operator*() const { return {*x, *y}; }
+    QueuePairs& operator++() {
+        ++x, ++y;
+        return *this;
+    }
+    QueuePairs& operator+=(std::ptrdiff_t n) {
+        x += n, y += n;
+        return *this;
+    }
+};
+
+// A line's points, from its own vector or from the caller's two queues.
+class PointReader {
+  public:
+    explicit PointReader(const Line& line)
+        : line_(line), queues_(line.series.x != nullptr && line.series.y != nullptr) {}
+
+    std::size_t size() const {
+        return queues_ ? std::min(line_.series.x->size(), line_.series.y->size())
+                       : line_.points.size();
+    }
+    // Calls f(first, n) with an iterator over the n points (`*it` a PlotPoint, `++it`, `it += k`),
+    // so that the loops over long lines are compiled for each kind of storage.
+    template <class F>
+    decltype(auto) visit(F&& f) const {
+        if (!queues_)
+            return f(line_.points.data(), line_.points.size());
+        return f(QueuePairs{line_.series.x->begin(), line_.series.y->begin()}, size());
+    }
+    // The first index whose x is not below `x`, for points whose x never decreases.
+    std::size_t lower_bound_x(double x) const {
+        if (!queues_) {
+            const auto it = std::lower_bound(line_.points.begin(), line_.points.end(), x,
+                                             [](const PlotPoint& p, double v) { return p.x < v; });
+            return static_cast<std::size_t>(it - line_.points.begin());
+        }
+        const auto begin = line_.series.x->begin();
+        const auto it = std::lower_bound(begin, begin + static_cast<std::ptrdiff_t>(size()), x);
+        return static_cast<std::size_t>(it - begin);
+    }
+    // All points in one vector (the rarely used dotted and filled drawings, the item log).
+    std::vector<PlotPoint> copy() const {
+        if (!queues_)
+            return line_.points;
+        return visit([](auto it, std::size_t n) {
+            std::vector<PlotPoint> out;
+            out.reserve(n);
+            for (std::size_t i = 0; i < n; ++i, ++it)
+                out.push_back(*it);
+            return out;
+        });
+    }
+
+  private:
+    const Line& line_;
+    bool queues_;
+};
+
 // A grid step of 1, 2 or 5 times a power of ten giving roughly `target` pixels between lines.
 double nice_step(double span, float pixels, float target) {
     if (!(span > 0) || !finite(span) || pixels <= 1)
@@ -108,9 +169,14 @@ PlotBounds auto_bounds(const std::vector<Line>& lines, const std::vector<Polygon
         }
     };
     for (const Line& l : lines) {
-        for (const PlotPoint& p : l.points)
-            take(p.x, p.y);
-        if (l.fill_to && finite(*l.fill_to) && !l.points.empty()) {
+        const PointReader points(l);
+        points.visit([&](auto it, std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i, ++it) {
+                const PlotPoint p = *it;
+                take(p.x, p.y);
+            }
+        });
+        if (l.fill_to && finite(*l.fill_to) && points.size() > 0) {
             y0 = std::min(y0, *l.fill_to);
             y1 = std::max(y1, *l.fill_to);
         }
@@ -146,29 +212,101 @@ PlotBounds auto_bounds(const std::vector<Line>& lines, const std::vector<Polygon
     return b.valid() ? b : kDefaultBounds;
 }
 
+// The column reduction, fed one point after the other: of each stretch of consecutive points in
+// one pixel column it keeps the first, lowest, highest and last, in their order and each once.
+// The path through these covers the column from its lowest to its highest point and leaves it
+// where the full path does.
+class ColumnReducer {
+  public:
+    // Point `index`, `p`, lies in `column`; `keep(p)` receives the kept points.
+    template <class Keep>
+    void add(std::size_t index, int column, const PlotPoint& p, Keep&& keep) {
+        if (open_ && column == column_) {
+            if (p.y < low_.p.y)
+                low_ = {index, p};
+            if (p.y > high_.p.y)
+                high_ = {index, p};
+            last_ = {index, p};
+            return;
+        }
+        flush(keep);
+        open_ = true;
+        column_ = column;
+        first_ = low_ = high_ = last_ = {index, p};
+    }
+    // Ends the stretch in progress (at the end, or where the line breaks).
+    template <class Keep>
+    void flush(Keep&& keep) {
+        if (!open_)
+            return;
+        open_ = false;
+        const bool low_first = low_.index < high_.index;
+        const Kept* order[4] = {&first_, low_first ? &low_ : &high_, low_first ? &high_ : &low_,
+                                &last_};
+        for (int k = 0; k < 4; ++k) {
+            if (k == 0 || order[k]->index != order[k - 1]->index)
+                keep(order[k]->p);
+        }
+    }
+
+  private:
+    struct Kept {
+        std::size_t index = 0;
+        PlotPoint p;
+    };
+    bool open_ = false;
+    int column_ = 0;
+    Kept first_, low_, high_, last_;
+};
+
+// Screen columns beyond the area's edges by more than this share one column: their strokes
+// cannot reach into it.
+constexpr float kColumnReach = 4;
+
 // Draws the line's unbroken runs of finite points, each segment on its own: dense data turns back
-// on itself within a pixel, where joined segments would lose their width. With `reduce`, a run
-// with more points than the area has pixel columns is reduced to its columns first.
-void draw_polyline_segments(ImDrawList* dl, const Transform& t,
-                            const std::vector<PlotPoint>& points, ImU32 col, float width,
-                            bool reduce, std::vector<ImVec2>& scratch) {
-    scratch.clear();
-    auto flush = [&] {
-        std::size_t n = scratch.size();
-        if (reduce && static_cast<float>(n) > t.max.x - t.min.x)
-            n = reduce_to_columns(scratch, t.min.x, t.max.x);
-        for (std::size_t i = 1; i < n; ++i)
+// on itself within a pixel, where joined segments would lose their width. With `reduce`, a line
+// with more points than the area has pixel columns is reduced to its columns. Returns whether
+// every point is finite and x never decreases (a series over time).
+bool draw_polyline_segments(ImDrawList* dl, const Transform& t, const PointReader& points,
+                            ImU32 col, float width, bool reduce, std::vector<ImVec2>& scratch) {
+    const float columns = t.max.x - t.min.x;
+    reduce = reduce && static_cast<float>(points.size()) > columns;
+    // Screen x counted from the first shared column, so that truncation is the floor.
+    const double first = std::floor(t.min.x) - kColumnReach;
+    const double last = std::floor(t.max.x) + kColumnReach - first;
+    const double scale = static_cast<double>(columns) / (t.b.x_max - t.b.x_min);
+    const double offset = t.min.x - t.b.x_min * scale - first;
+    ColumnReducer reducer;
+    auto keep = [&](const PlotPoint& p) { scratch.push_back(t.to_screen(p)); };
+    auto end_run = [&] {
+        reducer.flush(keep);
+        for (std::size_t i = 1; i < scratch.size(); ++i)
             dl->AddPolyline(&scratch[i - 1], 2, col, 0, width);
         scratch.clear();
     };
-    for (const PlotPoint& p : points) {
-        if (!finite(p.x) || !finite(p.y)) {
-            flush();
-            continue;
+    scratch.clear();
+    const bool ascending = points.visit([&](auto it, std::size_t n) {
+        bool rising = true;
+        double prev_x = -std::numeric_limits<double>::infinity();
+        for (std::size_t i = 0; i < n; ++i, ++it) {
+            const PlotPoint p = *it;
+            if (!finite(p.x) || !finite(p.y)) {
+                end_run();
+                rising = false;
+                continue;
+            }
+            rising = rising && prev_x <= p.x;
+            prev_x = p.x;
+            if (reduce)
+                reducer.add(i, static_cast<int>(std::clamp(p.x * scale + offset, 0.0, last)), p,
+                            keep);
+            else
+                keep(p);
         }
-        scratch.push_back(t.to_screen(p));
-    }
-    flush();
+        return rising;
+    });
+    end_run();
+    return ascending;
 }
 
 void draw_dotted(ImDrawList* dl, const Transform& t, const std::vector<PlotPoint>& points,
@@ -328,8 +466,9 @@ struct PlotDrawer {
     // Grid lines and tick labels; returns the width of the widest y tick label.
     float grid_and_ticks() const;
     void axis_labels() const;
-    void items() const;
-    std::string hover_label() const;
+    // Returns, per line, whether its x never decreases (see draw_polyline_segments).
+    std::vector<char> items() const;
+    std::string hover_label(const std::vector<char>& ascending) const;
 };
 
 float PlotDrawer::grid_and_ticks() const {
@@ -379,8 +518,9 @@ void PlotDrawer::axis_labels() const {
     }
 }
 
-void PlotDrawer::items() const {
+std::vector<char> PlotDrawer::items() const {
     static thread_local std::vector<ImVec2> scratch;
+    std::vector<char> ascending(ui.items_.lines.size(), 0);
     for (const Polygon& p : ui.items_.polygons) {
         scratch.clear();
         for (const PlotPoint& c : p.corners)
@@ -394,19 +534,21 @@ void PlotDrawer::items() const {
             dl->AddPolyline(scratch.data(), static_cast<int>(scratch.size()), item_color(p.stroke),
                             ImDrawFlags_Closed, p.stroke_width);
     }
-    for (const Line& l : ui.items_.lines) {
+    for (std::size_t i = 0; i < ui.items_.lines.size(); ++i) {
+        const Line& l = ui.items_.lines[i];
         if (l.fill_to && finite(*l.fill_to)) {
             Color fill = l.color;
             fill.a = static_cast<std::uint8_t>(fill.a * 0.25f);
-            draw_fill(dl, t, l.points, *l.fill_to, item_color(fill));
+            draw_fill(dl, t, PointReader(l).copy(), *l.fill_to, item_color(fill));
         }
         if (l.width <= 0)
             continue;
         if (l.style == LineStyle::Dotted) {
-            draw_dotted(dl, t, l.points, item_color(l.color), l.width, l.dot_spacing, area);
+            draw_dotted(dl, t, PointReader(l).copy(), item_color(l.color), l.width, l.dot_spacing,
+                        area);
         } else {
-            draw_polyline_segments(dl, t, l.points, item_color(l.color), l.width, line_reduction(),
-                                   scratch);
+            ascending[i] = draw_polyline_segments(dl, t, PointReader(l), item_color(l.color),
+                                                  l.width, line_reduction(), scratch);
         }
     }
     for (const auto& r : ui.items_.rules) {
@@ -430,36 +572,60 @@ void PlotDrawer::items() const {
         dl->AddText(f, f->FontSize, ImVec2(c.x - size.x * 0.5f, c.y - size.y * 0.5f),
                     tx.color ? item_color(*tx.color) : text_col, text.c_str());
     }
+    return ascending;
 }
 
 // The name of the nearest named item within reach of the pointer, drawn beside it.
-std::string PlotDrawer::hover_label() const {
+std::string PlotDrawer::hover_label(const std::vector<char>& ascending) const {
     const ImVec2 m = ImGui::GetIO().MousePos;
     float best = 20.0f;  // pixels
     const std::string* name = nullptr;
-    for (const Line& l : ui.items_.lines) {
+    // Most segments lie far from the pointer: they are ruled out in plot coordinates, before
+    // any of their points is placed on the screen.
+    PlotPoint reach_min, reach_max;
+    auto set_reach = [&] {
+        const PlotPoint a = t.to_plot(ImVec2(m.x - best, m.y + best));
+        const PlotPoint b = t.to_plot(ImVec2(m.x + best, m.y - best));
+        reach_min = {std::min(a.x, b.x), std::min(a.y, b.y)};
+        reach_max = {std::max(a.x, b.x), std::max(a.y, b.y)};
+    };
+    set_reach();
+    for (std::size_t i = 0; i < ui.items_.lines.size(); ++i) {
+        const Line& l = ui.items_.lines[i];
         if (l.name.empty())
             continue;
-        bool have = false;
-        ImVec2 prev;
-        for (const PlotPoint& p : l.points) {
-            if (!finite(p.x) || !finite(p.y)) {
-                have = false;
-                continue;
-            }
-            const ImVec2 s = t.to_screen(p);
-            // Most segments lie far from the pointer; skip them before any square root.
-            const ImVec2 a = have ? prev : s;
-            const bool far = std::min(a.x, s.x) > m.x + best || std::max(a.x, s.x) < m.x - best ||
-                             std::min(a.y, s.y) > m.y + best || std::max(a.y, s.y) < m.y - best;
-            if (!far) {
-                const float d = distance_to_segment(m, a, s);
-                if (d < best)
-                    best = d, name = &l.name;
-            }
-            prev = s;
-            have = true;
+        const PointReader points(l);
+        std::size_t from = 0;
+        if (ascending[i]) {
+            // A series over time: only the stretch within reach of the pointer can be near.
+            from = points.lower_bound_x(reach_min.x);
+            if (from > 0)
+                --from;
         }
+        const bool rising = ascending[i];
+        points.visit([&](auto it, std::size_t n) {
+            it += static_cast<std::ptrdiff_t>(from);
+            std::optional<PlotPoint> prev;
+            for (std::size_t k = from; k < n; ++k, ++it) {
+                const PlotPoint p = *it;
+                if (rising && prev && prev->x > reach_max.x)
+                    break;
+                if (!finite(p.x) || !finite(p.y)) {
+                    prev.reset();
+                    continue;
+                }
+                const PlotPoint a = prev ? *prev : p;
+                prev = p;
+                if (std::max(a.x, p.x) < reach_min.x || std::min(a.x, p.x) > reach_max.x ||
+                    std::max(a.y, p.y) < reach_min.y || std::min(a.y, p.y) > reach_max.y)
+                    continue;
+                const float d = distance_to_segment(m, t.to_screen(a), t.to_screen(p));
+                if (d < best) {
+                    best = d, name = &l.name;
+                    set_reach();
+                }
+            }
+        });
     }
     for (const auto& r : ui.items_.rules) {
         if (r.name.empty() || !finite(r.value))
@@ -489,8 +655,8 @@ std::string PlotDrawer::draw(PlotUi& ui, PlotState& st, const PlotOptions& optio
 
     // Items, clipped to the data area.
     d.dl->PushClipRect(area.Min, area.Max, true);
-    d.items();
-    const std::string hovered_name = hovered ? d.hover_label() : std::string();
+    const std::vector<char> ascending = d.items();
+    const std::string hovered_name = hovered ? d.hover_label(ascending) : std::string();
     if (st.boxing)
         d.dl->AddRect(st.box_start, ImGui::GetIO().MousePos, d.text_col);
     d.dl->PopClipRect();
@@ -624,8 +790,16 @@ PlotResponse plot(std::string_view id, const PlotOptions& options,
     }
     detail::record("plot", id, bb.Min, bb.Max, enabled, std::nullopt, hovered);
     detail::State& after = detail::state();
-    if (after.log_enabled && !after.items.empty())
+    if (after.log_enabled && !after.items.empty()) {
+        // The caller's queues may change after this frame: the log keeps their points.
+        for (Line& l : ui.items_.lines) {
+            if (l.series.x != nullptr && l.series.y != nullptr) {
+                l.points = PointReader(l).copy();
+                l.series = {};
+            }
+        }
         after.items.back().plot = std::make_shared<const PlotItems>(std::move(ui.items_));
+    }
     return {bb.Min, bb.Max, area.Min, area.Max, hovered, shown, hovered_name};
 }
 
@@ -645,32 +819,18 @@ bool line_reduction() {
 }
 
 std::size_t reduce_to_columns(std::span<ImVec2> points, float left, float right) {
-    // Points a few columns beyond the area share one column: their strokes cannot reach into it.
-    const float first = std::floor(left) - 4, last = std::floor(right) + 4;
-    auto column = [&](float x) { return std::clamp(std::floor(x), first, last); };
-    const std::size_t n = points.size();
+    const float first = std::floor(left) - kColumnReach, last = std::floor(right) + kColumnReach;
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < n;) {
-        const float c = column(points[i].x);
-        std::size_t j = i + 1, low = i, high = i;
-        for (; j < n && column(points[j].x) == c; ++j) {
-            if (points[j].y < points[low].y)
-                low = j;
-            if (points[j].y > points[high].y)
-                high = j;
-        }
-        // The path through these, in their order, covers the column from its lowest to its
-        // highest point and leaves it where the full path does.
-        const std::size_t order[4] = {i, std::min(low, high), std::max(low, high), j - 1};
-        ImVec2 values[4];
-        for (int k = 0; k < 4; ++k)
-            values[k] = points[order[k]];
-        for (int k = 0; k < 4; ++k) {
-            if (k == 0 || order[k] != order[k - 1])
-                points[kept++] = values[k];
-        }
-        i = j;
+    // In place: a kept point never moves behind one still to be read.
+    auto keep = [&](const PlotPoint& p) {
+        points[kept++] = ImVec2(static_cast<float>(p.x), static_cast<float>(p.y));
+    };
+    ColumnReducer reducer;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const float x = std::clamp(points[i].x, first, last);
+        reducer.add(i, static_cast<int>(x - first), PlotPoint{points[i].x, points[i].y}, keep);
     }
+    reducer.flush(keep);
     return kept;
 }
 

@@ -25,6 +25,7 @@
 
 #include <imgui.h>
 
+#include <deque>
 #include <functional>
 #include <optional>
 #include <span>
@@ -70,6 +71,14 @@ struct PlotOptions {
 
 enum class LineStyle { Solid, Dotted };
 
+// Points that the caller keeps as two queues of x and y values, paired from the front up to the
+// shorter queue. The widget reads them where they lie, while `plot` runs, instead of a copy in
+// every frame (a long history of samples); the item log gets them as `Line::points`.
+struct QueueSeries {
+    const std::deque<double>* x = nullptr;
+    const std::deque<double>* y = nullptr;
+};
+
 struct Line {
     std::string name{};  // shown by the hover label; empty: never named
     Color color{};
@@ -78,6 +87,7 @@ struct Line {
     float dot_spacing = 10.0f;        // pixels between dots of a dotted line
     std::optional<double> fill_to{};  // shade between the line and this level
     std::vector<PlotPoint> points{};
+    QueueSeries series{};  // when both queues are given: the points, instead of `points`
 };
 
 struct Polygon {

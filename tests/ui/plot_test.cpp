@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <deque>
 #include <limits>
 
 namespace tarmel::ui {
@@ -639,6 +640,61 @@ TEST(UiLineReduction, ALongLineDrawnReducedInksWhatTheFullLineInks) {
         lo.x + static_cast<float>((spike_x - b.x_min) / (b.x_max - b.x_min)) * (hi.x - lo.x),
         hi.y - static_cast<float>((63500 - b.y_min) / (b.y_max - b.y_min)) * (hi.y - lo.y));
     EXPECT_EQ(draw(true, at).hovered, "Avg Value - Range 1");
+}
+
+// A line read from the caller's queues (a band's times and values) is the line of those pairs:
+// the same bounds, the same drawing, the same hover label, and the item log holds its points.
+TEST(UiPlotItems, ALineFromTwoQueuesIsTheLineOfTheirPairs) {
+    const std::deque<double> x = {0, 1, 2, 3, 4, 5};
+    const std::deque<double> y = {10, 30, 20, kNaN, 40, 0, 99};  // one more: left out
+    std::vector<PlotPoint> pairs;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        pairs.push_back({x[i], y[i]});
+    struct Drawn {
+        PlotResponse response;
+        std::vector<ImDrawVert> vertices;
+        std::shared_ptr<const PlotItems> items;
+    };
+    auto draw = [&](bool queues) {
+        Drawn d;
+        UiDriver ui([&] {
+            Panel panel = Panel::central();
+            ImDrawList* dl = ImGui::GetWindowDrawList();
+            const int first = dl->VtxBuffer.Size;
+            Line line{.name = "Avg Value - Range 1", .color = rgb(239, 121, 138), .width = 2};
+            if (queues)
+                line.series = {&x, &y};
+            else
+                line.points = pairs;
+            d.response = plot("plot", {}, [&](PlotUi& p) { p.line(line); });
+            d.vertices.assign(dl->VtxBuffer.Data + first, dl->VtxBuffer.Data + dl->VtxBuffer.Size);
+        });
+        ui.run_frames(2);
+        // Near the first point, (0, 10).
+        const PlotBounds b = d.response.bounds;
+        const ImVec2 lo = d.response.area_min, hi = d.response.area_max;
+        ui.move_mouse(
+            {lo.x + static_cast<float>((0 - b.x_min) / (b.x_max - b.x_min)) * (hi.x - lo.x) + 2,
+             hi.y - static_cast<float>((10 - b.y_min) / (b.y_max - b.y_min)) * (hi.y - lo.y)});
+        d.items = ui.find("plot")->plot;
+        return d;
+    };
+    const Drawn from_points = draw(false), from_queues = draw(true);
+    EXPECT_EQ(from_queues.response.bounds, from_points.response.bounds);
+    EXPECT_NEAR(from_queues.response.bounds.y_max, 40 + 2, 1e-6);
+    EXPECT_EQ(from_queues.response.hovered_item, "Avg Value - Range 1");
+    EXPECT_EQ(from_points.response.hovered_item, "Avg Value - Range 1");
+    ASSERT_EQ(from_queues.vertices.size(), from_points.vertices.size());
+    for (std::size_t i = 0; i < from_points.vertices.size(); ++i) {
+        EXPECT_EQ(from_queues.vertices[i].pos.x, from_points.vertices[i].pos.x) << i;
+        EXPECT_EQ(from_queues.vertices[i].pos.y, from_points.vertices[i].pos.y) << i;
+    }
+    ASSERT_EQ(from_queues.items->lines.size(), 1u);
+    const std::vector<PlotPoint>& logged = from_queues.items->lines[0].points;
+    ASSERT_EQ(logged.size(), 6u);
+    EXPECT_EQ(logged[4], (PlotPoint{4, 40}));
+    EXPECT_TRUE(std::isnan(logged[3].y));
+    EXPECT_EQ(from_queues.items->lines[0].series.x, nullptr);
 }
 
 TEST(UiPlotItems, TheItemLogCarriesWhatTheBuildFunctionAdded) {
