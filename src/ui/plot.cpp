@@ -2,6 +2,7 @@
 
 #include "ui/detail.h"
 #include "ui/fonts.h"
+#include "ui/plot_lines.h"
 #include "ui/theme.h"
 
 #include <imgui_internal.h>
@@ -15,12 +16,13 @@ namespace tarmel::ui {
 
 namespace {
 
-constexpr PlotBounds kDefaultBounds{0, 1, 0, 1};
-constexpr float kFarAway = 1e5f;  // screen coordinates are clamped to this distance around the area
+using plot_detail::Extent;
+using plot_detail::finite;
+using plot_detail::PointReader;
+using plot_detail::TracedLine;
+using plot_detail::Transform;
 
-bool finite(double v) {
-    return std::isfinite(v);
-}
+constexpr PlotBounds kDefaultBounds{0, 1, 0, 1};
 
 // An item's colour as drawn in this frame: faded with the rest of a disabled plot.
 ImU32 item_color(Color c) {
@@ -39,87 +41,6 @@ PlotBounds zoomed(const PlotBounds& b, double fx, double fy, PlotPoint c) {
     }
     return out.valid() ? out : b;
 }
-
-struct Transform {
-    PlotBounds b;
-    ImVec2 min, max;
-    float to_x(double x) const {
-        const double t = (x - b.x_min) / (b.x_max - b.x_min);
-        return static_cast<float>(std::clamp(min.x + t * (max.x - min.x), double{min.x - kFarAway},
-                                             double{max.x + kFarAway}));
-    }
-    float to_y(double y) const {
-        const double t = (y - b.y_min) / (b.y_max - b.y_min);
-        return static_cast<float>(std::clamp(max.y - t * (max.y - min.y), double{min.y - kFarAway},
-                                             double{max.y + kFarAway}));
-    }
-    ImVec2 to_screen(PlotPoint p) const { return {to_x(p.x), to_y(p.y)}; }
-    PlotPoint to_plot(ImVec2 s) const {
-        return {b.x_min + (s.x - min.x) / static_cast<double>(max.x - min.x) * (b.x_max - b.x_min),
-                b.y_min + (max.y - s.y) / static_cast<double>(max.y - min.y) * (b.y_max - b.y_min)};
-    }
-};
-
-// Steps through the caller's two queues together, giving their pairs as points.
-struct QueuePairs {
-    std::deque<double>::const_iterator x, y;
-    PlotPoint operator*() const { return {*x, *y}; }
-    QueuePairs& operator++() {
-        ++x, ++y;
-        return *this;
-    }
-    QueuePairs& operator+=(std::ptrdiff_t n) {
-        x += n, y += n;
-        return *this;
-    }
-};
-
-// A line's points, from its own vector or from the caller's two queues.
-class PointReader {
-  public:
-    explicit PointReader(const Line& line)
-        : line_(line), queues_(line.series.x != nullptr && line.series.y != nullptr) {}
-
-    std::size_t size() const {
-        return queues_ ? std::min(line_.series.x->size(), line_.series.y->size())
-                       : line_.points.size();
-    }
-    // Calls f(first, n) with an iterator over the n points (`*it` a PlotPoint, `++it`, `it += k`),
-    // so that the loops over long lines are compiled for each kind of storage.
-    template <class F>
-    decltype(auto) visit(F&& f) const {
-        if (!queues_)
-            return f(line_.points.data(), line_.points.size());
-        return f(QueuePairs{line_.series.x->begin(), line_.series.y->begin()}, size());
-    }
-    // The first index whose x is not below `x`, for points whose x never decreases.
-    std::size_t lower_bound_x(double x) const {
-        if (!queues_) {
-            const auto it = std::lower_bound(line_.points.begin(), line_.points.end(), x,
-                                             [](const PlotPoint& p, double v) { return p.x < v; });
-            return static_cast<std::size_t>(it - line_.points.begin());
-        }
-        const auto begin = line_.series.x->begin();
-        const auto it = std::lower_bound(begin, begin + static_cast<std::ptrdiff_t>(size()), x);
-        return static_cast<std::size_t>(it - begin);
-    }
-    // All points in one vector (the rarely used dotted and filled drawings, the item log).
-    std::vector<PlotPoint> copy() const {
-        if (!queues_)
-            return line_.points;
-        return visit([](auto it, std::size_t n) {
-            std::vector<PlotPoint> out;
-            out.reserve(n);
-            for (std::size_t i = 0; i < n; ++i, ++it)
-                out.push_back(*it);
-            return out;
-        });
-    }
-
-  private:
-    const Line& line_;
-    bool queues_;
-};
 
 // A grid step of 1, 2 or 5 times a power of ten giving roughly `target` pixels between lines.
 double nice_step(double span, float pixels, float target) {
@@ -154,49 +75,37 @@ std::vector<double> ticks(double lo, double hi, double step) {
     return out;
 }
 
-// Bounds that include every finite item coordinate, widened by `margin` of the span per side.
-PlotBounds auto_bounds(const std::vector<Line>& lines, const std::vector<Polygon>& polygons,
-                       const std::vector<PlotPoint>& extra_points, const std::vector<double>& xs,
-                       const std::vector<double>& ys, float margin) {
-    constexpr double inf = std::numeric_limits<double>::infinity();
-    double x0 = inf, x1 = -inf, y0 = inf, y1 = -inf;
-    auto take = [&](double x, double y) {
-        if (finite(x) && finite(y)) {
-            x0 = std::min(x0, x);
-            x1 = std::max(x1, x);
-            y0 = std::min(y0, y);
-            y1 = std::max(y1, y);
-        }
-    };
-    for (const Line& l : lines) {
-        const PointReader points(l);
-        points.visit([&](auto it, std::size_t n) {
-            for (std::size_t i = 0; i < n; ++i, ++it) {
-                const PlotPoint p = *it;
-                take(p.x, p.y);
-            }
-        });
-        if (l.fill_to && finite(*l.fill_to) && points.size() > 0) {
-            y0 = std::min(y0, *l.fill_to);
-            y1 = std::max(y1, *l.fill_to);
+// Bounds around every finite item coordinate (the lines' extents given), widened by `margin` of
+// the span per side.
+PlotBounds auto_bounds(const PlotItems& items, const std::vector<Extent>& line_extents,
+                       float margin) {
+    Extent e;
+    for (std::size_t i = 0; i < items.lines.size(); ++i) {
+        const Line& l = items.lines[i];
+        e.take(line_extents[i]);
+        if (l.fill_to && finite(*l.fill_to) && PointReader(l).size() > 0) {
+            e.y0 = std::min(e.y0, *l.fill_to);
+            e.y1 = std::max(e.y1, *l.fill_to);
         }
     }
-    for (const Polygon& p : polygons)
+    for (const Polygon& p : items.polygons)
         for (const PlotPoint& c : p.corners)
-            take(c.x, c.y);
-    for (const PlotPoint& p : extra_points)
-        take(p.x, p.y);
-    for (double x : xs)
-        if (finite(x))
-            x0 = std::min(x0, x), x1 = std::max(x1, x);
-    for (double y : ys)
-        if (finite(y))
-            y0 = std::min(y0, y), y1 = std::max(y1, y);
+            e.take(c.x, c.y);
+    for (const PlotText& t : items.texts)
+        e.take(t.at.x, t.at.y);
+    for (const Rule& r : items.rules) {
+        if (!finite(r.value))
+            continue;
+        if (r.vertical)
+            e.x0 = std::min(e.x0, r.value), e.x1 = std::max(e.x1, r.value);
+        else
+            e.y0 = std::min(e.y0, r.value), e.y1 = std::max(e.y1, r.value);
+    }
     PlotBounds b = kDefaultBounds;
-    if (x0 <= x1)
-        b.x_min = x0, b.x_max = x1;
-    if (y0 <= y1)
-        b.y_min = y0, b.y_max = y1;
+    if (e.x0 <= e.x1)
+        b.x_min = e.x0, b.x_max = e.x1;
+    if (e.y0 <= e.y1)
+        b.y_min = e.y0, b.y_max = e.y1;
     auto widen = [margin](double& lo, double& hi) {
         if (hi - lo <= 0) {
             const double half = lo == 0 ? 0.5 : std::abs(lo) * 0.5;
@@ -210,103 +119,6 @@ PlotBounds auto_bounds(const std::vector<Line>& lines, const std::vector<Polygon
     widen(b.x_min, b.x_max);
     widen(b.y_min, b.y_max);
     return b.valid() ? b : kDefaultBounds;
-}
-
-// The column reduction, fed one point after the other: of each stretch of consecutive points in
-// one pixel column it keeps the first, lowest, highest and last, in their order and each once.
-// The path through these covers the column from its lowest to its highest point and leaves it
-// where the full path does.
-class ColumnReducer {
-  public:
-    // Point `index`, `p`, lies in `column`; `keep(p)` receives the kept points.
-    template <class Keep>
-    void add(std::size_t index, int column, const PlotPoint& p, Keep&& keep) {
-        if (open_ && column == column_) {
-            if (p.y < low_.p.y)
-                low_ = {index, p};
-            if (p.y > high_.p.y)
-                high_ = {index, p};
-            last_ = {index, p};
-            return;
-        }
-        flush(keep);
-        open_ = true;
-        column_ = column;
-        first_ = low_ = high_ = last_ = {index, p};
-    }
-    // Ends the stretch in progress (at the end, or where the line breaks).
-    template <class Keep>
-    void flush(Keep&& keep) {
-        if (!open_)
-            return;
-        open_ = false;
-        const bool low_first = low_.index < high_.index;
-        const Kept* order[4] = {&first_, low_first ? &low_ : &high_, low_first ? &high_ : &low_,
-                                &last_};
-        for (int k = 0; k < 4; ++k) {
-            if (k == 0 || order[k]->index != order[k - 1]->index)
-                keep(order[k]->p);
-        }
-    }
-
-  private:
-    struct Kept {
-        std::size_t index = 0;
-        PlotPoint p;
-    };
-    bool open_ = false;
-    int column_ = 0;
-    Kept first_, low_, high_, last_;
-};
-
-// Screen columns beyond the area's edges by more than this share one column: their strokes
-// cannot reach into it.
-constexpr float kColumnReach = 4;
-
-// Draws the line's unbroken runs of finite points, each segment on its own: dense data turns back
-// on itself within a pixel, where joined segments would lose their width. With `reduce`, a line
-// with more points than the area has pixel columns is reduced to its columns. Returns whether
-// every point is finite and x never decreases (a series over time).
-bool draw_polyline_segments(ImDrawList* dl, const Transform& t, const PointReader& points,
-                            ImU32 col, float width, bool reduce, std::vector<ImVec2>& scratch) {
-    const float columns = t.max.x - t.min.x;
-    reduce = reduce && static_cast<float>(points.size()) > columns;
-    // Screen x counted from the first shared column, so that truncation is the floor.
-    const double first = std::floor(t.min.x) - kColumnReach;
-    const double last = std::floor(t.max.x) + kColumnReach - first;
-    const double scale = static_cast<double>(columns) / (t.b.x_max - t.b.x_min);
-    const double offset = t.min.x - t.b.x_min * scale - first;
-    ColumnReducer reducer;
-    auto keep = [&](const PlotPoint& p) { scratch.push_back(t.to_screen(p)); };
-    auto end_run = [&] {
-        reducer.flush(keep);
-        for (std::size_t i = 1; i < scratch.size(); ++i)
-            dl->AddPolyline(&scratch[i - 1], 2, col, 0, width);
-        scratch.clear();
-    };
-    scratch.clear();
-    const bool ascending = points.visit([&](auto it, std::size_t n) {
-        bool rising = true;
-        double prev_x = -std::numeric_limits<double>::infinity();
-        for (std::size_t i = 0; i < n; ++i, ++it) {
-            const PlotPoint p = *it;
-            if (!finite(p.x) || !finite(p.y)) {
-                end_run();
-                rising = false;
-                continue;
-            }
-            rising = rising && prev_x <= p.x;
-            prev_x = p.x;
-            if (reduce)
-                reducer.add(i, static_cast<int>(std::clamp(p.x * scale + offset, 0.0, last)), p,
-                            keep);
-            else
-                keep(p);
-        }
-        return rising;
-    });
-    end_run();
-    return ascending;
 }
 
 void draw_dotted(ImDrawList* dl, const Transform& t, const std::vector<PlotPoint>& points,
@@ -452,6 +264,7 @@ PlotUi make_plot_ui(PlotBounds bounds, bool hovered, ImVec2 area_min, ImVec2 are
 // window's draw list; the caller has already fixed the bounds (`t`).
 struct PlotDrawer {
     PlotUi& ui;
+    const std::vector<TracedLine>& traced;  // per line; the solid ones traced for `t`
     const PlotOptions& options;
     const ImRect& bb;
     const ImRect& area;
@@ -460,15 +273,15 @@ struct PlotDrawer {
     ImU32 text_col;
 
     // Returns the name in the hover label ("" when none).
-    static std::string draw(PlotUi& ui, PlotState& st, const PlotOptions& options, const ImRect& bb,
-                            const ImRect& area, const Transform& t, bool hovered);
+    static std::string draw(PlotUi& ui, const std::vector<TracedLine>& traced, PlotState& st,
+                            const PlotOptions& options, const ImRect& bb, const ImRect& area,
+                            const Transform& t, bool hovered);
 
     // Grid lines and tick labels; returns the width of the widest y tick label.
     float grid_and_ticks() const;
     void axis_labels() const;
-    // Returns, per line, whether its x never decreases (see draw_polyline_segments).
-    std::vector<char> items() const;
-    std::string hover_label(const std::vector<char>& ascending) const;
+    void items() const;
+    std::string hover_label() const;
 };
 
 float PlotDrawer::grid_and_ticks() const {
@@ -518,9 +331,8 @@ void PlotDrawer::axis_labels() const {
     }
 }
 
-std::vector<char> PlotDrawer::items() const {
+void PlotDrawer::items() const {
     static thread_local std::vector<ImVec2> scratch;
-    std::vector<char> ascending(ui.items_.lines.size(), 0);
     for (const Polygon& p : ui.items_.polygons) {
         scratch.clear();
         for (const PlotPoint& c : p.corners)
@@ -547,8 +359,7 @@ std::vector<char> PlotDrawer::items() const {
             draw_dotted(dl, t, PointReader(l).copy(), item_color(l.color), l.width, l.dot_spacing,
                         area);
         } else {
-            ascending[i] = draw_polyline_segments(dl, t, PointReader(l), item_color(l.color),
-                                                  l.width, line_reduction(), scratch);
+            plot_detail::draw_path(dl, traced[i].path, item_color(l.color), l.width);
         }
     }
     for (const auto& r : ui.items_.rules) {
@@ -572,11 +383,10 @@ std::vector<char> PlotDrawer::items() const {
         dl->AddText(f, f->FontSize, ImVec2(c.x - size.x * 0.5f, c.y - size.y * 0.5f),
                     tx.color ? item_color(*tx.color) : text_col, text.c_str());
     }
-    return ascending;
 }
 
 // The name of the nearest named item within reach of the pointer, drawn beside it.
-std::string PlotDrawer::hover_label(const std::vector<char>& ascending) const {
+std::string PlotDrawer::hover_label() const {
     const ImVec2 m = ImGui::GetIO().MousePos;
     float best = 20.0f;  // pixels
     const std::string* name = nullptr;
@@ -596,13 +406,13 @@ std::string PlotDrawer::hover_label(const std::vector<char>& ascending) const {
             continue;
         const PointReader points(l);
         std::size_t from = 0;
-        if (ascending[i]) {
+        const bool rising = traced[i].ascending;
+        if (rising) {
             // A series over time: only the stretch within reach of the pointer can be near.
             from = points.lower_bound_x(reach_min.x);
             if (from > 0)
                 --from;
         }
-        const bool rising = ascending[i];
         points.visit([&](auto it, std::size_t n) {
             it += static_cast<std::ptrdiff_t>(from);
             std::optional<PlotPoint> prev;
@@ -642,12 +452,18 @@ std::string PlotDrawer::hover_label(const std::vector<char>& ascending) const {
     return *name;
 }
 
-std::string PlotDrawer::draw(PlotUi& ui, PlotState& st, const PlotOptions& options,
-                             const ImRect& bb, const ImRect& area, const Transform& t,
-                             bool hovered) {
+std::string PlotDrawer::draw(PlotUi& ui, const std::vector<TracedLine>& traced, PlotState& st,
+                             const PlotOptions& options, const ImRect& bb, const ImRect& area,
+                             const Transform& t, bool hovered) {
     const Visuals& v = visuals();
-    const PlotDrawer d{
-        ui, options, bb, area, t, ImGui::GetWindowDrawList(), ImGui::GetColorU32(v.text.to_vec4())};
+    const PlotDrawer d{ui,
+                       traced,
+                       options,
+                       bb,
+                       area,
+                       t,
+                       ImGui::GetWindowDrawList(),
+                       ImGui::GetColorU32(v.text.to_vec4())};
     d.dl->PushClipRect(bb.Min, bb.Max, true);
     d.dl->AddRectFilled(area.Min, area.Max, ImGui::GetColorU32(v.extreme_bg.to_vec4()));
     st.y_axis_width = d.grid_and_ticks();
@@ -655,8 +471,8 @@ std::string PlotDrawer::draw(PlotUi& ui, PlotState& st, const PlotOptions& optio
 
     // Items, clipped to the data area.
     d.dl->PushClipRect(area.Min, area.Max, true);
-    const std::vector<char> ascending = d.items();
-    const std::string hovered_name = hovered ? d.hover_label(ascending) : std::string();
+    d.items();
+    const std::string hovered_name = hovered ? d.hover_label() : std::string();
     if (st.boxing)
         d.dl->AddRect(st.box_start, ImGui::GetIO().MousePos, d.text_col);
     d.dl->PopClipRect();
@@ -763,6 +579,20 @@ PlotResponse plot(std::string_view id, const PlotOptions& options,
     if (build)
         build(ui);
 
+    // Solid lines are read once for both their extent and their screen path. Automatic bounds
+    // are not known before the extents are: the lines are traced for the bounds of the last
+    // frame, which usually still hold, and traced again when they do not.
+    const std::vector<Line>& lines = ui.items_.lines;
+    std::vector<TracedLine> traced(lines.size());
+    std::optional<PlotBounds> traced_for;
+    auto trace = [&](const PlotBounds& b) {
+        const Transform t{b, area.Min, area.Max};
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].width > 0 && lines[i].style == LineStyle::Solid)
+                traced[i] = plot_detail::trace_line(PointReader(lines[i]), t, line_reduction());
+        }
+        traced_for = b;
+    };
     PlotBounds shown;
     if (ui.explicit_bounds_ || ui.zoomed_) {
         shown = ui.bounds_;
@@ -770,14 +600,13 @@ PlotResponse plot(std::string_view id, const PlotOptions& options,
     } else if (st.view) {
         shown = *st.view;
     } else {
-        std::vector<PlotPoint> text_points;
-        for (const auto& tx : ui.items_.texts)
-            text_points.push_back(tx.at);
-        std::vector<double> xs, ys;
-        for (const auto& r : ui.items_.rules)
-            (r.vertical ? xs : ys).push_back(r.value);
-        shown = auto_bounds(ui.items_.lines, ui.items_.polygons, text_points, xs, ys,
-                            options.margin_fraction);
+        if (area_ok)
+            trace(st.last.valid() ? st.last : kDefaultBounds);
+        std::vector<Extent> extents(lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            extents[i] = traced[i].traced ? traced[i].extent
+                                          : plot_detail::point_extent(PointReader(lines[i]));
+        shown = auto_bounds(ui.items_, extents, options.margin_fraction);
     }
     if (!shown.valid())
         shown = kDefaultBounds;
@@ -785,8 +614,10 @@ PlotResponse plot(std::string_view id, const PlotOptions& options,
 
     std::string hovered_name;
     if (area_ok) {
+        if (traced_for != shown)
+            trace(shown);
         const Transform t{shown, area.Min, area.Max};
-        hovered_name = PlotDrawer::draw(ui, st, options, bb, area, t, hovered);
+        hovered_name = PlotDrawer::draw(ui, traced, st, options, bb, area, t, hovered);
     }
     detail::record("plot", id, bb.Min, bb.Max, enabled, std::nullopt, hovered);
     detail::State& after = detail::state();
@@ -816,22 +647,6 @@ void set_line_reduction(bool enabled) {
 
 bool line_reduction() {
     return detail::state().plot_line_reduction;
-}
-
-std::size_t reduce_to_columns(std::span<ImVec2> points, float left, float right) {
-    const float first = std::floor(left) - kColumnReach, last = std::floor(right) + kColumnReach;
-    std::size_t kept = 0;
-    // In place: a kept point never moves behind one still to be read.
-    auto keep = [&](const PlotPoint& p) {
-        points[kept++] = ImVec2(static_cast<float>(p.x), static_cast<float>(p.y));
-    };
-    ColumnReducer reducer;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const float x = std::clamp(points[i].x, first, last);
-        reducer.add(i, static_cast<int>(x - first), PlotPoint{points[i].x, points[i].y}, keep);
-    }
-    reducer.flush(keep);
-    return kept;
 }
 
 std::string exponent_tick(double value) {

@@ -1,5 +1,7 @@
 #include "ui/plot.h"
 
+#include "ui/plot_lines.h"
+
 #include "ui/keys.h"
 #include "ui/widgets.h"
 #include "ui_driver.h"
@@ -374,6 +376,58 @@ TEST(UiExponentTicks, ShortestMantissaAndPlainExponent) {
     };
     for (const auto& [value, text] : cases)
         EXPECT_EQ(exponent_tick(value), text) << value;
+}
+
+// The segments of a path are written in batches; they must come out exactly as ImGui's own
+// AddPolyline draws each of them.
+TEST(UiPlotDrawing, BatchedSegmentsAreThoseOfImGuisPolyline) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<ImVec2> path = {{10, 10},      {200, 40},      {200, 40},      {200.5f, 300},
+                                      {nan, nan},    {50, 50},       {50.0001f, 50}, {900, 10},
+                                      {900, 610.5f}, {30.25f, 5.75f}};
+    for (const float width : {1.0f, 2.0f, 3.0f, 1.5f}) {
+        SCOPED_TRACE(width);
+        struct Block {
+            std::vector<ImDrawVert> vertices;
+            std::vector<int> indices;  // relative to the block's first vertex
+        };
+        Block own, imgui;
+        UiDriver ui([&] {
+            Panel panel = Panel::central();
+            ImDrawList* dl = ImGui::GetWindowDrawList();
+            auto capture = [&](Block& block, const std::function<void()>& draw) {
+                const int vtx = dl->VtxBuffer.Size, idx = dl->IdxBuffer.Size;
+                const unsigned int base = dl->_VtxCurrentIdx;
+                draw();
+                block.vertices.assign(dl->VtxBuffer.Data + vtx,
+                                      dl->VtxBuffer.Data + dl->VtxBuffer.Size);
+                block.indices.clear();
+                for (int i = idx; i < dl->IdxBuffer.Size; ++i)
+                    block.indices.push_back(static_cast<int>(dl->IdxBuffer[i]) -
+                                            static_cast<int>(base));
+            };
+            const ImU32 col = IM_COL32(201, 13, 77, 255);
+            capture(imgui, [&] {
+                for (std::size_t i = 1; i < path.size(); ++i)
+                    if (!std::isnan(path[i - 1].x) && !std::isnan(path[i].x))
+                        dl->AddPolyline(&path[i - 1], 2, col, 0, width);
+            });
+            capture(own, [&] { plot_detail::draw_path(dl, path, col, width); });
+        });
+        ui.run_frames(1);
+        ASSERT_EQ(own.vertices.size(), imgui.vertices.size());
+        if (width == 2.0f) {
+            ASSERT_EQ(own.vertices.size(), 7u * 4) << "the textured lines in use";
+        }
+        for (std::size_t i = 0; i < own.vertices.size(); ++i) {
+            EXPECT_EQ(own.vertices[i].pos.x, imgui.vertices[i].pos.x) << i;
+            EXPECT_EQ(own.vertices[i].pos.y, imgui.vertices[i].pos.y) << i;
+            EXPECT_EQ(own.vertices[i].uv.x, imgui.vertices[i].uv.x) << i;
+            EXPECT_EQ(own.vertices[i].uv.y, imgui.vertices[i].uv.y) << i;
+            EXPECT_EQ(own.vertices[i].col, imgui.vertices[i].col) << i;
+        }
+        EXPECT_EQ(own.indices, imgui.indices);
+    }
 }
 
 // ---- Lines reduced to their pixel columns -----------------------------------------------------
