@@ -430,6 +430,42 @@ TEST(UiPlotDrawing, BatchedSegmentsAreThoseOfImGuisPolyline) {
     }
 }
 
+// A line is read once for its extent and its path, with the bounds of the frame before; when
+// its points moved the automatic bounds, it is drawn again for the new ones.
+TEST(UiPlotDrawing, ALineThatMovesTheAutomaticBoundsIsDrawnForTheNewOnes) {
+    static constexpr Color kLine = rgb(201, 13, 77);
+    std::deque<double> x = {0, 10}, y = {5, 5};
+    PlotResponse response;
+    float left = 0, right = 0;
+    UiDriver ui([&] {
+        Panel panel = Panel::central();
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        const int first = dl->VtxBuffer.Size;
+        response = plot("plot", {}, [&](PlotUi& p) {
+            p.line({.color = kLine, .width = 2, .series = {&x, &y}});
+        });
+        left = FLT_MAX, right = -FLT_MAX;
+        for (int i = first; i < dl->VtxBuffer.Size; ++i) {
+            const ImDrawVert& v = dl->VtxBuffer[i];
+            if ((v.col & ~IM_COL32_A_MASK) == (kLine.to_u32() & ~IM_COL32_A_MASK))
+                left = std::min(left, v.pos.x), right = std::max(right, v.pos.x);
+        }
+    });
+    for (const double end : {10.0, 20.0, 15.0}) {
+        SCOPED_TRACE(end);
+        x.back() = end;
+        for (const int frame : {1, 2}) {
+            ui.run_frames(1);
+            const float w = response.area_max.x - response.area_min.x;
+            const double margin = end * 0.05;
+            EXPECT_NEAR(response.bounds.x_max, end + margin, 1e-6) << frame;
+            EXPECT_NEAR(left, response.area_min.x + margin / (end + 2 * margin) * w, 0.01) << frame;
+            EXPECT_NEAR(right, response.area_min.x + (end + margin) / (end + 2 * margin) * w, 0.01)
+                << frame;
+        }
+    }
+}
+
 // ---- Lines reduced to their pixel columns -----------------------------------------------------
 
 // A noisy line of `n` samples over x 0..n-1 with single-sample spikes up and down, as a band's
