@@ -12,11 +12,9 @@
 #include <cmath>
 #include <memory>
 
-#include "fake_clock.h"
+#include "headless_frame.h"
 #include "model/app.h"
 #include "ui/plot.h"
-#include "ui/widgets.h"
-#include "ui_driver.h"
 #include "views/page_frame.h"
 
 namespace {
@@ -24,22 +22,13 @@ namespace {
 using tarmel::App;
 
 App bench_app(bool three_bands) {
-    tarmel::Services services;
-    services.clock = std::make_shared<tarmel::testing::FakeClock>();
-    services.app_data_dir = "/tmp/tarmel-views-bench";
-    services.documents_dir = "/tmp/tarmel-views-bench-documents";
-    App app = App::create(std::move(services));
-    app.connected = true;
-    app.has_calibration = true;
-    app.show_connection_warning = false;
+    App app = tarmel::bench::connected_app(1.5, 5.3);
     app.tab = tarmel::Tab::Second;
-    tarmel::Spectrum w(tarmel::kPixelCount);
+    const tarmel::Spectrum& w = app.x_axes[tarmel::XAxisUnit::Micrometre].values;
     tarmel::Spectrum s(tarmel::kPixelCount);
-    for (std::size_t i = 0; i < w.size(); ++i) {
-        w[i] = 1.5 + 3.8 * static_cast<double>(i) / (tarmel::kPixelCount - 1);
+    for (std::size_t i = 0; i < s.size(); ++i) {
         s[i] = 30000 + 20000 * std::sin(static_cast<double>(i) * 0.01);
     }
-    app.x_axes = tarmel::build_x_axes(w, true);
     app.latest_spectrum = s;
 
     tarmel::BandMonitoring& bm = app.band_monitoring;
@@ -82,19 +71,13 @@ App bench_app(bool three_bands) {
 
 void run(benchmark::State& state, bool three_bands, bool reduce) {
     App app = bench_app(three_bands);
-    tarmel::testing::UiDriver ui([&] {
-        tarmel::top_panel(app);
-        tarmel::band_monitoring_page(app);
-    });
-    ImGui::SetCurrentContext(ui.context());
-    // The program runs without the test item log.
-    tarmel::ui::set_item_log_enabled(false);
-    tarmel::ui::set_line_reduction(reduce);
-    ui.move_mouse({900, 300});
-    ui.run_frames(3);
-    for (auto _ : state) {
-        ui.run_frames(1);
-    }
+    tarmel::bench::run_frames(
+        state,
+        [&] {
+            tarmel::top_panel(app);
+            tarmel::band_monitoring_page(app);
+        },
+        {900, 300}, [&] { tarmel::ui::set_line_reduction(reduce); });
     state.counters["samples"] = static_cast<double>(app.band_monitoring.times.size());
 }
 

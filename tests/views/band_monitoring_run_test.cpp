@@ -17,6 +17,7 @@
 #include "../model/device_fixture.h"
 #include "captured_log.h"
 #include "model/app.h"
+#include "plain_file.h"
 #include "ui_driver.h"
 #include "views/app_update.h"
 
@@ -28,33 +29,11 @@ using spdlog::level::info;
 using testing::CapturedLog;
 using testing::expected_spectrum;
 using testing::MeasuringInstrument;
+using testing::PlainFile;
+using testing::read_plain;
 using testing::TestServices;
 using testing::UiDriver;
 namespace fs = std::filesystem;
-
-struct PlainFile {
-    std::vector<std::string> header;
-    std::vector<std::vector<double>> rows;
-};
-
-PlainFile read_plain(const fs::path& path) {
-    PlainFile file;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with("#") && file.rows.empty()) {
-            file.header.push_back(line);
-            continue;
-        }
-        std::vector<double> values;
-        for (std::size_t start = 0; !line.empty() && start <= line.size();) {
-            const std::size_t tab = std::min(line.find('\t', start), line.size());
-            values.push_back(std::stod(line.substr(start, tab - start)));
-            start = tab + 1;
-        }
-        file.rows.push_back(std::move(values));
-    }
-    return file;
-}
 
 // The mean of the counts whose wavelength lies in [start, end], rounded to the nearest half as
 // the band file writes it.
