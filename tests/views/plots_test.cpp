@@ -41,7 +41,7 @@ TEST(Crosshair, LabelUsesTheUnitDecimalsAndSitsUpAndRight) {
 class MainPlot : public ::testing::Test {
   protected:
     App app = make_test_app();
-    MainPlotFrame frame;
+    PlotFrame frame;
     UiDriver ui{[this] {
         ui::Panel central = ui::Panel::central();
         central_body(
