@@ -26,6 +26,7 @@
 #include "model/traces.h"
 #include "ui/widgets.h"
 #include "ui_driver.h"
+#include "view_fixture.h"
 #include "views/app_update.h"
 #include "views/pages.h"
 #include "views/panels.h"
@@ -111,12 +112,7 @@ class LoadDataPage : public testing::FilesFixture {
     }
 
     const ui::Line* line(std::string_view name) const {
-        for (const ui::Line& l : plot.content.lines) {
-            if (l.name == name) {
-                return &l;
-            }
-        }
-        return nullptr;
+        return testing::find_line(plot.content, name);
     }
 
     std::optional<UiDriver> ui;
@@ -493,14 +489,7 @@ TEST(LoadDataWithInstrument, SavedOnTheMainPanelOpenedAndOverlaidOnTheLiveSpectr
     const Spectrum r = testing::expected_spectrum(1);
     const Spectrum saved = testing::expected_spectrum(2);
     const Spectrum live = testing::expected_spectrum(3);
-    auto line = [&](std::string_view name) -> const ui::Line* {
-        for (const ui::Line& l : plot.content.lines) {
-            if (l.name == name) {
-                return &l;
-            }
-        }
-        return nullptr;
-    };
+    auto line = [&](std::string_view name) { return testing::find_line(plot.content, name); };
     for (const char* mode : {"Transmission", "Absorbance"}) {
         SCOPED_TRACE(mode);
         ASSERT_TRUE(ui.click(mode));

@@ -69,20 +69,9 @@ class MainPlot : public ::testing::Test {
     }
 
     const ui::Line* line(std::string_view name) const {
-        for (const ui::Line& l : frame.content.lines) {
-            if (l.name == name) {
-                return &l;
-            }
-        }
-        return nullptr;
+        return testing::find_line(frame.content, name);
     }
-    std::vector<std::string> names() const {
-        std::vector<std::string> out;
-        for (const ui::Line& l : frame.content.lines) {
-            out.push_back(l.name);
-        }
-        return out;
-    }
+    std::vector<std::string> names() const { return testing::line_names(frame.content); }
 };
 
 TEST_F(MainPlot, RawModeDrawsBackgroundReferenceAndTracesInTheirLook) {
@@ -298,20 +287,9 @@ class LoadDataPlot : public ::testing::Test {
     }
 
     const ui::Line* line(std::string_view name) const {
-        for (const ui::Line& l : frame.content.lines) {
-            if (l.name == name) {
-                return &l;
-            }
-        }
-        return nullptr;
+        return testing::find_line(frame.content, name);
     }
-    std::vector<std::string> names() const {
-        std::vector<std::string> out;
-        for (const ui::Line& l : frame.content.lines) {
-            out.push_back(l.name);
-        }
-        return out;
-    }
+    std::vector<std::string> names() const { return testing::line_names(frame.content); }
     double y_at(std::string_view name, std::size_t i = 100) const {
         const ui::Line* l = line(name);
         EXPECT_NE(l, nullptr) << name;
