@@ -150,7 +150,11 @@ TEST_F(LoadDataPage, BeforeTheFirstImportOnlyTheFileGroupIsUsable) {
     EXPECT_EQ(ui->enabled("Capture Background"), false);
     EXPECT_EQ(ui->enabled("▶ Single"), false);
     EXPECT_EQ(ui->enabled("Import file"), true);
+    // A save on another page clears the shared dismissal flag; no load result is announced for it.
+    app().save_options.status_dismissed = false;
+    ui->run_frames(1);
     EXPECT_FALSE(shown("File loaded successfully!"));
+    EXPECT_FALSE(shown("bytes://images/tick.png"));
 
     // "⟳" already works: the empty record's 0 ms and 0 averages become the lower bounds.
     ASSERT_TRUE(ui->click("⟳"));
