@@ -1,6 +1,8 @@
-# Warnings that hold for our own code (not for the libraries we link).
+# Warnings that hold for our own code (not for the libraries we link). They stop the build only
+# with -DCMAKE_COMPILE_WARNING_AS_ERROR=ON, which scripts/test.sh and CI set: a packager's newer
+# or older compiler may warn where ours does not, and that must not break their build.
 function(tarmel_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # clang releases before 19 understate their concepts level, which hides std::expected in
     # libstdc++ 12 although every feature it needs is there (clang 16 and later).

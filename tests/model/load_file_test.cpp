@@ -269,7 +269,12 @@ TEST_F(ReadDataFile, ReadsLongRowsAcrossTheBuffer) {
     std::string wavelengths;
     std::vector<double> expected;
     for (int i = 0; i < 2048; ++i) {
-        wavelengths += (i ? "\t" : "") + std::to_string(1.5 + i * 0.0025);
+        // Appended piece by piece: g++ 12 at -O3 takes `"literal" + std::string` for an
+        // overlapping copy (-Wrestrict, a known false positive).
+        if (i != 0) {
+            wavelengths += '\t';
+        }
+        wavelengths += std::to_string(1.5 + i * 0.0025);
         expected.push_back(std::stod(std::to_string(1.5 + i * 0.0025)));
     }
     const fs::path path = dir_ / "long.csv";
