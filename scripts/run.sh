@@ -14,5 +14,4 @@ install_packages "${run_packages[@]}"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARMEL_TESTS=OFF \
   -DTARMEL_BENCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF "${cmake_args[@]}"
 cmake --build "$build" -j"$(nproc)" --target tarmel
-. "$root/scripts/documents-folder.sh"
 exec "$build/src/tarmel"

@@ -63,6 +63,5 @@ fi
 cat <&3 >/dev/null &
 exec 3<&-
 
-. "$(dirname "$0")/documents-folder.sh"
 echo "Simulated instrument on $port"
 TARMEL_TEST_PORT=$port "$harness"

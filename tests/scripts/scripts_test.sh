@@ -100,6 +100,8 @@ for entry in "${cases[@]}"; do
     done
     [[ "$(call "cmake --build")" == *" --target tarmel" ]] || fail "builds more than the program"
     [ -n "$(call started)" ] || fail "the program was not started"
+    # The program finds its Documents folder itself, also on a fresh account.
+    [ -z "$(ls -A "$home")" ] || fail "the start script made folders in the home: $(ls -A "$home")"
   else
     for p in "${test_only[@]}"; do
       [[ " $install " == *" $p "* ]] || fail "does not install $p"
