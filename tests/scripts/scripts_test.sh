@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The scripts of scripts/ in a copy of the repository, with apt-get, dpkg-query, cmake, ctest and
 # the program replaced by stand-ins that write down how they were called: which packages each
-# script installs, how it reads its arguments and what it builds.
+# script installs, how it reads its arguments and what it builds. And fuzz/run.sh without clang.
 #   scripts_test.sh <source dir>
 set -euo pipefail
 src=$1
@@ -113,6 +113,18 @@ for entry in "${cases[@]}"; do
     [ -n "$(call "ctest --test-dir $given")" ] || fail "ran no tests in $given"
   fi
 done
+
+# Without clang the fuzz run cannot happen, and CI must not pass as if it had.
+case_name=fuzz-without-clang
+repo=$work/$case_name/repo
+mkdir -p "$repo/fuzz" "$work/$case_name/bin"
+cp "$src/fuzz/run.sh" "$repo/fuzz/"
+ln -s "$(command -v dirname)" "$work/$case_name/bin/dirname"
+status=0
+env PATH="$work/$case_name/bin" /bin/bash "$repo/fuzz/run.sh" 1 >"$work/$case_name/out" 2>&1 ||
+  status=$?
+[ "$status" -ne 0 ] || fail "succeeded: $(cat "$work/$case_name/out")"
+grep -q "clang-16 not found" "$work/$case_name/out" || fail "no reason given: $(cat "$work/$case_name/out")"
 
 if ((failures > 0)); then
   exit 1
