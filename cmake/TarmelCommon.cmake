@@ -48,5 +48,16 @@ function(tarmel_add_fuzzer)
   tarmel_warnings(${F_NAME})
   target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  target_include_directories(${F_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz)
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+endfunction()
+
+# One libFuzzer target per fuzz_<name>.cpp in the current folder, each linked with the libraries
+# given.
+function(tarmel_add_fuzzers_here)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_*.cpp)
+  foreach(src IN LISTS sources)
+    get_filename_component(stem ${src} NAME_WE)
+    tarmel_add_fuzzer(NAME ${stem} SOURCES ${src} LIBS ${ARGN})
+  endforeach()
 endfunction()

@@ -2,40 +2,28 @@
 // then apply_loaded_file with the device's wavelength axis. Whatever the reader accepts must
 // install: the imported traces are the file's trace rows, the x axes have a value per pixel of
 // the wavelength row, and the file and its path are kept.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "model/imported_data.h"
 #include "model/load_file.h"
 
 namespace {
 
+using fuzz::check;
+
 namespace fs = std::filesystem;
 
-void check(bool ok) {
-    if (!ok) {
-        __builtin_trap();
-    }
-}
-
 const fs::path& file_path() {
-    static const fs::path path = [] {
-        std::string templ = (fs::temp_directory_path() / "fuzz_data_file_XXXXXX").string();
-        if (::mkdtemp(templ.data()) == nullptr) {
-            std::abort();
-        }
-        return fs::path(templ) / "data.csv";
-    }();
+    static const fs::path path = fuzz::make_temp_folder("fuzz_data_file") / "data.csv";
     return path;
 }
 

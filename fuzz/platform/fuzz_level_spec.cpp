@@ -6,15 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "platform/log.h"
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) {
-        __builtin_trap();
-    }
-}
+using fuzz::check;
 
 bool same(const tarmel::log::LevelSpec& a, const tarmel::log::LevelSpec& b) {
     return a.default_level == b.default_level && a.targets == b.targets;

@@ -1,37 +1,28 @@
 // Arbitrary text as the desktop's user-dirs.dirs file. The documents entry read from it is an
 // absolute path or nothing, and the Documents folder chosen with it, for a home of its own that
 // exists, is always an existing folder.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "platform/folders.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using fuzz::check;
 
-void check(bool ok) {
-    if (!ok) {
-        __builtin_trap();
-    }
-}
+namespace fs = std::filesystem;
 
 const fs::path& home() {
     static const fs::path path = [] {
-        std::string templ = (fs::temp_directory_path() / "fuzz_user_dirs_XXXXXX").string();
-        if (::mkdtemp(templ.data()) == nullptr) {
-            std::abort();
-        }
-        fs::create_directories(fs::path(templ) / ".config");
-        return fs::path(templ);
+        const fs::path home = fuzz::make_temp_folder("fuzz_user_dirs");
+        fs::create_directories(home / ".config");
+        return home;
     }();
     return path;
 }

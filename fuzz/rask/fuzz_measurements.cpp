@@ -12,17 +12,14 @@
 #include <memory>
 #include <optional>
 
+#include "fuzz_support.h"
 #include "memory_port.h"
 #include "rask/blocking.h"
 #include "rask/measurements.h"
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) {
-        __builtin_trap();
-    }
-}
+using fuzz::check;
 
 constexpr std::size_t kPrefix = 9;
 
