@@ -116,14 +116,16 @@ class FullScreenControl {
     int x_ = 0, y_ = 0, width_ = kStartWidth, height_ = kStartHeight;
 };
 
-Services real_services(std::shared_ptr<rask::PortLister> port_lister) {
+Services real_services(std::shared_ptr<rask::PortLister> port_lister,
+                       const std::string& release_list_url) {
     const platform::Environment env = platform::process_environment();
     Services services;
     services.clock = std::make_shared<platform::SystemClock>();
     services.desktop = std::make_shared<platform::XdgDesktop>();
     services.documents_dir = platform::documents_folder(env);
     services.app_data_dir = platform::app_data_folder(env).value_or(std::filesystem::path());
-    services.release_list_url = std::string(DEFAULT_RELEASE_LIST_URL);
+    services.release_list_url =
+        release_list_url.empty() ? std::string(DEFAULT_RELEASE_LIST_URL) : release_list_url;
     services.port_lister = std::move(port_lister);
     return services;
 }
@@ -212,7 +214,7 @@ int run_program(const ProgramOptions& options) {
         TitleButtonControl title_buttons(window);
         FullScreenControl full_screen(window);
         std::optional<App> app;
-        app.emplace(new_app(real_services(options.port_lister)));
+        app.emplace(new_app(real_services(options.port_lister, options.release_list_url)));
         const Pages pages = standard_pages();
 
         double wait_s = 0.0;

@@ -25,6 +25,9 @@ struct ProgramOptions {
     std::function<void(GLFWwindow*)> after_frame;
     // Records every widget of a frame in the toolkit layer's item log.
     bool record_items = false;
+    // Where the weekly update check fetches the release list; empty: the address chosen at build
+    // time.
+    std::string release_list_url;
 };
 
 // The window icon decoded from the embedded ICO, as the 128 × 128 RGBA image the window is given.

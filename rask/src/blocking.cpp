@@ -59,8 +59,8 @@ Result<void> BufferedPort::skip(std::size_t n) {
     return {};
 }
 
-Spectrometer::Spectrometer(std::unique_ptr<SerialPort> port, bool verbose)
-    : port_(std::move(port)), verbose_(verbose) {}
+Spectrometer::Spectrometer(std::unique_ptr<SerialPort> port, bool verbose, std::string port_name)
+    : port_(std::move(port)), verbose_(verbose), port_name_(std::move(port_name)) {}
 
 Result<void> Spectrometer::send(std::string_view text) {
     if (verbose_) {

@@ -37,6 +37,19 @@ std::vector<double> compute_wavelengths(const CalibrationInputs& in) {
     return lambda;
 }
 
+Result<void> check_pixel_count(std::uint32_t pixels) {
+    if (pixels == 0) {
+        return fail("The device reports no pixels (PARA:PIXEL 0).");
+    }
+    // A frame arrives as one data block whose length is a 16-bit byte count, so no instrument
+    // can deliver more samples than that; a larger count is a faulty reply, not an allocation.
+    if (pixels > kMaxPixelsPerFrame) {
+        return fail(
+            fmt::format("The device reports {} pixels, more than one frame can hold.", pixels));
+    }
+    return {};
+}
+
 Result<std::vector<double>> wavelengths(Spectrometer& dev) {
     CalibrationInputs in;
     auto pixran = dev.p().pixran().get_cached();
@@ -51,11 +64,9 @@ Result<std::vector<double>> wavelengths(Spectrometer& dev) {
     if (!pixbin) {
         return std::unexpected(std::move(pixbin.error()));
     }
-    // A frame arrives as one data block whose length is a 16-bit byte count, so no instrument
-    // can deliver more samples than that; a larger count is a faulty reply, not an allocation.
+    // No pixels give no wavelengths; more than a frame can hold is a faulty reply.
     if (*pixel > kMaxPixelsPerFrame) {
-        return fail(
-            fmt::format("The device reports {} pixels, more than one frame can hold.", *pixel));
+        return std::unexpected(check_pixel_count(*pixel).error());
     }
     in.first_pixel = pixran->first;
     in.last_pixel = pixran->second;

@@ -35,7 +35,7 @@ Result<Spectrometer> open_port(const std::string& port_name, bool verbose) {
         return std::unexpected(std::move(port.error()));
     }
     // From here on, returning an error drops the instrument and so closes its port.
-    Spectrometer dev(std::move(*port), verbose);
+    Spectrometer dev(std::move(*port), verbose, port_name);
     if (auto r = dev.set_read_timeout(kDefaultReadTimeoutMs); !r) {
         return std::unexpected(std::move(r.error()));
     }
@@ -128,7 +128,7 @@ Result<Spectrometer> open(PortLister& lister, const std::optional<std::string>& 
     }
     auto port = first_matching_port(*ports);
     if (!port) {
-        return fail("No ports of appropriate VID/PID");
+        return std::unexpected(Error("No ports of appropriate VID/PID", ErrorKind::NotFound));
     }
     auto dev = open_port(port->port_name, verbose);
     if (!dev) {

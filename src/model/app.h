@@ -95,6 +95,11 @@ struct App {
     // The open instrument; absent while none is connected.
     std::optional<rask::Spectrometer> rask;
     std::string device_id;
+    // Ports whose instrument was refused; not opened again until they have left the port list.
+    std::vector<std::string> refused_ports;
+    // The last connection or measurement error written to the log: a repeating error is written
+    // once. Forgotten when a connection succeeds.
+    std::string last_device_error;
     std::optional<UpdateData> available_update;
     std::optional<Config> config;
     std::int32_t update_status = static_cast<std::int32_t>(UpdateCheckStatus::ConfigError);
@@ -121,6 +126,8 @@ struct App {
     bool loaddata_shows_logo = true;
     bool text_input_focused = false;
     bool absence_logged = false;
+    // A measurement failed and is being retaken on a fresh connection; failing again gives up.
+    bool measurement_retry_pending = false;
     bool update_window_closed = false;
     bool updates_ignored_at_start = false;
     Tab tab = Tab::First;

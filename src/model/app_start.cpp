@@ -10,15 +10,7 @@ App App::start(Services services) {
     App app = create(std::move(services));
 
     // A start without an instrument is normal: the first frame shows the warning and retries.
-    if (auto dev = connect_device(app)) {
-        app.rask = std::move(*dev);
-    }
-    std::optional<std::pair<std::string, bool>> identity;
-    if (app.rask) {
-        identity = identify_device(*app.rask);
-    }
-    app.device_id = identity ? identity->first : std::string();
-    app.has_calibration = identity && identity->second;
+    connect_and_identify(app);
 
     const std::string url = app.services.release_list_url.empty()
                                 ? std::string(DEFAULT_RELEASE_LIST_URL)

@@ -63,23 +63,7 @@ void device_upkeep(App& app, const FrameDialogs& dialogs, FrameEffects& effects)
         app.waiting_for_device = true;
     }
     effects.pointer = PointerShape::Progress;
-
-    if (auto dev = connect_device(app)) {
-        app.rask = std::move(*dev);
-    } else {
-        app.rask.reset();
-    }
-    std::optional<std::pair<std::string, bool>> identity;
-    if (app.rask) {
-        identity = identify_device(*app.rask);
-    }
-    if (identity) {
-        app.device_id = std::move(identity->first);
-        app.has_calibration = identity->second;
-    } else {
-        app.device_id.clear();
-        app.has_calibration = false;
-    }
+    connect_and_identify(app);
 }
 
 void capture_triggered(App& app) {
@@ -148,6 +132,31 @@ std::optional<std::chrono::nanoseconds> periodic_interval(const App& app) {
     return std::chrono::seconds(d->secs()) + std::chrono::nanoseconds(d->subsec_nanos());
 }
 
+// A failed measurement drops the instrument and is retaken on a fresh connection, which rides
+// out an unplugged cable. When the retaken measurement fails as well, reconnecting is no cure:
+// the waiting requests are given up instead of resetting the instrument over and over.
+void measurement_failed(App& app, const rask::Error& error) {
+    app.rask.reset();
+    app.show_connection_warning = true;
+    if (!app.measurement_retry_pending) {
+        app.measurement_retry_pending = true;
+        log_device_error(app, "Measurement failed, retrying on a fresh connection", error);
+        return;
+    }
+    app.measurement_retry_pending = false;
+    app.continuous = false;
+    app.single_request = false;
+    app.background_pending = false;
+    app.reference_pending = false;
+    if (app.multi_running && app.capture_mode == CaptureMode::Periodic) {
+        // The rows taken so far stay in the file, which is finished as at the end of the count.
+        app.multi_running = false;
+        app.multi_finish_request = true;
+    }
+    log_device_error(app, "Measurement failed again on a fresh connection; acquisition stopped",
+                     error);
+}
+
 void capture_periodic(App& app) {
     const platform::Instant now = app.services.clock->monotonic_now();
     const std::optional<std::chrono::nanoseconds> interval = periodic_interval(app);
@@ -160,11 +169,11 @@ void capture_periodic(App& app) {
     if (!interval || now - app.multi_last < *interval) {
         return;
     }
-    if (!measure_spectrum(app)) {
-        app.rask.reset();
-        app.show_connection_warning = true;
+    if (auto measured = measure_spectrum(app); !measured) {
+        measurement_failed(app, measured.error());
         return;
     }
+    app.measurement_retry_pending = false;
     store_spectrum(app.traces, app.latest_spectrum);
     app.multi_append_request = true;
     app.multi_done += 1;
@@ -173,10 +182,14 @@ void capture_periodic(App& app) {
 
 void live_or_single(App& app) {
     app.main_shows_logo = false;
-    if (!measure_spectrum(app)) {
-        app.rask.reset();
-        app.show_connection_warning = true;
+    const bool with_device = app.rask.has_value();
+    if (auto measured = measure_spectrum(app); !measured) {
+        measurement_failed(app, measured.error());
         return;
+    }
+    // Without an instrument the frame works on the last spectrum, which proves nothing.
+    if (with_device) {
+        app.measurement_retry_pending = false;
     }
     store_spectrum(app.traces, app.latest_spectrum);
     app.single_request = false;
@@ -211,6 +224,9 @@ void acquisition_step(App& app) {
     }
     if (app.continuous || app.single_request) {
         live_or_single(app);
+    } else {
+        // Nothing waits for the failed measurement any more.
+        app.measurement_retry_pending = false;
     }
 }
 

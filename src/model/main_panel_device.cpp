@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <vector>
 
 #include "model/app.h"
 #include "model/spectrum.h"
@@ -66,6 +67,55 @@ Spectrum evenly_spaced(double lo, double hi, std::size_t n) {
     return out;
 }
 
+// The App's port list without the ports whose instrument was refused. A refused port that has
+// left the list is forgotten, so its instrument is tried again once it is plugged back in.
+class UnrefusedPorts final : public rask::PortLister {
+  public:
+    UnrefusedPorts(rask::PortLister& all, std::vector<std::string>& refused)
+        : all_(all), refused_(refused) {}
+
+    std::expected<std::vector<rask::PortInfo>, std::string> available_ports() override {
+        auto ports = all_.available_ports();
+        if (!ports) {
+            return ports;
+        }
+        auto listed = [&](const std::string& name) {
+            return std::any_of(ports->begin(), ports->end(),
+                               [&](const rask::PortInfo& p) { return p.port_name == name; });
+        };
+        std::erase_if(refused_, [&](const std::string& name) { return !listed(name); });
+        std::erase_if(*ports, [&](const rask::PortInfo& p) {
+            return std::find(refused_.begin(), refused_.end(), p.port_name) != refused_.end();
+        });
+        return ports;
+    }
+
+  private:
+    rask::PortLister& all_;
+    std::vector<std::string>& refused_;
+};
+
+// Opens the instrument and checks, from the parameters just read, that its frames can be taken.
+// One that cannot is refused: its port closes and is remembered, and `refused` is set, so that
+// neither a reset nor another opening follows.
+rask::Result<rask::Spectrometer> open_usable(App& app, rask::PortLister& ports, bool& refused) {
+    auto dev = rask::open(ports, std::nullopt, std::nullopt, false);
+    if (!dev) {
+        return dev;
+    }
+    auto pixels = dev->p().pixel().get_cached();
+    if (!pixels) {
+        return forward(pixels);
+    }
+    if (auto usable = rask::check_pixel_count(*pixels); !usable) {
+        refused = true;
+        app.refused_ports.push_back(dev->port_name());
+        return std::unexpected(usable.error().context(
+            fmt::format("Refused the device on {} until it is unplugged", dev->port_name())));
+    }
+    return dev;
+}
+
 // Imported data files may span a different range than the instrument; the Load Data plot's axes
 // are widened so that both fit.
 void fit_axes(App& app, const std::vector<double>& wavelengths, bool class_100) {
@@ -98,11 +148,14 @@ void clamp_device_settings(App& app) {
 
 rask::Result<rask::Spectrometer> connect_device(App& app) {
     if (!app.services.port_lister) {
-        return rask::fail("No port lister to search for the device");
+        return std::unexpected(
+            rask::Error("No port lister to search for the device", rask::ErrorKind::NotFound));
     }
-    rask::PortLister& lister = *app.services.port_lister;
+    platform::Clock& clock = *app.services.clock;
+    UnrefusedPorts ports(*app.services.port_lister, app.refused_ports);
+    bool refused = false;
     {
-        auto first = rask::open(lister, std::nullopt, std::nullopt, false);
+        auto first = open_usable(app, ports, refused);
         if (!first) {
             return forward(first);
         }
@@ -110,10 +163,21 @@ rask::Result<rask::Spectrometer> connect_device(App& app) {
         // re-opened and prepared afresh below.
         (void)first->command_no_ack("RST", "");
     }
-    app.services.clock->sleep_for(kPauseAfterReset);
-    auto opened = rask::open(lister, std::nullopt, std::nullopt, false);
+    const platform::Instant reset_at = clock.monotonic_now();
+    clock.sleep_for(kPauseAfterReset);
+    // Resetting again would only restart a slow reboot, so the reopening is retried instead.
+    auto opened = open_usable(app, ports, refused);
+    while (!opened && !refused &&
+           clock.monotonic_now() + kReopenPause <= reset_at + kResetAllowance) {
+        clock.sleep_for(kReopenPause);
+        opened = open_usable(app, ports, refused);
+    }
     if (!opened) {
-        return forward(opened);
+        if (refused) {
+            return forward(opened);
+        }
+        return rask::fail(fmt::format("The device did not come back within {} s of its reset: {}",
+                                      kResetAllowance.count(), opened.error().message()));
     }
     rask::Spectrometer dev = std::move(*opened);
 
@@ -171,19 +235,52 @@ rask::Result<rask::Spectrometer> connect_device(App& app) {
     app.gain = *gain;
     app.device_gain = *gain;
 
+    // At least one wavelength: the pixel count was checked when the instrument was opened.
     auto wavelengths = rask::wavelengths(dev);
     if (!wavelengths) {
         return forward(wavelengths);
-    }
-    // An instrument reporting no pixels has no wavelength axis and could deliver no spectrum;
-    // it is refused rather than held open half-configured.
-    if (wavelengths->empty()) {
-        return rask::fail("The device reports no pixels (PARA:PIXEL 0)");
     }
     fit_axes(app, *wavelengths, class_100);
     set_wavelength_limits(app.band_monitoring, wavelengths->front(), wavelengths->back(),
                           class_100);
     return dev;
+}
+
+void connect_and_identify(App& app) {
+    if (auto dev = connect_device(app)) {
+        app.rask = std::move(*dev);
+        app.last_device_error.clear();
+    } else {
+        app.rask.reset();
+        log_device_error(app, "Could not connect to the device", dev.error());
+    }
+    std::optional<std::pair<std::string, bool>> identity;
+    if (app.rask) {
+        identity = identify_device(*app.rask);
+    }
+    if (identity) {
+        app.device_id = std::move(identity->first);
+        app.has_calibration = identity->second;
+    } else {
+        app.device_id.clear();
+        app.has_calibration = false;
+    }
+}
+
+void log_device_error(App& app, std::string_view what, const rask::Error& error) {
+    if (error.kind() == rask::ErrorKind::NotFound) {
+        app.last_device_error.clear();
+        return;
+    }
+    std::string record = fmt::format("{}: {}", what, error.message());
+    for (const std::string& inner : error.context_lines()) {
+        record += ": " + inner;
+    }
+    if (record == app.last_device_error) {
+        return;
+    }
+    TLOG_WARN(kTarget, "{}", record);
+    app.last_device_error = std::move(record);
 }
 
 std::optional<std::pair<std::string, bool>> identify_device(rask::Spectrometer& rask) {

@@ -3,8 +3,10 @@
 // The application's side of the instrument connection: finding and preparing the instrument,
 // naming it, keeping its settings in step with the window and taking one spectrum.
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "rask/blocking.h"
@@ -14,10 +16,29 @@ namespace tarmel {
 
 struct App;
 
+// How long an instrument may take to come back from its reset, and the pause between the
+// attempts to reopen it meanwhile.
+inline constexpr std::chrono::seconds kResetAllowance{10};
+inline constexpr std::chrono::milliseconds kReopenPause{500};
+
 // Finds the instrument through the App's port lister, resets it, opens it again, puts it into
-// the state the program relies on and fits the axes and band limits to it. The pause after the
-// reset goes through the App's clock. Without a port lister no instrument can be found.
+// the state the program relies on and fits the axes and band limits to it. After the reset the
+// instrument is reopened, without another reset, until it answers or kResetAllowance has passed
+// since the reset; every pause goes through the App's clock. An instrument whose pixel count no
+// frame can carry is refused before the reset, and its port (App.refused_ports) is passed over
+// until it has left the port list. Without a port lister no instrument can be found.
 rask::Result<rask::Spectrometer> connect_device(App& app);
+
+// One connection attempt as the program makes it at start and in every frame without an
+// instrument: `connect_device`, then `identify_device` into App.device_id and
+// App.has_calibration. A failure is logged with `log_device_error`.
+void connect_and_identify(App& app);
+
+// Writes the warn record "{what}: {error}" (with the error's inner messages) unless it is the
+// last one written, so a repeating error is written once. The plain absence of any instrument
+// port writes nothing here (the frame's absence record covers it) and, like a successful
+// connection, lets the next error be written again.
+void log_device_error(App& app, std::string_view what, const rask::Error& error);
 
 // The instrument's name and whether it carries a wavelength calibration; no result when the
 // name cannot be read.

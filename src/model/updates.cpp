@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/data_text.h"
+#include "platform/desktop.h"
 #include "platform/log.h"
 
 namespace tarmel {
@@ -843,6 +844,20 @@ UpdateCheckOutcome check_for_updates(const std::string& url, const HttpTimeouts&
     }
     TLOG_INFO(LOG_TARGET, "Response: {}", debug_string(*list));
     return {select_update(*list), UpdateCheckStatus::Checked};
+}
+
+void open_release_address(platform::DesktopServices* desktop, std::string_view address) {
+    // The list comes from the network: it may send the user to a web page, nothing else.
+    if (!platform::is_web_address(address)) {
+        TLOG_WARN(LOG_TARGET,
+                  "Ignored the address {:?} from the release list: only http and https addresses "
+                  "are opened.",
+                  address);
+        return;
+    }
+    if (desktop != nullptr) {
+        desktop->open_url(address);
+    }
 }
 
 }  // namespace tarmel

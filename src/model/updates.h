@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+namespace tarmel::platform {
+class DesktopServices;
+}
+
 namespace tarmel {
 
 // Outcome of the start-up check; App keeps it as a signed 32-bit number, so the values are fixed.
@@ -79,6 +83,11 @@ std::string debug_string(const UpdateList& list);
 
 // "404 Not Found": the code and the standard reason phrase (only the code when it has none).
 std::string status_text(long code);
+
+// Opens a page the release list names (download page, release notes) in the browser when it is an
+// http or https address; anything else is ignored and logged at warn level. Without a desktop
+// (`nullptr`) nothing opens.
+void open_release_address(platform::DesktopServices* desktop, std::string_view address);
 
 namespace strict_json {
 

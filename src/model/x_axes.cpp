@@ -44,6 +44,15 @@ void set_from_pixel(XAxis& axis, std::size_t index, double Range::*bound) {
     axis.range.*bound = axis.values[std::min(index, axis.values.size() - 1)];
 }
 
+// `v` within [lo, hi]; untouched when the interval is empty or has a NaN end, as the range
+// fields leave it.
+double clamp_into(double v, Range limits) {
+    if (!(limits.min <= limits.max)) {
+        return v;
+    }
+    return std::clamp(v, limits.min, limits.max);
+}
+
 }  // namespace
 
 XAxes build_x_axes(Spectrum wavelengths, bool sensor_class_100) {
@@ -77,6 +86,42 @@ std::pair<double, double> wavelength_span(const XAxes& axes) {
         fatal("wavelength axis is empty");
     }
     return {um.front(), um.back()};
+}
+
+std::pair<double, double> x_value_span(const XAxes& axes, XAxisUnit unit) {
+    const XAxis& axis = axes[unit];
+    if (axis.values.empty()) {
+        fatal("x axis without values");
+    }
+    const double first = axis.values.front();
+    const double last = axis.values.back();
+    if (unit == XAxisUnit::Wavenumber) {
+        return {last, first};
+    }
+    return {first, last};
+}
+
+std::pair<double, double> x_value_span(const XAxes& axes) {
+    return x_value_span(axes, axes.unit);
+}
+
+Range x_min_limits(const XAxes& axes, XAxisUnit unit, double max, bool coupled) {
+    const auto [low, high] = x_value_span(axes, unit);
+    const double step = axes[unit].step;
+    return {low, (coupled ? max : high) - step};
+}
+
+Range x_max_limits(const XAxes& axes, XAxisUnit unit, double min, bool coupled) {
+    const auto [low, high] = x_value_span(axes, unit);
+    const double step = axes[unit].step;
+    return {(coupled ? min : low) + step, high};
+}
+
+Range x_reset_range(const XAxes& axes, XAxisUnit unit) {
+    Range r = axes[unit].full_range;
+    r.min = clamp_into(r.min, x_min_limits(axes, unit, r.max, true));
+    r.max = clamp_into(r.max, x_max_limits(axes, unit, r.min, true));
+    return r;
 }
 
 void sync_x_axis_ranges(XAxes& axes, std::string_view which) {

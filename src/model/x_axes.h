@@ -47,6 +47,24 @@ XAxes build_x_axes(Spectrum wavelengths, bool sensor_class_100);
 // First and last μm value.
 std::pair<double, double> wavelength_span(const XAxes& axes);
 
+// Smallest and largest x value of the axis of `unit` (the wavenumbers fall with the pixel index).
+// An axis without values stops the program.
+std::pair<double, double> x_value_span(const XAxes& axes, XAxisUnit unit);
+// The same for the current unit.
+std::pair<double, double> x_value_span(const XAxes& axes);
+
+// The interval the x range fields of `unit` keep a bound in. The minimum's runs from the smallest
+// x value to the maximum less one step, the maximum's from the minimum plus one step to the largest
+// x value; `coupled` false (the Load Data side panel) bounds each by the x values alone. An empty
+// interval (a limit NaN or past the other) leaves its bound as it is.
+Range x_min_limits(const XAxes& axes, XAxisUnit unit, double max, bool coupled);
+Range x_max_limits(const XAxes& axes, XAxisUnit unit, double min, bool coupled);
+
+// What x "Reset" installs for `unit`: the full range as the range fields keep it. An instrument
+// whose wavelengths fall short of the full range cannot show all of it; installing the part it
+// can show means that the fields change nothing afterwards, so a reset range lasts.
+Range x_reset_range(const XAxes& axes, XAxisUnit unit);
+
 // After the user moved one bound of the current unit ("min", anything else counts as "max"),
 // moves the matching bound of the three other units to the same place in the spectrum.
 void sync_x_axis_ranges(XAxes& axes, std::string_view which);

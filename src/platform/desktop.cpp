@@ -1,5 +1,7 @@
 #include "platform/desktop.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -49,9 +51,10 @@ std::optional<std::filesystem::path> ask_zenity(std::vector<std::string> argv) {
 }  // namespace
 
 bool is_openable_address(std::string_view address) {
-    if (has_scheme(address, "mailto")) {
-        return true;
-    }
+    return has_scheme(address, "mailto") || is_web_address(address);
+}
+
+bool is_web_address(std::string_view address) {
     for (std::string_view scheme : {"http", "https"}) {
         if (has_scheme(address, scheme)) {
             auto rest = address.substr(scheme.size() + 1);
@@ -74,31 +77,32 @@ std::optional<std::filesystem::path> XdgDesktop::pick_folder() {
 }
 
 void XdgDesktop::open_url(std::string_view url) {
-    launch(url);
-}
-
-void XdgDesktop::open_mail(std::string_view mailto) {
-    if (!has_scheme(mailto, "mailto")) {
-        TLOG_WARN(log_target, "Refused to open {:?}: not a mail address.", mailto);
-        return;
-    }
-    launch(mailto);
-}
-
-void XdgDesktop::launch(std::string_view address) {
-    reap_finished();
-    if (!is_openable_address(address)) {
+    if (!is_openable_address(url)) {
         TLOG_WARN(log_target, "Refused to open {:?}: only http, https and mailto addresses open.",
-                  address);
+                  url);
         return;
     }
+    if (auto started = launch(url); !started) {
+        TLOG_ERROR(log_target, "{}", started.error());
+    }
+}
+
+std::expected<void, std::string> XdgDesktop::open_mail(std::string_view mailto) {
+    if (!has_scheme(mailto, "mailto")) {
+        return std::unexpected(fmt::format("Refused to open {:?}: not a mail address.", mailto));
+    }
+    return launch(mailto);
+}
+
+std::expected<void, std::string> XdgDesktop::launch(std::string_view address) {
+    reap_finished();
     // The browser may outlive the launcher by hours; the GUI must not wait for either.
     auto pid = spawn_detached({"xdg-open", std::string(address)});
     if (!pid) {
-        TLOG_ERROR(log_target, "{}", pid.error());
-        return;
+        return std::unexpected(pid.error());
     }
     launched_.push_back(*pid);
+    return {};
 }
 
 void XdgDesktop::reap_finished() {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <expected>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,8 +19,9 @@ class DesktopServices {
     virtual std::optional<std::filesystem::path> pick_folder() = 0;
     // Opens a web address in the default browser.
     virtual void open_url(std::string_view url) = 0;
-    // Starts the default mail application for a "mailto:" address.
-    virtual void open_mail(std::string_view mailto) = 0;
+    // Starts the default mail application for a "mailto:" address. The error says why no helper
+    // could be started (the caller decides how to report it).
+    virtual std::expected<void, std::string> open_mail(std::string_view mailto) = 0;
 };
 
 }  // namespace tarmel::platform
@@ -27,6 +30,8 @@ namespace tarmel::platform {
 
 // True for the addresses the program may hand to the desktop: http, https and mailto.
 bool is_openable_address(std::string_view address);
+// True for http and https addresses with something after the "//".
+bool is_web_address(std::string_view address);
 
 // The desktop of a freedesktop system: xdg-open for addresses, zenity for the dialogs. Helpers are
 // started directly with their arguments, never through a shell, so an address is only ever one
@@ -41,10 +46,10 @@ class XdgDesktop final : public DesktopServices {
     std::optional<std::filesystem::path> pick_file() override;
     std::optional<std::filesystem::path> pick_folder() override;
     void open_url(std::string_view url) override;
-    void open_mail(std::string_view mailto) override;
+    std::expected<void, std::string> open_mail(std::string_view mailto) override;
 
   private:
-    void launch(std::string_view address);
+    std::expected<void, std::string> launch(std::string_view address);
     void reap_finished();
 
     // Launchers still running; collected once they end so no zombies stay behind.

@@ -29,7 +29,14 @@ struct PlotState {
 
 namespace tarmel::ui::detail {
 
-enum class LayoutKind { Horizontal, RightToLeft, TopDownCentered, BottomUpCentered, Grid };
+enum class LayoutKind {
+    Horizontal,
+    RightToLeft,
+    TopDownCentered,
+    BottomUpCentered,
+    Grid,
+    Vertical
+};
 
 struct LayoutFrame {
     LayoutKind kind = LayoutKind::Horizontal;
@@ -54,8 +61,9 @@ struct State {
     ItemRecord last;  // the last item drawn, whether or not the log records
     std::vector<LayoutFrame> layouts;
     std::vector<std::vector<LayoutFrame>> saved_layouts;  // of windows that enclose the current one
-    ImRect remaining;  // window area not yet taken by panels this frame
-    int cursor = 0;    // requested pointer shape (ui::Cursor)
+    ImRect remaining;           // window area not yet taken by panels this frame
+    ImGuiID central_panel = 0;  // window of the central panel opened this frame, if any
+    int cursor = 0;             // requested pointer shape (ui::Cursor)
     std::map<ImGuiID, std::unique_ptr<PlotState>> plots;
     std::map<ImGuiID, ImVec2> measured;  // sizes of nested layouts from the previous frame
     State();

@@ -22,6 +22,11 @@ bool finite(double v) {
     return std::isfinite(v);
 }
 
+// An item's colour as drawn in this frame: faded with the rest of a disabled plot.
+ImU32 item_color(Color c) {
+    return ImGui::GetColorU32(c.to_vec4());
+}
+
 PlotBounds zoomed(const PlotBounds& b, double fx, double fy, PlotPoint c) {
     PlotBounds out = b;
     if (fx > 0 && finite(fx)) {
@@ -365,23 +370,24 @@ std::string PlotDrawer::draw(PlotUi& ui, PlotState& st, const PlotOptions& optio
                 scratch.push_back(t.to_screen(c));
         if (scratch.size() < 3)
             continue;
-        dl->AddConvexPolyFilled(scratch.data(), static_cast<int>(scratch.size()), p.fill.to_u32());
+        dl->AddConvexPolyFilled(scratch.data(), static_cast<int>(scratch.size()),
+                                item_color(p.fill));
         if (p.stroke_width > 0)
-            dl->AddPolyline(scratch.data(), static_cast<int>(scratch.size()), p.stroke.to_u32(),
+            dl->AddPolyline(scratch.data(), static_cast<int>(scratch.size()), item_color(p.stroke),
                             ImDrawFlags_Closed, p.stroke_width);
     }
     for (const Line& l : ui.lines_) {
         if (l.fill_to && finite(*l.fill_to)) {
             Color fill = l.color;
             fill.a = static_cast<std::uint8_t>(fill.a * 0.25f);
-            draw_fill(dl, t, l.points, *l.fill_to, fill.to_u32());
+            draw_fill(dl, t, l.points, *l.fill_to, item_color(fill));
         }
         if (l.width <= 0)
             continue;
         if (l.style == LineStyle::Dotted) {
-            draw_dotted(dl, t, l.points, l.color.to_u32(), l.width, l.dot_spacing, area);
+            draw_dotted(dl, t, l.points, item_color(l.color), l.width, l.dot_spacing, area);
         } else {
-            draw_polyline_segments(dl, t, l.points, l.color.to_u32(), l.width, scratch);
+            draw_polyline_segments(dl, t, l.points, item_color(l.color), l.width, scratch);
         }
     }
     for (const auto& r : ui.rules_) {
@@ -389,21 +395,21 @@ std::string PlotDrawer::draw(PlotUi& ui, PlotState& st, const PlotOptions& optio
             continue;
         if (r.vertical) {
             const float x = t.to_x(r.value);
-            dl->AddLine(ImVec2(x, area.Min.y), ImVec2(x, area.Max.y), r.color.to_u32(), r.width);
+            dl->AddLine(ImVec2(x, area.Min.y), ImVec2(x, area.Max.y), item_color(r.color), r.width);
         } else {
             const float y = t.to_y(r.value);
-            dl->AddLine(ImVec2(area.Min.x, y), ImVec2(area.Max.x, y), r.color.to_u32(), r.width);
+            dl->AddLine(ImVec2(area.Min.x, y), ImVec2(area.Max.x, y), item_color(r.color), r.width);
         }
     }
     for (const auto& tx : ui.texts_) {
         if (!finite(tx.at.x) || !finite(tx.at.y))
             continue;
         ImFont* f = font(tx.size);
-        const std::string shown = map_glyphs(tx.text);
-        const ImVec2 size = f->CalcTextSizeA(f->FontSize, FLT_MAX, 0.0f, shown.c_str());
+        const std::string text = map_glyphs(tx.text);
+        const ImVec2 size = f->CalcTextSizeA(f->FontSize, FLT_MAX, 0.0f, text.c_str());
         const ImVec2 c = t.to_screen(tx.at);
         dl->AddText(f, f->FontSize, ImVec2(c.x - size.x * 0.5f, c.y - size.y * 0.5f),
-                    tx.color ? tx.color->to_u32() : text_col, shown.c_str());
+                    tx.color ? item_color(*tx.color) : text_col, text.c_str());
     }
 
     // Hover label: the name of the nearest named item.

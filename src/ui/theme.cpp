@@ -16,6 +16,7 @@ Visuals visuals_for(Theme theme) {
         v.selection_stroke_width = 1.0f;
         v.panel_fill = Color::from_vec4(style.Colors[ImGuiCol_WindowBg]);
         v.extreme_bg = rgb(10, 10, 10);
+        v.stripe_bg = Color::from_vec4(style.Colors[ImGuiCol_TableRowBgAlt]);
         v.code_bg = rgb(64, 64, 64);
         v.strong_text = rgb(255, 255, 255);
     } else {
@@ -26,6 +27,9 @@ Visuals visuals_for(Theme theme) {
         v.selection_stroke_width = 10.0f;
         v.panel_fill = rgb(221, 221, 221);
         v.extreme_bg = rgb(206, 206, 206);
+        // Lighter than the panel: the stock darker stripe would match the fields (206) on every
+        // second row, and sliders and number fields would vanish there.
+        v.stripe_bg = rgb(245, 245, 245);
         v.code_bg = rgb(230, 230, 230);
         v.strong_text = rgb(0, 0, 0);
     }
@@ -51,8 +55,10 @@ void set_theme(Theme theme) {
     c[ImGuiCol_TextSelectedBg] = ImVec4(sel.x, sel.y, sel.z, 0.6f);
     c[ImGuiCol_WindowBg] = v.window_fill.to_vec4();
     c[ImGuiCol_ChildBg] = ImVec4(0, 0, 0, 0);
-    if (theme == Theme::Light)
+    if (theme == Theme::Light) {
         c[ImGuiCol_FrameBg] = v.extreme_bg.to_vec4();
+        c[ImGuiCol_TableRowBgAlt] = v.stripe_bg.to_vec4();
+    }
     detail::state().visuals = v;
 }
 

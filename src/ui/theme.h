@@ -20,6 +20,7 @@ struct Visuals {
     Color panel_fill;   // side, top, bottom and central panels
     Color window_fill;  // floating windows
     Color extreme_bg;   // text fields, plot backgrounds
+    Color stripe_bg;    // every second row of striped grids
     Color text, weak_text, strong_text, code_bg;
 
     bool operator==(const Visuals&) const = default;

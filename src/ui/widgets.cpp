@@ -100,6 +100,10 @@ ImVec2 place(ImVec2 size) {
             f.edge = y - style.ItemSpacing.y;
             break;
         }
+        case LayoutKind::Vertical:
+            if (f.pending_space > 0)
+                ImGui::SetCursorPosY(ImGui::GetCursorPosY() + f.pending_space);
+            break;
         case LayoutKind::Grid:
             if (!f.row_open || f.column >= f.columns) {
                 ImGui::TableNextRow();
@@ -319,7 +323,11 @@ Response slider_impl(std::string_view id, T& value, T min, T max, const SliderOp
         }
         format = "%." + std::to_string(decimals) + "f";
     } else {
-        format = std::is_signed_v<T> ? "%d" : "%u";
+        if constexpr (sizeof(T) > sizeof(int)) {
+            format = std::is_signed_v<T> ? "%lld" : "%llu";
+        } else {
+            format = std::is_signed_v<T> ? "%d" : "%u";
+        }
     }
     format += escape_percent(options.suffix);
 
@@ -342,7 +350,16 @@ Response slider_impl(std::string_view id, T& value, T min, T max, const SliderOp
     ImGui::EndGroup();
     ImGui::PopID();
     char shown[64];
-    std::snprintf(shown, sizeof shown, format.c_str(), value);
+    if constexpr (std::is_integral_v<T> && sizeof(T) > sizeof(int)) {
+        // Through the types the "ll" formats name.
+        if constexpr (std::is_signed_v<T>)
+            std::snprintf(shown, sizeof shown, format.c_str(), static_cast<long long>(value));
+        else
+            std::snprintf(shown, sizeof shown, format.c_str(),
+                          static_cast<unsigned long long>(value));
+    } else {
+        std::snprintf(shown, sizeof shown, format.c_str(), value);
+    }
     record("slider", id, pos, add(pos, size), enabled, std::nullopt, std::nullopt, shown);
     r.hovered = state().last.hovered;
     return r;
@@ -359,11 +376,16 @@ void begin_frame() {
     s.last = {};
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     s.remaining = ImRect(vp->WorkPos, add(vp->WorkPos, vp->WorkSize));
+    s.central_panel = 0;
     s.cursor = static_cast<int>(Cursor::Default);
 }
 
 void release_context(ImGuiContext* context) {
     detail::release(context);
+}
+
+ImVec2 drawing_area() {
+    return ImGui::GetMainViewport()->WorkSize;
 }
 
 void set_item_log_enabled(bool enabled) {
@@ -389,6 +411,15 @@ void hover_key(std::string_view text, std::string_view key) {
 }
 void shortcut_hint(std::string_view key) {
     hover_key(kShortcutPrefix, key);
+}
+
+bool pointer_moving() {
+    const ImVec2 delta = ImGui::GetIO().MouseDelta;
+    return delta.x != 0.0f || delta.y != 0.0f;
+}
+
+bool enabled_here() {
+    return detail::current_enabled();
 }
 
 void set_cursor(Cursor cursor) {
@@ -494,6 +525,7 @@ Response radio(std::string_view label, bool active) {
     const bool enabled = detail::current_enabled();
     Response r;
     r.clicked = ImGui::RadioButton(shown.c_str(), active);
+    r.right_clicked = ImGui::IsItemClicked(ImGuiMouseButton_Right);
     record("radio", label, pos, add(pos, size), enabled, active);
     r.hovered = state().last.hovered;
     return r;
@@ -513,6 +545,10 @@ Response slider(std::string_view id, std::int32_t& value, std::int32_t min, std:
 Response slider(std::string_view id, std::uint32_t& value, std::uint32_t min, std::uint32_t max,
                 const SliderOptions& options) {
     return slider_impl(id, value, min, max, options, ImGuiDataType_U32);
+}
+Response slider(std::string_view id, std::uint64_t& value, std::uint64_t min, std::uint64_t max,
+                const SliderOptions& options) {
+    return slider_impl(id, value, min, max, options, ImGuiDataType_U64);
 }
 
 Response drag_value(std::string_view id, double& value, const DragOptions& options) {
@@ -616,6 +652,11 @@ Response combo_entry(std::string_view label, bool selected, bool enabled) {
 }
 
 bool collapsing(std::string_view label, std::optional<bool> force_open, bool default_open) {
+    return collapsing_section(label, force_open, default_open).open;
+}
+
+SectionResponse collapsing_section(std::string_view label, std::optional<bool> force_open,
+                                   bool default_open) {
     const std::string shown = map_glyphs(label);
     const ImVec2 size(ImGui::GetContentRegionAvail().x, ImGui::GetFrameHeight());
     const ImVec2 pos = place(size);
@@ -624,13 +665,14 @@ bool collapsing(std::string_view label, std::optional<bool> force_open, bool def
         ImGui::SetNextItemOpen(*force_open, ImGuiCond_Always);
     bool open =
         ImGui::CollapsingHeader(shown.c_str(), default_open ? ImGuiTreeNodeFlags_DefaultOpen : 0);
+    const bool clicked = ImGui::IsItemToggledOpen();
     if (force_open && open != *force_open) {
         // A click in this frame toggled it; the forced state wins without a frame of flicker.
         ImGui::GetStateStorage()->SetInt(GImGui->LastItemData.ID, *force_open ? 1 : 0);
         open = *force_open;
     }
     record("collapsing", label, pos, add(pos, size), enabled, open);
-    return open;
+    return {open, clicked};
 }
 
 // ---- text
@@ -756,6 +798,9 @@ IdScope::~IdScope() {
 Layout Layout::horizontal(std::string_view id) {
     return Layout(0, id);
 }
+Layout Layout::vertical(std::string_view id) {
+    return Layout(5, id);
+}
 Layout Layout::right_to_left(std::string_view id) {
     return Layout(1, id);
 }
@@ -788,12 +833,16 @@ Layout::Layout(int kind, std::string_view id) {
         case 4:
             f.kind = detail::LayoutKind::TopDownCentered;
             break;
+        case 5:
+            f.kind = detail::LayoutKind::Vertical;
+            break;
         default:
             f.kind = detail::LayoutKind::BottomUpCentered;
             break;
     }
     // Right-to-left and centred layouts fill the available width; a row is as wide as its items.
-    const bool fills = f.kind != detail::LayoutKind::Horizontal;
+    const bool fills =
+        f.kind != detail::LayoutKind::Horizontal && f.kind != detail::LayoutKind::Vertical;
     place(fills ? ImVec2(avail.x, previous.y) : previous);
     ImVec2 start = ImGui::GetCursorScreenPos();
     const ImVec2 region = ImGui::GetContentRegionAvail();
@@ -825,6 +874,16 @@ Layout::~Layout() {
         // Leave the cursor below the row rather than at its last (leftmost) item.
         ImGui::SetCursorScreenPos(f.start);
         ImGui::Dummy(ImVec2(0.0f, f.extent));
+    }
+    if (f.count > 0 && f.pending_space > 0) {
+        // Space after the last item still widens a row, or lengthens a column (and so the grid
+        // cell holding either).
+        if (f.kind == detail::LayoutKind::Horizontal) {
+            ImGui::SameLine(0.0f, 0.0f);
+            ImGui::Dummy(ImVec2(f.pending_space, 0.0f));
+        } else if (f.kind == detail::LayoutKind::Vertical) {
+            ImGui::Dummy(ImVec2(0.0f, f.pending_space));
+        }
     }
     ImGui::EndGroup();
     s.measured[f.id] = ImGui::GetItemRectSize();
@@ -909,7 +968,7 @@ Panel Panel::left(std::string_view id, float width) {
     const float w = std::min(width, std::max(r.GetWidth(), 0.0f));
     const ImVec2 min = r.Min, max(r.Min.x + w, r.Max.y);
     r.Min.x += w;
-    return Panel(id, min, max, false, 0);
+    return Panel(id, min, max, false, true, false);
 }
 
 Panel Panel::right(std::string_view id, float width) {
@@ -917,7 +976,7 @@ Panel Panel::right(std::string_view id, float width) {
     const float w = std::min(width, std::max(r.GetWidth(), 0.0f));
     const ImVec2 min(r.Max.x - w, r.Min.y), max = r.Max;
     r.Max.x -= w;
-    return Panel(id, min, max, false, 0);
+    return Panel(id, min, max, false, true, false);
 }
 
 Panel Panel::top(std::string_view id, float min_height) {
@@ -927,7 +986,7 @@ Panel Panel::top(std::string_view id, float min_height) {
         std::min(std::max(min_height, measured_height(key)), std::max(r.GetHeight(), 0.0f));
     const ImVec2 min = r.Min, max(r.Max.x, r.Min.y + h);
     r.Min.y += h;
-    return Panel(id, min, max, true, min_height);
+    return Panel(id, min, max, true, false, false);
 }
 
 Panel Panel::bottom(std::string_view id, float height) {
@@ -935,15 +994,21 @@ Panel Panel::bottom(std::string_view id, float height) {
     const float h = std::min(height, std::max(r.GetHeight(), 0.0f));
     const ImVec2 min(r.Min.x, r.Max.y - h), max = r.Max;
     r.Max.y -= h;
-    return Panel(id, min, max, false, 0);
+    return Panel(id, min, max, false, true, false);
 }
 
 Panel Panel::central(std::string_view id) {
     const ImRect r = state().remaining;
-    return Panel(id, r.Min, r.Max, false, 0);
+    return Panel(id, r.Min, r.Max, false, true, true);
 }
 
-Panel::Panel(std::string_view id, ImVec2 min, ImVec2 max, bool measure_height, float)
+Panel Panel::central_without_scrolling(std::string_view id) {
+    const ImRect r = state().remaining;
+    return Panel(id, r.Min, r.Max, false, false, true);
+}
+
+Panel::Panel(std::string_view id, ImVec2 min, ImVec2 max, bool measure_height, bool scrollable,
+             bool is_central)
     : min_(min), max_(max) {
     const std::string name(id);
     ImGui::SetNextWindowPos(min);
@@ -952,11 +1017,22 @@ Panel::Panel(std::string_view id, ImVec2 min, ImVec2 max, bool measure_height, f
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     ImGuiWindowFlags flags = kPanelFlags;
-    if (measure_height)
+    if (!scrollable)
         flags |= ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
     ImGui::Begin(name.c_str(), nullptr, flags);
     ImGui::PopStyleVar(2);
     ImGui::PopStyleColor();
+    detail::State& s = state();
+    ImGuiWindow* self = ImGui::GetCurrentWindow();
+    if (is_central) {
+        s.central_panel = self->ID;
+    } else if (ImGuiWindow* central = ImGui::FindWindowByID(s.central_panel);
+               central != nullptr && central != self &&
+               ImGui::FindWindowDisplayIndex(central) > ImGui::FindWindowDisplayIndex(self)) {
+        // A panel added after the central one lies over it. Panels never come to the front on
+        // focus, so the window created last would otherwise stay underneath for good.
+        ImGui::BringWindowToDisplayBehind(central, self);
+    }
     detail::push_layout_scope();
     measure_ = measure_height;
     key_ = ImHashStr(id.data(), id.size());

@@ -31,6 +31,8 @@ void begin_frame();
 // Frees what this layer keeps for `context` (item log, plot views, textures); call before
 // ImGui::DestroyContext.
 void release_context(ImGuiContext* context);
+// Width and height of the application window's drawing area.
+ImVec2 drawing_area();
 
 struct Response {
     bool clicked = false;        // primary click (buttons, selectables, links)
@@ -57,6 +59,12 @@ inline constexpr std::string_view kShortcutPrefix = "Keyboard shortcut: ";
 // ---- Pointer shapes --------------------------------------------------------------------------
 
 enum class Cursor { Default, Help, Busy, Progress, Hand, Text, NotAllowed };
+// The pointer moved since the previous frame.
+bool pointer_moving();
+
+// Items drawn now are enabled: no disabled scope around them.
+bool enabled_here();
+
 // Requests a pointer shape for this frame (the last request wins).
 void set_cursor(Cursor cursor);
 // The shape requested in the frame in progress (for the window shell and tests).
@@ -99,6 +107,8 @@ Response slider(std::string_view id, double& value, double min, double max,
 Response slider(std::string_view id, std::int32_t& value, std::int32_t min, std::int32_t max,
                 const SliderOptions& options = {});
 Response slider(std::string_view id, std::uint32_t& value, std::uint32_t min, std::uint32_t max,
+                const SliderOptions& options = {});
+Response slider(std::string_view id, std::uint64_t& value, std::uint64_t min, std::uint64_t max,
                 const SliderOptions& options = {});
 
 struct DragOptions {
@@ -146,6 +156,15 @@ Response combo_entry(std::string_view label, bool selected, bool enabled = true)
 // otherwise ImGui keeps the state the user chose (closed at first unless `default_open`).
 bool collapsing(std::string_view label, std::optional<bool> force_open = std::nullopt,
                 bool default_open = false);
+// The same, also telling whether its header was clicked in this frame: a forced section whose
+// header stands for a choice.
+struct SectionResponse {
+    bool open = false;
+    bool header_clicked = false;
+};
+SectionResponse collapsing_section(std::string_view label,
+                                   std::optional<bool> force_open = std::nullopt,
+                                   bool default_open = false);
 
 // ---- Text --------------------------------------------------------------------------------------
 
@@ -210,6 +229,8 @@ class IdScope {
 class Layout {
   public:
     static Layout horizontal(std::string_view id = "row");
+    // Top down, left-aligned: several items in one grid cell or row item.
+    static Layout vertical(std::string_view id = "column");
     static Layout right_to_left(std::string_view id = "rtl");  // first item at the right edge
     static Layout top_down_centered(std::string_view id = "col");
     static Layout bottom_up_centered(std::string_view id = "bottom");  // first item at the bottom
@@ -261,7 +282,8 @@ class ScrollArea {
 };
 
 // Panels split the application window; each takes its part of what earlier panels left in this
-// frame, so draw them in the order left/top/bottom first, central last.
+// frame, so draw them in the order left/top/bottom first, central last. A panel drawn after the
+// central one takes its part of the same area and lies over the central panel there.
 class Panel {
   public:
     static Panel left(std::string_view id, float width);
@@ -269,6 +291,9 @@ class Panel {
     static Panel top(std::string_view id, float min_height);
     static Panel bottom(std::string_view id, float height);
     static Panel central(std::string_view id = "central_panel");
+    // A central panel whose content is laid out to fit it: no scroll bar, and the mouse wheel
+    // is left to the items inside (a plot's own navigation).
+    static Panel central_without_scrolling(std::string_view id = "central_panel");
     ~Panel();
     Panel(Panel&& other) noexcept;
     Panel(const Panel&) = delete;
@@ -279,7 +304,8 @@ class Panel {
     ImVec2 max() const { return max_; }
 
   private:
-    Panel(std::string_view id, ImVec2 min, ImVec2 max, bool measure_height, float min_height);
+    Panel(std::string_view id, ImVec2 min, ImVec2 max, bool measure_height, bool scrollable,
+          bool is_central);
     bool active_ = true;
     ImVec2 min_, max_;
     bool measure_ = false;

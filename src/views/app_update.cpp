@@ -5,11 +5,13 @@
 
 #include <utility>
 
+#include "model/main_panel_saving.h"
 #include "platform/fatal.h"
 #include "ui/fonts.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
 #include "views/dialogs.h"
+#include "views/update_notice.h"
 
 namespace tarmel {
 
@@ -32,7 +34,7 @@ void draw_page(App& app, const Pages& pages) {
         case Tab::Third: {
             draw(pages.icon_bar, app);
             draw(pages.loaddata_side_panel, app);
-            ui::Panel central = ui::Panel::central();
+            ui::Panel central = ui::Panel::central_without_scrolling();
             draw(pages.load_data_central_panel, app);
             return;
         }
@@ -117,14 +119,20 @@ FrameEffects update(App& app, bool close_requested, const Pages& pages) {
     const FrameDialogs dialogs{
         .exit_confirmation = exit_confirmation_window,
         .connection_warning = connection_warning_window,
-        .update_notice = {},
+        .update_notice = show_update_window,
         .freeze_warning = freeze_warning_window,
     };
     const FrameEffects effects = frame_update_model(app, input, dialogs);
     ui::set_cursor(effects.pointer == PointerShape::Progress ? ui::Cursor::Progress
                                                              : ui::Cursor::Default);
+    // The shortcuts above read the field's focus of the last frame; only a field drawn in this
+    // frame may claim it again, so a page without one never swallows Space.
+    app.text_input_focused = false;
     draw(pages.top_panel, app);
     draw_page(app, pages);
+    // The Main Panel serves these while its multi-spectra block is drawn; on any other frame
+    // (section closed, panel hidden, another page) a captured row must not be lost either.
+    service_multi_requests(app, frame_clock_seconds(app));
     return effects;
 }
 

@@ -7,7 +7,6 @@
 
 #include "model/app.h"
 #include "model/spectrum.h"
-#include "platform/fatal.h"
 #include "ui/widgets.h"
 
 namespace tarmel {
@@ -70,21 +69,19 @@ void unit_choices(XAxisUnit& unit, bool wavelength_units_enabled, std::string_vi
 std::pair<bool, bool> x_fields(XAxes& axes, double& min, double& max, bool coupled,
                                std::string_view separator, float width = 0) {
     const XAxis& axis = axes.current();
-    const auto [low, high] = x_value_span(axes);
-    const double s = axis.step;
-    const int d = static_cast<int>(axis.decimals);
+    auto field = [&](std::string_view id, double& value, Range limits) {
+        return ui::drag_value(id, value,
+                              {.speed = axis.step,
+                               .min = limits.min,
+                               .max = limits.max,
+                               .max_decimals = static_cast<int>(axis.decimals),
+                               .width = width})
+            .changed;
+    };
     // Coupled fields keep min below max; the Load Data side panel limits each to the values only.
-    const double min_hi = coupled ? max - s : high - s;
-    const bool min_changed =
-        ui::drag_value("x_min", min,
-                       {.speed = s, .min = low, .max = min_hi, .max_decimals = d, .width = width})
-            .changed;
+    const bool min_changed = field("x_min", min, x_min_limits(axes, axes.unit, max, coupled));
     ui::label(separator);
-    const double max_lo = coupled ? min + s : low + s;
-    const bool max_changed =
-        ui::drag_value("x_max", max,
-                       {.speed = s, .min = max_lo, .max = high, .max_decimals = d, .width = width})
-            .changed;
+    const bool max_changed = field("x_max", max, x_max_limits(axes, axes.unit, min, coupled));
     return {min_changed, max_changed};
 }
 
@@ -110,7 +107,7 @@ void heading(std::string_view text) {
 
 void x_reset_button(XAxes& axes) {
     const XAxis& axis = axes.current();
-    ui::DisabledScope disabled(!differs_from_full_range(axis, axis.range.min, axis.range.max));
+    ui::DisabledScope disabled(!differs_from_reset_range(axes, axis.range.min, axis.range.max));
     if (ui::button("Reset", {.min_size = {150, 22}})) {
         reset_x_ranges(axes);
     }
@@ -132,19 +129,6 @@ std::string_view x_unit_text(XAxisUnit unit) {
     return "";
 }
 
-std::pair<double, double> x_value_span(const XAxes& axes) {
-    const XAxis& axis = axes.current();
-    if (axis.values.empty()) {
-        fatal("x axis without values");
-    }
-    const double first = axis.values.front();
-    const double last = axis.values.back();
-    if (axes.unit == XAxisUnit::Wavenumber) {
-        return {last, first};
-    }
-    return {first, last};
-}
-
 bool main_y_reset_enabled(const YAxisSettings& settings) {
     const Range r = settings.range;
     if (settings.label == "Pixel Counts") {
@@ -164,8 +148,9 @@ bool imported_y_reset_enabled(const YAxisSettings& settings) {
            differs(settings.range.max, settings.bounds.max);
 }
 
-bool differs_from_full_range(const XAxis& axis, double min, double max) {
-    return differs(min, axis.full_range.min) || differs(max, axis.full_range.max);
+bool differs_from_reset_range(const XAxes& axes, double min, double max) {
+    const Range reset = x_reset_range(axes, axes.unit);
+    return differs(min, reset.min) || differs(max, reset.max);
 }
 
 void reset_y_range(YModes& modes) {
@@ -175,8 +160,9 @@ void reset_y_range(YModes& modes) {
 
 void reset_x_ranges(XAxes& axes) {
     print_line("Reset x-axis to full range.\n");
-    for (XAxis& axis : axes.axes) {
-        axis.range = axis.full_range;
+    for (const XAxisUnit unit :
+         {XAxisUnit::Micrometre, XAxisUnit::Pixel, XAxisUnit::Wavenumber, XAxisUnit::Nanometre}) {
+        axes[unit].range = x_reset_range(axes, unit);
     }
 }
 
@@ -186,9 +172,13 @@ void y_range_fields(YModes& modes) {
     double min = settings.range.min;
     double max = settings.range.max;
     const double s = settings.step;
-    ui::drag_value("y_min", min, {.speed = s, .min = settings.bounds.min, .max = max - s});
+    // Both fields show the mode's decimals; chosen per value, "0.000 - 65536.0" would mix them.
+    const int d = static_cast<int>(settings.decimals);
+    ui::drag_value("y_min", min,
+                   {.speed = s, .min = settings.bounds.min, .max = max - s, .max_decimals = d});
     ui::label(" - ");
-    ui::drag_value("y_max", max, {.speed = s, .min = min + s, .max = settings.bounds.max});
+    ui::drag_value("y_max", max,
+                   {.speed = s, .min = min + s, .max = settings.bounds.max, .max_decimals = d});
     settings.range = {min, max};
 }
 
@@ -302,12 +292,12 @@ void x_unit_row(XAxes& axes, std::string_view disabled_hover, bool wavelength_un
     const auto [min_changed, max_changed] = x_fields(axes, min, max, true, "-", 60);
     bool reset_clicked = false;
     {
-        ui::DisabledScope disabled(!differs_from_full_range(axes.current(), min, max));
+        ui::DisabledScope disabled(!differs_from_reset_range(axes, min, max));
         reset_clicked = ui::button("Reset", {.min_size = {80, 5}}).clicked;
     }
     if (reset_clicked || face_right_clicked) {
         const XAxis& axis = axes.current();
-        if (differs_from_full_range(axis, axis.range.min, axis.range.max)) {
+        if (differs_from_reset_range(axes, axis.range.min, axis.range.max)) {
             reset_x_ranges(axes);
         }
     }

@@ -16,20 +16,18 @@ struct App;
 // The closed face of the "x-axis-unit" list: "Wavelength [μm]", "Pixel", ...
 std::string_view x_unit_text(XAxisUnit unit);
 
-// Smallest and largest x value of the current unit's axis (the wavenumbers fall with the pixel
-// index). An axis without values stops the program.
-std::pair<double, double> x_value_span(const XAxes& axes);
-
 // The Main Panel's y "Reset" is greyed out only at the stock range of a known label.
 bool main_y_reset_enabled(const YAxisSettings& settings);
 // The Load Data y "Reset" is usable whenever the range is narrower than the bounds.
 bool imported_y_reset_enabled(const YAxisSettings& settings);
-// The range differs from the full range in either bound (NaN counts as different).
-bool differs_from_full_range(const XAxis& axis, double min, double max);
+// The range differs from what x "Reset" installs for the current unit in either bound (NaN counts
+// as different): pressing Reset then changes something.
+bool differs_from_reset_range(const XAxes& axes, double min, double max);
 
 // y "Reset": the selected mode's stock range, with the line on standard output.
 void reset_y_range(YModes& modes);
-// x "Reset": every unit back to its full range, with the line on standard output.
+// x "Reset": every unit back to its full range as far as its x values reach (`x_reset_range`),
+// with the line on standard output.
 void reset_x_ranges(XAxes& axes);
 
 // The axis groups, drawn into a two-column grid that the caller opens.

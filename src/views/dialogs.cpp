@@ -35,6 +35,8 @@ const char* dialog_window_name(DialogKind kind) {
             return "⚠ Warning##exit_confirmation";
         case DialogKind::FreezeWarning:
             return "⚠ Warning!##freeze_warning";
+        case DialogKind::UpdateNotice:
+            return "Update Available!";
     }
     return "⚠ Warning##dialog";
 }
@@ -60,6 +62,7 @@ ui::WindowOptions dialog_window_options(DialogKind kind, bool dark_mode) {
             options.stroke = ui::rgb(206, 206, 206);
             break;
         case DialogKind::FreezeWarning:
+        case DialogKind::UpdateNotice:
             options.inner_margin = {35, 30};
             options.stroke = red;
             break;

@@ -11,7 +11,8 @@ namespace tarmel {
 
 struct App;
 
-enum class DialogKind { ConnectionWarning, ExitConfirmation, FreezeWarning };
+// The update notice (update_notice.h) floats in the same frame as these windows.
+enum class DialogKind { ConnectionWarning, ExitConfirmation, FreezeWarning, UpdateNotice };
 
 // The ImGui window name of each dialog: its title, then a fixed id of its own.
 const char* dialog_window_name(DialogKind kind);

@@ -3,8 +3,12 @@
 #include <string>
 
 #include "model/app.h"
+#include "model/main_panel_saving.h"
 #include "ui/widgets.h"
 #include "views/axis_controls.h"
+#include "views/multi_capture.h"
+#include "views/save_options_panel.h"
+#include "views/traces.h"
 
 namespace tarmel {
 
@@ -236,10 +240,56 @@ void trace_mode_selector(YMode& mode, bool enabled) {
     }
 }
 
-void main_side_panel_body(App& app) {
-    ui::DisabledScope modal(app.exit_dialog_open || app.freeze_warning_pending);
-    device_controls(app);
-    ui::ScrollArea scroll("main_side_panel_scroll");
+void trace_list_group(App& app) {
+    {
+        ui::Grid grid("trace_list_grid", 3, {.spacing = {20, 4}, .striped = true});
+        main_trace_list(app, grid);
+    }
+    spaced_separator();
+}
+
+void save_single_spectrum_button(App& app) {
+    ui::space(18);
+    const bool allowed = single_save_allowed(app);
+    {
+        ui::DisabledScope disabled(!allowed);
+        const bool clicked = ui::button("Save Single Spectrum", {.min_size = {150, 30}}).clicked;
+        ui::hover_text("Missing file name", ui::HoverWhen::WhileDisabled);
+        ui::shortcut_hint("Ctrl+S");
+        // Ctrl+S saves only where a click could: a disabled panel around the button stops it.
+        if (clicked || (app.save_single_request && ui::enabled_here())) {
+            save_single_and_record(app, frame_clock_seconds(app));
+        }
+    }
+    if (ui::pointer_moving()) {
+        app.save_options.status_dismissed = true;
+    }
+}
+
+void saving_section(App& app) {
+    save_location_rows(app);
+    update_auto_includes(app);
+    if (ui::collapsing("More saving options")) {
+        ui::space(5);
+        {
+            auto row = ui::Layout::horizontal("metadata_row");
+            metadata_format_combo(app.save_options.metadata_format);
+        }
+        ui::space(20);
+        number_format_rows(app.save_options);
+        saved_data_options(app);
+        ui::space(25);
+        multi_spectra_options(app);
+    }
+    ui::space(10);
+    {
+        auto row = ui::Layout::horizontal("save_single_row");
+        save_single_spectrum_button(app);
+    }
+    ui::space(20);
+}
+
+void main_side_panel_scroll_content(App& app) {
     ui::DisabledScope no_device(!app.connected);
     {
         auto row = ui::Layout::horizontal("trace_mode_row");
@@ -249,7 +299,16 @@ void main_side_panel_body(App& app) {
     }
     ui::space(10);
     background_reference_controls(app);
+    trace_list_group(app);
     axis_group(app);
+    saving_section(app);
+}
+
+void main_side_panel_body(App& app) {
+    ui::DisabledScope modal(app.exit_dialog_open || app.freeze_warning_pending);
+    device_controls(app);
+    ui::ScrollArea scroll("main_side_panel_scroll");
+    main_side_panel_scroll_content(app);
 }
 
 }  // namespace tarmel

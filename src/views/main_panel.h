@@ -39,7 +39,17 @@ void background_reference_controls(App& app);
 void trace_mode_selector(YMode& mode, bool enabled);
 
 // The Main Panel's settings-panel content: the instrument controls in a fixed upper part, then a
-// scroll area with the trace mode, the Background and Reference group and the axis group.
+// scroll area (usable only with a device) with the trace mode, the Background and Reference
+// group, the trace list, the axis group and the saving section. The whole body is disabled while
+// a modal window asks.
 void main_side_panel_body(App& app);
+void main_side_panel_scroll_content(App& app);
+// The trace list in its grid, closed by a separator.
+void trace_list_group(App& app);
+// Location and name rows, "More saving options" (header, number format, saved data and the
+// multi-spectra block) and "Save Single Spectrum".
+void saving_section(App& app);
+// "Save Single Spectrum", also started by Ctrl+S where the button is usable.
+void save_single_spectrum_button(App& app);
 
 }  // namespace tarmel

@@ -3,11 +3,13 @@
 #include <array>
 
 #include "model/app.h"
+#include "model/main_panel_saving.h"
 #include "ui/images.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
 #include "views/main_panel.h"
 #include "views/panels.h"
+#include "views/save_options_panel.h"
 
 namespace tarmel {
 
@@ -95,7 +97,23 @@ void status_indicator(App& app) {
     if (app.waiting_for_device) {
         waiting_indicator();
     }
-    // The save and load result lines of the pages join here once the data-file controls exist.
+    const SaveOptions& o = app.save_options;
+    const double now = frame_clock_seconds(app);
+    switch (app.tab) {
+        case Tab::First: {
+            const SaveResult result = main_panel_save_result(app);
+            save_status_line(result.saved_at, result.failed, o.status_dismissed, now);
+            break;
+        }
+        case Tab::Second:
+            save_status_line(o.bm_saved_at, o.bm_failed, o.status_dismissed, now);
+            break;
+        case Tab::Third:
+            // The Load Data page's load result joins here with that page.
+            break;
+        case Tab::Fourth:
+            break;
+    }
 }
 
 void top_panel(App& app) {
@@ -158,7 +176,7 @@ void main_side_panel(App& app) {
 void main_page(App& app) {
     icon_bar(app);
     main_side_panel(app);
-    ui::Panel central = ui::Panel::central();
+    ui::Panel central = ui::Panel::central_without_scrolling();
     main_central_panel(app);
 }
 
@@ -168,7 +186,7 @@ void band_monitoring_page(App& app) {
         // The Band Monitoring controls fill this panel once they exist.
         ui::Panel panel = ui::Panel::left(settings_panel_id(app.tab), kSettingsPanelWidth);
     }
-    ui::Panel central = ui::Panel::central();
+    ui::Panel central = ui::Panel::central_without_scrolling();
     band_monitoring_central_panel(app);
 }
 
@@ -178,11 +196,6 @@ void loaddata_side_panel(App& app) {
     }
     // The file controls of the Load Data page fill this panel once they exist.
     ui::Panel panel = ui::Panel::left(settings_panel_id(app.tab), kSettingsPanelWidth);
-}
-
-void about_page(App& /*app*/) {
-    // The About page's contents join this panel once they exist.
-    ui::Panel central = ui::Panel::central();
 }
 
 }  // namespace tarmel

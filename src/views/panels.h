@@ -28,7 +28,8 @@ bool central_panel_disabled(const App& app, std::optional<bool> logo_flag);
 // the help cell below it.
 void central_body(App& app, const std::function<void()>& plot, bool with_help);
 
-// Run inside the page's central panel, once per frame.
+// Run inside the page's central panel, once per frame. The body fits the panel at every window
+// size the program allows, so the panel is one without scrolling.
 void main_central_panel(App& app);
 void band_monitoring_central_panel(App& app);
 // The Load Data body; the frame update opens the central panel around it.

@@ -7,6 +7,7 @@
 #include "model/traces.h"
 #include "platform/fatal.h"
 #include "ui/strip.h"
+#include "ui/widgets.h"
 #include "views/axis_controls.h"
 
 namespace tarmel {
@@ -140,10 +141,15 @@ MainPlotFrame show_main_plot(const App& app, bool dark_mode) {
 MainPlotFrame main_plot_area(App& app) {
     MainPlotFrame frame = show_main_plot(app, app.dark_mode);
     const float cx = (frame.response.min.x + frame.response.max.x) * 0.5f;
-    const float b = frame.response.max.y;
+    const float cy = frame.response.max.y + 40.0f;
+    // The row is wider and taller than the 250-point strip: it is centred on the strip's centre,
+    // so that it sits under the middle of the plot and, at the smallest window, still inside the
+    // central panel.
+    const float half_height = ImGui::GetFrameHeight() * 0.5f;
     {
-        ui::Region strip("x_unit_strip", {cx - 125.0f, b + 40.0f - 7.5f},
-                         {cx + 125.0f, b + 40.0f + 7.5f});
+        ui::Region strip("x_unit_strip", {cx - 125.0f, cy - half_height},
+                         {cx + 125.0f, cy + half_height});
+        auto centred = ui::Layout::top_down_centered("x_unit_strip_column");
         const bool wavelengths = app.connected ? app.has_calibration : true;
         x_unit_row(app.x_axes, "Missing device x-axis", wavelengths);
     }

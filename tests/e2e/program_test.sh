@@ -7,6 +7,7 @@
 # Starts its own X server (Xvfb), so it needs no display. Needs Xvfb and xdotool.
 #   program_test.sh <tarmel-harness> <instrument-sim> <send-close>
 set -euo pipefail
+. "$(dirname "$0")/e2e_lib.sh"
 
 harness=$1
 sim=$2
@@ -18,12 +19,7 @@ xvfb_pid=
 
 cleanup() {
   local status=$?
-  for pid in "$app_pid" "$sim_pid" "$xvfb_pid"; do
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-      kill "$pid" 2>/dev/null || true
-      wait "$pid" 2>/dev/null || true
-    fi
-  done
+  stop_processes "$app_pid" "$sim_pid" "$xvfb_pid"
   if [ "$status" -ne 0 ]; then
     for f in "$work"/VESK_Logging_*.log "$work/program.out"; do
       [ -f "$f" ] && { echo "---- $f"; tail -n 40 "$f"; }
@@ -34,22 +30,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-# wait_for <seconds> <description> <command...>: polls the command every 0.1 s.
-wait_for() {
-  local seconds=$1 what=$2
-  shift 2
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for $what"
-    sleep 0.1
-  done
-}
-
 log_has() {
   grep -qE "$1" "$work"/VESK_Logging_*.log 2>/dev/null
 }
@@ -58,35 +38,12 @@ items_have() {
   grep -qF -- "$1" "$work/items.txt" 2>/dev/null
 }
 
-# Xvfb picks a free display number itself and reports it, so parallel runs never collide.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" </dev/null \
-  >"$work/xvfb.out" 2>&1 &
-xvfb_pid=$!
-# The number is complete once its line is.
-wait_for 20 "the X server" bash -c "[ \$(wc -l <'$work/display') -ge 1 ]"
-export DISPLAY=":$(head -n 1 "$work/display")"
-wait_for 10 "the X server to answer" bash -c "xdotool getdisplaygeometry >/dev/null 2>&1"
+start_xvfb "$work"
 
-# A home of its own: a Documents folder, and a configuration whose weekly check is off, so the
-# program does not reach out to the network.
-home=$work/home
-mkdir -p "$home/Documents" "$home/.local/share/VESK/tarmel"
-printf '{"last_successful_check":"2026-01-01T00:00:00+00:00","ignore_updates":true}' \
-  >"$home/.local/share/VESK/tarmel/app.json"
-
+make_home "$work"
 # The program looks for the instrument at a link that does not exist yet: it starts without one.
 port_link=$work/instrument
-(
-  cd "$work"
-  exec env HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
-    TARMEL_LOG=info TARMEL_TEST_PORT="$port_link" TARMEL_TEST_ITEMS="$work/items.txt" \
-    ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
-    "$harness" </dev/null >"$work/program.out" 2>&1
-) &
-app_pid=$!
-
-wait_for 30 "the window" bash -c "xdotool search --name '^Tarmel\$' >/dev/null 2>&1"
-window=$(xdotool search --name '^Tarmel$' | head -n 1)
+launch_program "$work" "$harness" "$port_link"
 # Title, minimum size and icon as the window manager sees them (xprop, where it is installed).
 if command -v xprop >/dev/null; then
   wait_for 10 "the minimum size 1200 x 700" bash -c \
@@ -149,13 +106,7 @@ wait_for 10 "the title-bar functions while it asks" items_have "$(printf 'title_
 sleep 0.3
 kill -0 "$app_pid" || fail "the close button closed the window"
 click_button() {
-  local x y
-  read -r x y < <(awk -F'\t' -v label="$1" '$1 == "item" && $2 == "button" && $3 == label {
-    printf "%d %d\n", ($4 + $6) / 2, ($5 + $7) / 2; exit }' "$work/items.txt")
-  [ -n "${x:-}" ] || fail "no button $1"
-  xdotool mousemove --window "$window" "$x" "$y"
-  sleep 0.2
-  xdotool click --window "$window" 1
+  click_item "$work/items.txt" "$window" button "$1"
 }
 click_button Cancel
 wait_for 10 "the question to go" bash -c \

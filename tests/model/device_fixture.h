@@ -31,6 +31,15 @@ inline constexpr std::uint8_t kAckByte = 0x06;
 inline constexpr std::uint8_t kBelByte = 0x07;
 inline constexpr std::uint8_t kEnqByte = 0x05;
 
+// How the instrument answers "meas:dark" while it is faulty.
+enum class DarkFault {
+    Nak,             // NAK instead of ACK
+    Text,            // a text line instead of ACK
+    Garbage,         // bytes that are no reply header instead of ACK
+    Silence,         // nothing at all
+    AckBelTogether,  // ACK, BEL and the block in one piece, read as one unsolicited block
+};
+
 class MeasuringInstrument {
   public:
     MeasuringInstrument() {
@@ -39,6 +48,11 @@ class MeasuringInstrument {
             auto frame = next_frames(1);
             put_u16(head, static_cast<std::uint16_t>(frame.size()));
             head.insert(head.end(), frame.begin(), frame.end());
+            if (dark_faults_left > 0) {
+                --dark_faults_left;
+                answer_faulty(r, head);
+                return;
+            }
             // The instrument rings only after its measurement time; answering at once could
             // merge ACK and BEL into one read.
             r.ack();
@@ -107,8 +121,30 @@ class MeasuringInstrument {
     }
 
     std::atomic<int> triggers_left{0};
+    // The next this many "meas:dark" get `dark_fault` as their answer.
+    std::atomic<int> dark_faults_left{0};
+    std::atomic<DarkFault> dark_fault{DarkFault::Nak};
 
   private:
+    void answer_faulty(InstrumentSim::Reply& r, std::vector<std::uint8_t> bel_and_block) {
+        switch (dark_fault.load()) {
+            case DarkFault::Nak:
+                r.nak();
+                return;
+            case DarkFault::Text:
+                r.text("ERROR");
+                return;
+            case DarkFault::Garbage:
+                r.write(std::vector<std::uint8_t>{0x41, 0x42, 0x43});
+                return;
+            case DarkFault::Silence:
+                return;
+            case DarkFault::AckBelTogether:
+                bel_and_block.insert(bel_and_block.begin(), kAckByte);
+                r.write(bel_and_block);
+                return;
+        }
+    }
     static void put_u16(std::vector<std::uint8_t>& out, std::uint16_t v) {
         out.push_back(static_cast<std::uint8_t>(v & 0xff));
         out.push_back(static_cast<std::uint8_t>(v >> 8));

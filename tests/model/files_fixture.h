@@ -24,11 +24,30 @@ namespace tarmel::testing {
 class FakeDesktop final : public platform::DesktopServices {
   public:
     std::optional<std::filesystem::path> file_to_pick;
+    std::optional<std::filesystem::path> folder_to_pick;
+    int folders_asked = 0;
     std::optional<std::filesystem::path> pick_file() override { return file_to_pick; }
-    std::optional<std::filesystem::path> pick_folder() override { return std::nullopt; }
+    std::optional<std::filesystem::path> pick_folder() override {
+        ++folders_asked;
+        return folder_to_pick;
+    }
     void open_url(std::string_view) override {}
-    void open_mail(std::string_view) override {}
+    std::expected<void, std::string> open_mail(std::string_view) override { return {}; }
 };
+
+// A folder this process cannot create files in, even when it runs as root: a read-only
+// folder under `parent`, or sysfs where the process may write anyway.
+inline std::filesystem::path read_only_folder(const std::filesystem::path& parent) {
+    const auto folder = parent / "read-only";
+    std::filesystem::create_directory(folder);
+    ::chmod(folder.c_str(), 0555);
+    const auto probe = folder / "probe";
+    if (!std::ofstream(probe)) {
+        return folder;
+    }
+    std::filesystem::remove(probe);
+    return "/sys";  // sysfs refuses new files to everyone
+}
 
 class FilesFixture : public ::testing::Test {
   protected:
@@ -68,18 +87,7 @@ class FilesFixture : public ::testing::Test {
         }
         return lines;
     }
-    // A folder this process cannot create files in, even when it runs as root.
-    std::filesystem::path read_only_folder() {
-        const auto folder = dir_ / "read-only";
-        std::filesystem::create_directory(folder);
-        ::chmod(folder.c_str(), 0555);
-        const auto probe = folder / "probe";
-        if (!std::ofstream(probe)) {
-            return folder;
-        }
-        std::filesystem::remove(probe);
-        return "/sys";  // sysfs refuses new files to everyone
-    }
+    std::filesystem::path read_only_folder() { return testing::read_only_folder(dir_); }
 
     std::filesystem::path dir_;
     std::shared_ptr<FakeClock> clock_;

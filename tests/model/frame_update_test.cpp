@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <string>
@@ -220,6 +221,57 @@ TEST_F(FrameWithoutDevice, SingleAndLiveWorkOnTheLastSpectrum) {
     frame();
     EXPECT_TRUE(app.single_request);
     EXPECT_TRUE(app.multi_running);
+}
+
+// Why no instrument connects is in the log: each failure once, while it repeats; the plain
+// absence of any instrument port only as the one absence record.
+TEST_F(FrameWithoutDevice, ConnectionErrorsAreLoggedOnceWhileTheyRepeat) {
+    struct Step {
+        const char* what;
+        std::function<void(rask::FixedPortLister&)> ports;
+        std::vector<std::string> new_records;  // warn records of target Tarmel
+    };
+    const std::string kListing = "Could not connect to the device: No `available_ports()`: ";
+    const std::string kAbsentPort = "/dev/tarmel-absent-port";
+    const Step steps[] = {
+        {"the list cannot be read",
+         [](auto& p) { p.fail_with("Permission denied"); },
+         {"No device connected.", kListing + "Permission denied"}},
+        {"... again", [](auto&) {}, {}},
+        {"... for another reason",
+         [](auto& p) { p.fail_with("Input/output error"); },
+         {kListing + "Input/output error"}},
+        {"... again", [](auto&) {}, {}},
+        {"nothing plugged in",
+         [](auto& p) {
+             p.clear_failure();
+             p.set_ports({});
+         },
+         {}},
+        {"the earlier failure after the absence",
+         [](auto& p) { p.fail_with("Input/output error"); },
+         {kListing + "Input/output error"}},
+        {"a port that cannot be opened",
+         [&](auto& p) {
+             p.clear_failure();
+             p.set_ports({rask::PortInfo::usb_port(kAbsentPort)});
+         },
+         {"Could not connect to the device: " + kAbsentPort + ": No such file or directory"}},
+        {"... again", [](auto&) {}, {}},
+    };
+    for (const Step& step : steps) {
+        log.clear();
+        step.ports(*ts.ports);
+        frame();
+        std::vector<std::string> warnings;
+        for (const auto& r : log.records()) {
+            if (r.level == warn && r.target == "Tarmel") {
+                warnings.push_back(r.message);
+            }
+        }
+        EXPECT_EQ(warnings, step.new_records) << step.what;
+        EXPECT_FALSE(app.rask.has_value());
+    }
 }
 
 // An App whose first frame connected to the simulator.
@@ -453,6 +505,123 @@ TEST_F(FrameWithDevice, TriggeredCaptureCollectsItsFrames) {
     EXPECT_EQ(count_records(log, warn, "Missed 0 frames."), 0u);
     EXPECT_TRUE(app.rask.has_value());
 }
+
+}  // namespace
+}  // namespace tarmel
+
+namespace tarmel {
+namespace {
+
+struct FailingCase {
+    const char* name;
+    testing::DarkFault fault;
+    int failures;  // meas:dark answers that fail
+    bool periodic;
+    const char* error_start;  // of the error the records carry
+};
+
+void PrintTo(const FailingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MeasurementFailure : public FrameWithDevice,
+                           public ::testing::WithParamInterface<FailingCase> {};
+
+std::vector<std::string> warnings_starting(const CapturedLog& log, const std::string& start) {
+    std::vector<std::string> out;
+    for (const auto& r : log.records()) {
+        if (r.level == warn && r.target == "Tarmel" && r.message.starts_with(start)) {
+            out.push_back(r.message.substr(start.size()));
+        }
+    }
+    return out;
+}
+
+// A failed measurement is retaken once on a fresh connection; when that fails too, the waiting
+// requests are given up with one record instead of resetting the instrument again and again.
+TEST_P(MeasurementFailure, IsRetakenOnceOnAFreshConnection) {
+    const FailingCase& c = GetParam();
+    inst.dark_fault = c.fault;
+    inst.dark_faults_left = c.failures;
+    if (c.periodic) {
+        app.capture_mode = CaptureMode::Periodic;
+        app.multi_count = 5;
+        app.multi_last = ts.clock->monotonic_now();
+        app.multi_running = true;
+        ts.clock->advance(2s);
+    } else {
+        app.continuous = true;
+        app.single_request = true;
+        app.background_pending = true;
+        app.reference_pending = true;
+    }
+    const bool gives_up = c.failures > 1;
+    log.clear();
+
+    frame();
+    EXPECT_FALSE(app.rask.has_value());
+    EXPECT_TRUE(c.periodic ? app.multi_running : app.continuous && app.single_request);
+    // The frame that connects afresh retakes the measurement.
+    frame();
+    EXPECT_EQ(count_lines(inst, "*RST "), 1u);
+    EXPECT_EQ(count_lines(inst, "*meas:dark "), 2u);
+    EXPECT_EQ(app.rask.has_value(), !gives_up);
+
+    const auto retried =
+        warnings_starting(log, "Measurement failed, retrying on a fresh connection: ");
+    const auto given_up = warnings_starting(
+        log, "Measurement failed again on a fresh connection; acquisition stopped: ");
+    ASSERT_EQ(retried.size(), 1u);
+    EXPECT_TRUE(retried[0].starts_with(c.error_start)) << retried[0];
+    if (!gives_up) {
+        EXPECT_TRUE(given_up.empty());
+        if (c.periodic) {
+            EXPECT_EQ(app.multi_done, 1u);
+            EXPECT_TRUE(app.multi_running);
+        } else {
+            EXPECT_FALSE(app.single_request);
+            EXPECT_EQ(app.background, expected_spectrum(1));
+            EXPECT_TRUE(app.continuous);
+        }
+        return;
+    }
+    ASSERT_EQ(given_up.size(), 1u);
+    EXPECT_EQ(given_up[0], retried[0]);
+    if (c.periodic) {
+        EXPECT_FALSE(app.multi_running);
+        EXPECT_TRUE(app.multi_finish_request);
+        EXPECT_EQ(app.multi_done, 0u);
+    } else {
+        EXPECT_FALSE(app.continuous);
+        EXPECT_FALSE(app.single_request);
+        EXPECT_FALSE(app.background_pending);
+        EXPECT_FALSE(app.reference_pending);
+        EXPECT_FALSE(app.background.has_value());
+    }
+    // One more connection, and then the instrument is left in peace.
+    frame();
+    ASSERT_TRUE(app.rask.has_value());
+    frame();
+    frame();
+    EXPECT_TRUE(app.connected);
+    EXPECT_EQ(count_lines(inst, "*meas:dark "), 2u);
+    EXPECT_EQ(count_lines(inst, "*RST "), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MeasurementFailure,
+    ::testing::Values(
+        FailingCase{"Nak", testing::DarkFault::Nak, 1000, false, "Expected Ack, got Nak"},
+        FailingCase{"Text", testing::DarkFault::Text, 1000, false, "Expected Ack, got "},
+        FailingCase{"Garbage", testing::DarkFault::Garbage, 1000, false, "Expected Ack, got "},
+        FailingCase{"Silence", testing::DarkFault::Silence, 1000, false, "Operation timed out"},
+        FailingCase{"AckBelTogether", testing::DarkFault::AckBelTogether, 1000, false,
+                    "Operation timed out"},
+        FailingCase{"PeriodicNak", testing::DarkFault::Nak, 1000, true, "Expected Ack, got Nak"},
+        FailingCase{"TransientNak", testing::DarkFault::Nak, 1, false, "Expected Ack, got Nak"},
+        FailingCase{"PeriodicTransientNak", testing::DarkFault::Nak, 1, true,
+                    "Expected Ack, got Nak"}),
+    [](const ::testing::TestParamInfo<FailingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tarmel

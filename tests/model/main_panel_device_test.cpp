@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
+#include <expected>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "captured_log.h"
 #include "device_fixture.h"
@@ -130,21 +137,169 @@ TEST(ConnectDevice, Class110SwitchesModeExposureAndBandDefaults) {
     EXPECT_EQ(app.band_monitoring.band1().end, wl.front() + 1.6666666666666667);
 }
 
-TEST(ConnectDevice, InstrumentWithoutPixelsIsRefusedAndItsPortClosed) {
+std::size_t count_line(const MeasuringInstrument& inst, const std::string& line) {
+    const auto lines = inst.sim.transcript();
+    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+bool port_is_free(const std::string& path) {
+    // The instrument is opened exclusively while it is held.
+    return rask::open_serial_port(path).has_value();
+}
+
+// An instrument whose frames could not be taken is refused before it is reset, with one record
+// of the reason, and its port is left alone until it has left the port list.
+TEST(ConnectDevice, UnusablePixelCountIsRefusedBeforeTheResetUntilUnplugged) {
+    struct Case {
+        const char* pixels;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"0", "The device reports no pixels (PARA:PIXEL 0)."},
+        {"32768", "The device reports 32768 pixels, more than one frame can hold."},
+        {"4294967295", "The device reports 4294967295 pixels, more than one frame can hold."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pixels);
+        MeasuringInstrument inst;
+        inst.sim.set_param("PARA:PIXEL", c.pixels);
+        TestServices ts;
+        ts.show(&inst.sim);
+        App app = ts.app();
+        CapturedLog log;
+        const std::string record = fmt::format(
+            "Could not connect to the device: Refused the device on {} until it is unplugged: {}",
+            inst.sim.port_path(), c.reason);
+        auto records = [&] {
+            const auto all = log.records();
+            return std::count_if(all.begin(), all.end(), [&](const testing::LogRecord& r) {
+                return r.level == spdlog::level::warn && r.target == "Tarmel" &&
+                       r.message == record;
+            });
+        };
+
+        connect_and_identify(app);
+        EXPECT_FALSE(app.rask.has_value());
+        EXPECT_EQ(count_line(inst, "*RST "), 0u);
+        EXPECT_EQ(records(), 1);
+        EXPECT_TRUE(port_is_free(inst.sim.port_path()));
+        EXPECT_EQ(app.band_monitoring.wavelength_limits, (std::pair{0.0, 0.0}));
+
+        // Left alone while it stays plugged in: no exchange, no further record.
+        inst.sim.clear_transcript();
+        connect_and_identify(app);
+        connect_and_identify(app);
+        EXPECT_TRUE(inst.sim.transcript().empty());
+        EXPECT_EQ(records(), 1);
+
+        // Plugged in again, it is looked at (and refused) once more.
+        ts.show(nullptr);
+        connect_and_identify(app);
+        ts.show(&inst.sim);
+        connect_and_identify(app);
+        EXPECT_FALSE(inst.sim.transcript().empty());
+        EXPECT_EQ(count_line(inst, "*RST "), 0u);
+        EXPECT_EQ(records(), 2);
+        EXPECT_FALSE(app.rask.has_value());
+    }
+}
+
+// The machine's port list while the instrument reboots after its reset: from the first
+// reopening on, its port is missing until `absent_for` has passed on the App's clock.
+class RebootingPorts final : public rask::PortLister {
+  public:
+    RebootingPorts(std::string path, std::shared_ptr<testing::FakeClock> clock,
+                   std::chrono::milliseconds absent_for)
+        : path_(std::move(path)), clock_(std::move(clock)), absent_for_(absent_for) {}
+
+    std::expected<std::vector<rask::PortInfo>, std::string> available_ports() override {
+        // The first listing opens the instrument before its reset; the second is the reopening.
+        if (++listings_ == 2) {
+            back_at_ = clock_->monotonic_now() + absent_for_;
+        }
+        if (back_at_ && clock_->monotonic_now() < *back_at_) {
+            return std::vector<rask::PortInfo>{};
+        }
+        return std::vector<rask::PortInfo>{rask::PortInfo::usb_port(path_)};
+    }
+
+  private:
+    std::string path_;
+    std::shared_ptr<testing::FakeClock> clock_;
+    std::chrono::milliseconds absent_for_;
+    int listings_ = 0;
+    std::optional<platform::Instant> back_at_;
+};
+
+struct RebootCase {
+    const char* what;
+    std::chrono::milliseconds absent_for;  // after the 1 s pause that follows the reset
+    int silent_openings;                   // reopenings the instrument does not answer
+    bool connects;
+    std::chrono::milliseconds elapsed;  // on the App's clock, from the start of the attempt
+};
+
+void PrintTo(const RebootCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class SlowReboot : public ::testing::TestWithParam<RebootCase> {};
+
+// A slow reboot is waited for (up to 10 s after the reset) without resetting the instrument
+// again; a reboot that takes longer fails the attempt with a reason.
+TEST_P(SlowReboot, IsWaitedForWithoutAnotherReset) {
+    const RebootCase& c = GetParam();
     MeasuringInstrument inst;
-    inst.sim.set_param("PARA:PIXEL", "0");
+    const int silent_lines = 3 * c.silent_openings;  // the CR, PARA:TRIG and PARA:TRSL of each
+    inst.sim.on_command("RST",
+                        [&inst, silent_lines](testing::InstrumentSim::Reply& r, std::string_view) {
+                            r.ack();
+                            for (int i = 0; i < silent_lines; ++i) {
+                                inst.sim.inject(testing::InstrumentSim::Fault::silence());
+                            }
+                        });
     TestServices ts;
-    ts.show(&inst.sim);
-    App app = ts.app();
+    Services services = ts.services();
+    services.port_lister =
+        std::make_shared<RebootingPorts>(inst.sim.port_path(), ts.clock, c.absent_for);
+    App app = App::create(services);
+    const auto t0 = ts.clock->monotonic_now();
 
     auto dev = connect_device(app);
-    ASSERT_FALSE(dev.has_value());
-    EXPECT_NE(dev.error().message().find("PIXEL 0"), std::string::npos) << dev.error().full();
-    // The port is free again: the instrument is opened exclusively while it is held.
-    auto port = rask::open_serial_port(inst.sim.port_path());
-    EXPECT_TRUE(port.has_value()) << port.error().full();
-    EXPECT_EQ(app.band_monitoring.wavelength_limits, (std::pair{0.0, 0.0}));
+    EXPECT_EQ(dev.has_value(), c.connects) << (dev ? "" : dev.error().full());
+    // The reset goes out unanswered, and the simulator may read it a moment after the attempt.
+    for (int i = 0; i < 500 && count_line(inst, "*RST ") == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(count_line(inst, "*RST "), 1u);
+    EXPECT_EQ(ts.clock->monotonic_now() - t0, c.elapsed);
+    if (!dev) {
+        EXPECT_TRUE(dev.error().message().starts_with(
+            "The device did not come back within 10 s of its reset: "))
+            << dev.error().full();
+        EXPECT_NE(dev.error().kind(), rask::ErrorKind::NotFound);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SlowReboot,
+    ::testing::Values(RebootCase{"back within the pause", std::chrono::milliseconds(0), 0, true,
+                                 std::chrono::milliseconds(1000)},
+                      RebootCase{"absent for 3 s", std::chrono::milliseconds(3000), 0, true,
+                                 std::chrono::milliseconds(4000)},
+                      RebootCase{"back just in time", std::chrono::milliseconds(9000), 0, true,
+                                 std::chrono::milliseconds(10000)},
+                      RebootCase{"back too late", std::chrono::milliseconds(9500), 0, false,
+                                 std::chrono::milliseconds(10000)},
+                      RebootCase{"listed but silent at first", std::chrono::milliseconds(0), 1,
+                                 true, std::chrono::milliseconds(1500)}),
+    [](const ::testing::TestParamInfo<RebootCase>& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p != 0; ++p) {
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        }
+        return name;
+    });
 
 TEST(ConnectDevice, FailsAtOnceWithoutAMatchingPort) {
     TestServices ts;

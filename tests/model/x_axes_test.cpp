@@ -278,3 +278,55 @@ TEST(XAxes, SyncOnEmptyWavelengthsReadsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// λ evenly from `first` to `last`, both ends exact.
+Spectrum evenly(double first, double last) {
+    Spectrum w(tarmel::kPixelCount);
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        w[i] = first + (last - first) * static_cast<double>(i) / (w.size() - 1);
+    }
+    w.front() = first;
+    w.back() = last;
+    return w;
+}
+
+// Reset installs the full range as far as the x values reach, with the range fields' rule: the
+// minimum first, then the maximum at least one step above it; an empty interval leaves a bound.
+TEST(XAxes, ResetRangeIsTheFullRangeTheValuesCanShow) {
+    struct Case {
+        const char* what;
+        Spectrum wavelengths;
+        bool class_100;
+        XAxisUnit unit;
+        Range expected;
+    };
+    const Case cases[] = {
+        {"values cover the full range", evenly(1.9, 5.5), true, kUm, {1.98, 5.3}},
+        {"values start above it", evenly(2.0, 5.4), true, kUm, {2.0, 5.3}},
+        {"... in nm", evenly(2.0, 5.4), true, kNm, {2000, 5300}},
+        {"... in cm⁻¹", evenly(2.0, 5.4), true, kCm, {10000 / 5.3, 5000}},
+        {"... in pixels", evenly(2.0, 5.4), true, kPx, {0, 2047}},
+        {"values end below it", evenly(1.9, 5.2), true, kUm, {1.98, 5.2}},
+        {"values inside it", evenly(3.0, 4.0), true, kUm, {3.0, 4.0}},
+        {"class 110", evenly(8.0, 12.0), false, kUm, {8.0, 12.0}},
+        // Before any instrument: all values 0 (μm) or infinite (cm⁻¹); nothing to clamp to.
+        {"no instrument", Spectrum(tarmel::kPixelCount, 0.0), true, kUm, {1.98, 5.3}},
+        {"no instrument, cm⁻¹",
+         Spectrum(tarmel::kPixelCount, 0.0),
+         true,
+         kCm,
+         {10000 / 5.3, 10000 / 1.98}},
+        // An uncalibrated instrument's values lie far beyond the range: the maximum stays.
+        {"values beyond it", evenly(100.0, 1123.5), true, kUm, {1.98, 5.3}},
+    };
+    for (const Case& c : cases) {
+        const XAxes axes = tarmel::build_x_axes(c.wavelengths, c.class_100);
+        const Range r = tarmel::x_reset_range(axes, c.unit);
+        EXPECT_DOUBLE_EQ(r.min, c.expected.min) << c.what;
+        EXPECT_DOUBLE_EQ(r.max, c.expected.max) << c.what;
+    }
+}
+
+}  // namespace

@@ -23,26 +23,28 @@ TEST(Desktop, OnlyWebAndMailAddressesAreOpenable) {
     struct Case {
         const char* address;
         bool openable;
+        bool web;
     };
     const Case cases[] = {
-        {"https://example.com/downloads", true},
-        {"http://example.com", true},
-        {"HTTPS://EXAMPLE.COM", true},
-        {"mailto:support@example.com", true},
-        {"https://x/;touch pwned", true},  // harmless: it is one argument, never shell text
-        {"file:///etc/passwd", false},
-        {"javascript:alert(1)", false},
-        {"ftp://example.com", false},
-        {"https:/example.com", false},
-        {"https://", false},
-        {"http", false},
-        {"-version", false},
-        {" https://example.com", false},
-        {"/usr/bin/xterm", false},
-        {"", false},
+        {"https://example.com/downloads", true, true},
+        {"http://example.com", true, true},
+        {"HTTPS://EXAMPLE.COM", true, true},
+        {"mailto:support@example.com", true, false},
+        {"https://x/;touch pwned", true, true},  // harmless: one argument, never shell text
+        {"file:///etc/passwd", false, false},
+        {"javascript:alert(1)", false, false},
+        {"ftp://example.com", false, false},
+        {"https:/example.com", false, false},
+        {"https://", false, false},
+        {"http", false, false},
+        {"-version", false, false},
+        {" https://example.com", false, false},
+        {"/usr/bin/xterm", false, false},
+        {"", false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tarmel::platform::is_openable_address(c.address), c.openable) << c.address;
+        EXPECT_EQ(tarmel::platform::is_web_address(c.address), c.web) << c.address;
     }
 }
 
@@ -119,7 +121,7 @@ class FakeHelpers : public ::testing::Test {
 TEST_F(FakeHelpers, OpensAddressesAsOneArgument) {
     tarmel::platform::XdgDesktop desktop;
     desktop.open_url("https://example.com/a b;$(touch " + (root / "pwned").string() + ")");
-    desktop.open_mail("mailto:support@example.com?subject=Tarmel");
+    EXPECT_TRUE(desktop.open_mail("mailto:support@example.com?subject=Tarmel").has_value());
     auto found = wait_for_calls(2);
     std::vector<std::string> expected = {
         "xdg-open\n[https://example.com/a b;$(touch " + (root / "pwned").string() + ")]\n",
@@ -155,7 +157,10 @@ TEST_F(FakeHelpers, RefusesOtherAddressesAndSaysSo) {
         tarmel::platform::XdgDesktop desktop;
         desktop.open_url("file:///etc/passwd");
         desktop.open_url("--help");
-        desktop.open_mail("https://example.com");
+        // The mail launcher leaves the report to its caller.
+        const auto mail = desktop.open_mail("https://example.com");
+        ASSERT_FALSE(mail.has_value());
+        EXPECT_EQ(mail.error(), "Refused to open \"https://example.com\": not a mail address.");
         // A valid call afterwards: once it has arrived, the refused ones would have too.
         desktop.open_url("https://example.com");
         auto found = wait_for_calls(1);
@@ -167,7 +172,7 @@ TEST_F(FakeHelpers, RefusesOtherAddressesAndSaysSo) {
             ++refusals;
         }
     }
-    EXPECT_EQ(refusals, 3);
+    EXPECT_EQ(refusals, 2);
     EXPECT_TRUE(log.contains(spdlog::level::warn, "Tarmel::desktop",
                              "Refused to open \"file:///etc/passwd\": only http, https and mailto "
                              "addresses open."));
@@ -217,6 +222,9 @@ TEST_F(FakeHelpers, MissingHelperIsLoggedNotFatal) {
     tarmel::platform::XdgDesktop desktop;
     EXPECT_EQ(desktop.pick_file(), std::nullopt);
     desktop.open_url("https://example.com");
+    const auto mail = desktop.open_mail("mailto:support@example.com");
+    ASSERT_FALSE(mail.has_value());
+    EXPECT_TRUE(mail.error().starts_with("Could not start xdg-open")) << mail.error();
     auto records = log.records();
     ASSERT_EQ(records.size(), 2u);
     for (const auto& r : records) {

@@ -52,6 +52,8 @@ TEST(Open, FirstMatchingPortIsPreparedAndFullyRead) {
     EXPECT_EQ(c.pixran, (U16Pair{0, 2047}));
     EXPECT_EQ(dev->port().inner().read_timeout(), 1320u);
     EXPECT_EQ(instrument.param("PARA:TRSL"), "1");
+    // The caller learns which port holds the instrument.
+    EXPECT_EQ(dev->port_name(), instrument.port_path());
 }
 
 TEST(Open, RowSetUpOnlyForSensorClass110) {
@@ -110,6 +112,7 @@ TEST(Open, ListingProblemsAreReported) {
     ASSERT_FALSE(listed);
     EXPECT_EQ(listed.error().message(), "No `available_ports()`");
     EXPECT_EQ(listed.error().context_lines(), std::vector<std::string>{"Permission denied"});
+    EXPECT_EQ(listed.error().kind(), ErrorKind::Other);
     auto by_name = open(failing, std::nullopt, std::string("ABC"), false);
     ASSERT_FALSE(by_name);
     EXPECT_EQ(by_name.error().message(), "No `available_ports()`");
@@ -119,6 +122,8 @@ TEST(Open, ListingProblemsAreReported) {
     auto unmatched = open(none, std::nullopt, std::nullopt, false);
     ASSERT_FALSE(unmatched);
     EXPECT_EQ(unmatched.error().message(), "No ports of appropriate VID/PID");
+    // Nothing plugged in is told apart from a failure without comparing texts.
+    EXPECT_EQ(unmatched.error().kind(), ErrorKind::NotFound);
     auto unnamed = open(none, std::nullopt, std::string("ABC"), false);
     ASSERT_FALSE(unnamed);
     EXPECT_EQ(unnamed.error().message(), "Device name not found among appropriate ports.");
@@ -276,6 +281,30 @@ TEST_F(Wavelengths, APixelCountNoFrameCanHoldIsAnErrorNotAnAllocation) {
     auto largest = wavelengths(*dev);
     ASSERT_TRUE(largest) << largest.error();
     EXPECT_EQ(largest->size(), kMaxPixelsPerFrame);
+}
+
+TEST(CheckPixelCount, OnlyCountsAFrameCanCarryAndTheProgramCanShow) {
+    struct Case {
+        std::uint32_t pixels;
+        const char* error;  // null: usable
+    };
+    const Case cases[] = {
+        {0, "The device reports no pixels (PARA:PIXEL 0)."},
+        {1, nullptr},
+        {2048, nullptr},
+        {kMaxPixelsPerFrame, nullptr},
+        {kMaxPixelsPerFrame + 1, "The device reports 32768 pixels, more than one frame can hold."},
+        {4294967295u, "The device reports 4294967295 pixels, more than one frame can hold."},
+    };
+    for (const Case& c : cases) {
+        auto r = check_pixel_count(c.pixels);
+        if (c.error == nullptr) {
+            EXPECT_TRUE(r) << c.pixels << ": " << r.error();
+        } else {
+            ASSERT_FALSE(r) << c.pixels;
+            EXPECT_EQ(r.error().message(), c.error);
+        }
+    }
 }
 
 TEST(WavelengthsQuery, AsksInOrderAndStopsAtTheFirstError) {

@@ -250,6 +250,77 @@ TEST(UiPlotItems, DrawsOnlyInsideItsRectangle) {
     }
 }
 
+// A disabled plot fades every item it draws, not only its grid and labels, so that stale lines
+// do not look live.
+TEST(UiPlotItems, ADisabledPlotFadesEveryItem) {
+    static constexpr Color kItem = rgb(201, 13, 77);  // no theme colour
+    struct Case {
+        const char* kind;
+        std::function<void(PlotUi&)> add;
+    };
+    const Case cases[] = {
+        {"line",
+         [](PlotUi& p) {
+             p.line({.color = kItem, .width = 1.5f, .points = {{0, 0}, {10, 10}}});
+         }},
+        {"dotted line",
+         [](PlotUi& p) {
+             p.line({.color = kItem,
+                     .width = 2,
+                     .style = LineStyle::Dotted,
+                     .points = {{0, 2}, {10, 2}}});
+         }},
+        {"fill",
+         [](PlotUi& p) {
+             p.line({.color = kItem, .width = 0, .fill_to = 0.0, .points = {{0, 5}, {10, 5}}});
+         }},
+        {"horizontal line", [](PlotUi& p) { p.hline("", 5, kItem, 1.5f); }},
+        {"vertical line", [](PlotUi& p) { p.vline("", 5, kItem, 0.7f); }},
+        {"polygon",
+         [](PlotUi& p) {
+             p.polygon({.corners = {{1, 1}, {5, 1}, {5, 5}},
+                        .fill = kItem,
+                        .stroke = kItem,
+                        .stroke_width = 1});
+         }},
+        {"text",
+         [](PlotUi& p) {
+             p.text({5, 5}, "x = 5", 13.0f, kItem);
+         }},
+    };
+    for (const Case& c : cases) {
+        // The highest alpha among the vertices drawn in the item's colour.
+        auto strongest = [&](bool disabled) {
+            int alpha = -1;
+            UiDriver ui([&] {
+                Panel panel = Panel::central();
+                DisabledScope scope(disabled);
+                ImDrawList* dl = ImGui::GetWindowDrawList();
+                const int first = dl->VtxBuffer.Size;
+                PlotOptions options;
+                options.navigation = Navigation::none();
+                plot("plot", options, [&](PlotUi& p) {
+                    p.set_bounds({0, 10, 0, 10});
+                    c.add(p);
+                });
+                alpha = -1;
+                for (int i = first; i < dl->VtxBuffer.Size; ++i) {
+                    const ImU32 col = dl->VtxBuffer[i].col;
+                    if ((col & ~IM_COL32_A_MASK) == (kItem.to_u32() & ~IM_COL32_A_MASK))
+                        alpha = std::max(alpha, static_cast<int>(col >> IM_COL32_A_SHIFT));
+                }
+            });
+            ui.run_frames(2);
+            return alpha;
+        };
+        const int enabled = strongest(false);
+        const int disabled = strongest(true);
+        ASSERT_GT(enabled, 0) << c.kind;
+        // ImGui's disabled alpha is 0.6.
+        EXPECT_NEAR(disabled, enabled * 0.6, 1.0) << c.kind;
+    }
+}
+
 TEST(UiPlotItems, NothingToShowGivesUnitBounds) {
     PlotRig rig;
     rig.ui.run_frames(2);

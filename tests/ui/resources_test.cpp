@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -243,6 +244,41 @@ TEST(UiTheme, LightVisualsAndExactRestore) {
     set_theme(Theme::Dark);
     EXPECT_EQ(visuals(), dark);
     EXPECT_EQ(std::memcmp(&ImGui::GetStyle(), &dark_style, sizeof dark_style), 0);
+}
+
+// Grey level of an sRGB colour, the channels weighted as the eye weighs them.
+float grey_level(const ImVec4& c) {
+    return 255.0f * (0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z);
+}
+
+// `top` with its alpha laid over an opaque `bottom`.
+ImVec4 over(const ImVec4& top, const ImVec4& bottom) {
+    const float a = top.w;
+    return {top.x * a + bottom.x * (1 - a), top.y * a + bottom.y * (1 - a),
+            top.z * a + bottom.z * (1 - a), 1.0f};
+}
+
+TEST(UiTheme, FieldsStandOutOnBothRowsOfAStripedGrid) {
+    constexpr float kFieldContrast = 12.0f;  // grey levels between a field and its row
+    constexpr float kStripeContrast = 8.0f;  // and between the two rows, so stripes still show
+    UiDriver ui;
+    ImGui::SetCurrentContext(ui.context());
+    for (const Theme theme : {Theme::Dark, Theme::Light}) {
+        set_theme(theme);
+        const ImGuiStyle& style = ImGui::GetStyle();
+        ImVec4 panel = visuals().panel_fill.to_vec4();
+        panel.w = 1.0f;
+        const ImVec4 rows[] = {over(style.Colors[ImGuiCol_TableRowBg], panel),
+                               over(style.Colors[ImGuiCol_TableRowBgAlt], panel)};
+        for (int row = 0; row < 2; ++row) {
+            const ImVec4 field = over(style.Colors[ImGuiCol_FrameBg], rows[row]);
+            EXPECT_GE(std::abs(grey_level(field) - grey_level(rows[row])), kFieldContrast)
+                << (theme == Theme::Dark ? "dark" : "light") << " theme, row " << row;
+        }
+        EXPECT_GE(std::abs(grey_level(rows[1]) - grey_level(rows[0])), kStripeContrast)
+            << (theme == Theme::Dark ? "dark" : "light");
+    }
+    set_theme(Theme::Dark);
 }
 
 TEST(UiCursorImages, OurShapesAreDrawnOthersAreLeftToTheBackend) {

@@ -186,6 +186,19 @@ TEST(UiSliders, IntegerSlidersClampAndShowSuffixAndDecimals) {
     EXPECT_EQ(ui.find("Averages")->value, "1");
 }
 
+TEST(UiSliders, SixtyFourBitCountsClampAndShowAllTheirDigits) {
+    std::uint64_t count = 0;
+    std::uint64_t big = 9'000'000'000ull;
+    UiDriver ui(in_panel([&] {
+        slider("count", count, 1ull, 200000ull, {.logarithmic = true});
+        slider("big", big, 1ull, 5'000'000'000ull);
+    }));
+    ui.run_frames(2);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(big, 5'000'000'000ull);
+    EXPECT_EQ(ui.find("big")->value, "5000000000");
+}
+
 TEST(UiSliders, EmptyRangeLeavesTheValueAndDisablesTheSlider) {
     double value = 7.0;
     UiDriver ui(in_panel([&] { slider("broken", value, 10.0, 1.0); }));
@@ -264,6 +277,18 @@ TEST(UiCollapsing, ForcedStateWinsEveryFrameOtherwiseTheUserChooses) {
     force = true;
     ui.run_frames(1);
     EXPECT_TRUE(body_drawn);
+}
+
+TEST(UiCollapsing, AForcedHeaderReportsItsClicks) {
+    bool clicked = false;
+    UiDriver ui(in_panel([&] { clicked = collapsing_section("Periodic", false).header_clicked; }));
+    ui.run_frames(2);
+    EXPECT_FALSE(clicked);
+    ASSERT_TRUE(ui.click("Periodic"));
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(ui.checked("Periodic"), false) << "the forced state still wins";
+    ui.run_frames(1);
+    EXPECT_FALSE(clicked);
 }
 
 TEST(UiCombo, OpensSelectsEntriesAndReportsRightClicksOnItsFace) {
@@ -404,6 +429,64 @@ TEST(UiLayouts, HorizontalRowsAndCentredColumns) {
     EXPECT_NEAR(c->center().x, 640.0f, 12.0f);
 }
 
+TEST(UiLayouts, AVerticalGroupTakesOneGridCell) {
+    UiDriver ui(in_panel([&] {
+        Grid grid("grid", 2);
+        label("Modes:");
+        {
+            Layout column = Layout::vertical();
+            label("first");
+            space(20);
+            label("second");
+        }
+        grid.end_row();
+        label("next row");
+    }));
+    ui.run_frames(3);
+    const ItemRecord *modes = ui.find("Modes:"), *first = ui.find("first"),
+                     *second = ui.find("second"), *next = ui.find("next row");
+    EXPECT_NEAR(first->min.y, modes->min.y, 1.0f);
+    EXPECT_GT(first->min.x, modes->max.x);
+    EXPECT_NEAR(second->min.x, first->min.x, 1.0f);
+    EXPECT_GE(second->min.y - first->max.y, 20.0f);
+    EXPECT_GT(next->min.y, second->max.y);
+    EXPECT_NEAR(next->min.x, modes->min.x, 1.0f);
+}
+
+TEST(UiPointer, MovingAndEnabledHere) {
+    bool moving = false, enabled_inside = true, enabled_outside = false;
+    UiDriver ui(in_panel([&] {
+        moving = pointer_moving();
+        enabled_outside = enabled_here();
+        DisabledScope disabled(true);
+        enabled_inside = enabled_here();
+    }));
+    ui.run_frames(2);
+    EXPECT_FALSE(moving);
+    EXPECT_TRUE(enabled_outside);
+    EXPECT_FALSE(enabled_inside);
+    ui.move_mouse({100, 100});
+    ui.move_mouse({120, 100});
+    EXPECT_TRUE(moving);
+    ui.run_frames(1);
+    EXPECT_FALSE(moving);
+}
+
+TEST(UiLayouts, SpaceAfterTheLastItemWidensTheRow) {
+    UiDriver ui(in_panel([&] {
+        Grid grid("grid", 2);
+        {
+            Layout row = Layout::horizontal("spaced");
+            button("Clear All");
+            space(35);
+        }
+        label("after");
+    }));
+    ui.run_frames(3);
+    const ItemRecord *button = ui.find("Clear All"), *after = ui.find("after");
+    EXPECT_GE(after->min.x - button->max.x, 35.0f);
+}
+
 TEST(UiLayouts, CenteredBlockSitsInTheMiddleOfTheArea) {
     UiDriver ui([&] {
         Window w("notice", {.default_size = {400, 300}});
@@ -497,6 +580,32 @@ TEST(UiPanels, BottomPanelAndScrollArea) {
     EXPECT_GT(last->min.y - first->min.y, 100.0f) << "the content is taller than the area";
     EXPECT_FALSE(ui.hover_text("row 29").has_value() && ui.find("row 29")->hovered)
         << "rows below the visible area cannot be hovered";
+}
+
+TEST(UiPanels, PanelAddedAfterTheCentralOneLiesOverIt) {
+    bool with_bottom = false;
+    int clicks = 0;
+    UiDriver ui([&] {
+        {
+            Panel central = Panel::central();
+            space(700);  // into the area the bottom panel takes
+            if (button("under"))
+                ++clicks;
+        }
+        if (with_bottom) {
+            Panel bottom = Panel::bottom("footer", 200);
+            label("over");
+        }
+    });
+    ui.run_frames(2);
+    ASSERT_TRUE(ui.click("under"));
+    EXPECT_EQ(clicks, 1);
+    // Created after the central panel's window, the bottom panel must still end up on top.
+    with_bottom = true;
+    ui.run_frames(2);
+    ASSERT_GE(ui.find("under")->min.y, 600.0f);
+    ASSERT_TRUE(ui.click("under"));
+    EXPECT_EQ(clicks, 1) << "the click lands on the panel that lies over the button";
 }
 
 TEST(UiWindows, AnchoredAtTheCentre) {

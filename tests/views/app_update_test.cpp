@@ -307,6 +307,7 @@ TEST(FrameDevice, ConnectsMeasuresOnSpaceAndRunsAConfirmedBurstInTheSameFrame) {
     testing::TestServices services;
     services.show(&instrument.sim);
     App app = services.app();
+    app.save_options.folder = fresh_dir("confirmed_burst");
     FrameRig rig(app);
     rig.ui.run_frames(2);  // the first frame connects, the second sees the device
     ASSERT_TRUE(app.rask.has_value());
@@ -328,8 +329,13 @@ TEST(FrameDevice, ConnectsMeasuresOnSpaceAndRunsAConfirmedBurstInTheSameFrame) {
     ASSERT_TRUE(rig.ui.click("Continue"));
     EXPECT_FALSE(app.freeze_warning_pending);
     EXPECT_FALSE(app.multi_running);  // consumed by the acquisition step of the click's frame
-    EXPECT_TRUE(app.multi_save_request);
     EXPECT_EQ(app.multi_raw.size(), 3u * 2048u);
+    // Written in the same frame although no Main Panel drew its multi-spectra block.
+    EXPECT_FALSE(app.multi_save_request);
+    ASSERT_TRUE(app.save_options.multi_path.has_value());
+    EXPECT_TRUE(std::filesystem::exists(*app.save_options.multi_path));
+    EXPECT_FALSE(app.save_options.multi_failed);
+    std::filesystem::remove_all(app.save_options.folder);
 }
 
 // ---- construction ----------------------------------------------------------------------------

@@ -102,6 +102,32 @@ TEST_F(MainAxisGroup, YRangeFieldsStayWithinTheBoundsAndOneStepApart) {
     }
 }
 
+TEST_F(MainAxisGroup, BothYRangeFieldsShowTheDecimalsOfTheMode) {
+    struct Case {
+        YMode mode;
+        Range range;
+        const char* min_text;
+        const char* max_text;
+    };
+    const Case cases[] = {
+        {YMode::Raw, {0, 65536}, "0", "65536"},
+        {YMode::Raw, {-250, 1234}, "-250", "1234"},
+        {YMode::Transmission, {0, 1.1}, "0.000", "1.100"},
+        {YMode::Transmission, {0.0123456, 0.9}, "0.012", "0.900"},
+        {YMode::Absorbance, {-0.1, 3.0}, "-0.100", "3.000"},
+    };
+    for (const Case& c : cases) {
+        app.y_modes.mode = c.mode;
+        app.y_modes.current().range = c.range;
+        ui.run_frames(1);
+        ASSERT_NE(ui.find("y_min"), nullptr);
+        EXPECT_EQ(ui.find("y_min")->value, c.min_text) << y_mode_text(c.mode);
+        EXPECT_EQ(ui.find("y_max")->value, c.max_text) << y_mode_text(c.mode);
+        // Showing fewer decimals leaves the range as it was.
+        EXPECT_EQ(app.y_modes.current().range, c.range);
+    }
+}
+
 TEST_F(MainAxisGroup, AutoscaleTakesTheCurrentTraceAndIgnoresAnEmptyResult) {
     app.y_modes[YMode::Raw].range = {100, 900};
     // The current trace is hidden: the empty result leaves the range alone.
@@ -144,6 +170,60 @@ TEST_F(MainAxisGroup, XResetRestoresAllFourUnits) {
         EXPECT_EQ(axis.range, axis.full_range) << axis.name;
     }
     EXPECT_EQ(app.x_axes.unit, XAxisUnit::Micrometre);
+}
+
+// An instrument whose wavelengths (2.0 to 5.4 μm) do not span the full range (1.98 to 5.3 μm):
+// the fields bring the full range within the values, and that is also what Reset installs, so
+// Reset is offered only when pressing it changes something that lasts.
+TEST(XResetWithAShorterInstrument, IsOfferedOnlyWhenPressingItChangesSomethingThatLasts) {
+    Spectrum w(kPixelCount);
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        w[i] = 2.0 + 3.4 * static_cast<double>(i) / (kPixelCount - 1);
+    }
+    w.back() = 5.4;
+    struct Case {
+        XAxisUnit unit;
+        Range shown;  // after the first frames, and after every Reset
+        double edited_max;
+    };
+    const Case cases[] = {
+        {XAxisUnit::Micrometre, {2.0, 5.3}, 4.0},
+        {XAxisUnit::Nanometre, {2000, 5300}, 4000},
+        {XAxisUnit::Wavenumber, {10000 / 5.3, 5000}, 3000},
+        {XAxisUnit::Pixel, {0, 2047}, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(x_unit_text(c.unit));
+        App app = calibrated_app();
+        app.x_axes = build_x_axes(w, true);
+        app.x_axes.unit = c.unit;
+        UiDriver ui([&] { main_page(app); });
+        ui.run_frames(2);
+        EXPECT_EQ(app.x_axes.current().range, c.shown);
+        EXPECT_EQ(app.x_axes.current().range, x_reset_range(app.x_axes, c.unit));
+        EXPECT_EQ(ui.enabled("Reset", kXReset), false);
+        EXPECT_EQ(ui.enabled("Reset", kRowReset), false);
+        CaptureStdout();
+        ASSERT_TRUE(ui.right_click("x-axis-unit"));
+        EXPECT_EQ(GetCapturedStdout(), "");
+
+        // An edit is undone by Reset, in every unit, and nothing moves afterwards.
+        app.x_axes.current().range.max = c.edited_max;
+        ui.run_frames(1);
+        EXPECT_EQ(ui.enabled("Reset", kXReset), true);
+        EXPECT_EQ(ui.enabled("Reset", kRowReset), true);
+        CaptureStdout();
+        ASSERT_TRUE(ui.click("Reset", kXReset));
+        EXPECT_EQ(GetCapturedStdout(), "Reset x-axis to full range.\n");
+        ui.run_frames(2);
+        EXPECT_EQ(app.x_axes.current().range, c.shown);
+        for (const XAxisUnit u : {XAxisUnit::Micrometre, XAxisUnit::Pixel, XAxisUnit::Wavenumber,
+                                  XAxisUnit::Nanometre}) {
+            EXPECT_EQ(app.x_axes[u].range, x_reset_range(app.x_axes, u)) << x_unit_text(u);
+        }
+        EXPECT_EQ(ui.enabled("Reset", kXReset), false);
+        EXPECT_EQ(ui.enabled("Reset", kRowReset), false);
+    }
 }
 
 TEST_F(MainAxisGroup, EditedXBoundsAreClampedToTheValuesAndSynchronised) {

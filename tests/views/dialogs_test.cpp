@@ -75,6 +75,8 @@ TEST(DialogFrames, StrokesMarginsAndShadowsFollowTheWindowAndTheme) {
         {DialogKind::ExitConfirmation, false, {0, 0}, ui::rgb(206, 206, 206), 80},
         {DialogKind::FreezeWarning, true, {35, 30}, ui::rgb(82, 15, 17), 180},
         {DialogKind::FreezeWarning, false, {35, 30}, ui::rgb(164, 29, 33), 80},
+        {DialogKind::UpdateNotice, true, {35, 30}, ui::rgb(82, 15, 17), 180},
+        {DialogKind::UpdateNotice, false, {35, 30}, ui::rgb(164, 29, 33), 80},
     };
     for (const FrameCase& c : cases) {
         SCOPED_TRACE(::testing::Message()

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "view_fixture.h"
@@ -277,6 +281,113 @@ TEST_F(MainPanel, TraceModeSelectorWaitsForTheFirstSpectrum) {
     ui.run_frames(1);
     EXPECT_EQ(ui.checked("Transmission"), true);
     EXPECT_EQ(ui.checked("Raw"), false);
+}
+
+// The saving section at the end of the scroll area; a tall window keeps all of it in view.
+class SavingSection : public ::testing::Test {
+  protected:
+    App app = make_test_app();
+    UiDriver ui{[this] { main_page(app); }, {1280, 2600}};
+
+    void SetUp() override {
+        app.main_shows_logo = false;
+        ui.run_frames(1);
+    }
+};
+
+TEST_F(SavingSection, SaveSingleSpectrumNeedsANameAndATrace) {
+    struct Case {
+        const char* name;
+        bool auto_naming, trace, enabled;
+    };
+    const Case cases[] = {{"", true, false, false},
+                          {"", true, true, true},
+                          {"", false, true, false},
+                          {"run", false, true, true},
+                          {"run", false, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.name << c.auto_naming << c.trace);
+        app.save_options.file_name = c.name;
+        app.save_options.auto_naming = c.auto_naming;
+        app.traces.traces[2].data = c.trace ? std::optional(constant_spectrum(1)) : std::nullopt;
+        ui.run_frames(1);
+        EXPECT_EQ(ui.enabled("Save Single Spectrum"), c.enabled);
+        EXPECT_EQ(ui.hover_text("Save Single Spectrum"),
+                  c.enabled ? "Keyboard shortcut: Ctrl+S" : "Missing file name");
+    }
+    const auto* button = ui.find("Save Single Spectrum");
+    EXPECT_GE(button->max.x - button->min.x, 150.0f);
+    EXPECT_GE(button->max.y - button->min.y, 30.0f);
+}
+
+TEST_F(SavingSection, CtrlSSavesOnlyWhereTheButtonIsUsable) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("tarmel_saving_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    app.save_options.folder = folder;
+    app.traces.traces[0].data = constant_spectrum(5);
+    app.traces.traces[0].visible = true;
+    auto ctrl_s = [&] {
+        app.save_single_request = true;
+        ui.run_frames(1);
+        app.save_single_request = false;
+    };
+    // Without a device the scroll area is disabled; a modal window disables the whole panel.
+    for (bool App::*blocker :
+         {&App::exit_dialog_open, &App::freeze_warning_pending, &App::connected}) {
+        const bool before = app.*blocker;
+        app.*blocker = !before;
+        ctrl_s();
+        EXPECT_EQ(ui.enabled("Save Single Spectrum"), false);
+        EXPECT_FALSE(app.save_options.single_path.has_value());
+        app.*blocker = before;
+    }
+    app.last_save_multi = true;
+    ctrl_s();
+    ASSERT_TRUE(app.save_options.single_path.has_value());
+    EXPECT_TRUE(std::filesystem::exists(*app.save_options.single_path));
+    EXPECT_FALSE(app.last_save_multi) << "the status line shows the single result";
+    EXPECT_FALSE(app.save_options.single_failed);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(SavingSection, MoreSavingOptionsHidesItsControlsAndKeepsTheirValues) {
+    EXPECT_EQ(ui.checked("More saving options"), false);
+    for (const char* hidden : {"metadata", "delimiter", "Raw data", "Save Multi Spectra"}) {
+        EXPECT_EQ(ui.find(hidden), nullptr) << hidden;
+    }
+    ASSERT_TRUE(ui.click("More saving options"));
+    ui.run_frames(1);
+    for (const char* shown :
+         {"metadata", "delimiter", "decimal_point", "Raw data", "Include Wavelength data",
+          "Multi Spectra Options:", "Save Multi Spectra"}) {
+        EXPECT_NE(ui.find(shown), nullptr) << shown;
+    }
+    ASSERT_TRUE(ui.click("Include Wavelength data"));
+    ASSERT_TRUE(ui.click("More saving options"));
+    ui.run_frames(1);
+    EXPECT_EQ(ui.find("Include Wavelength data"), nullptr);
+    EXPECT_FALSE(app.save_options.include_wavelength);
+    ASSERT_TRUE(ui.click("More saving options"));
+    ui.run_frames(1);
+    EXPECT_EQ(ui.checked("Include Wavelength data"), false);
+}
+
+TEST_F(SavingSection, CapturingABackgroundSwitchesItsRowOnOnce) {
+    ASSERT_TRUE(ui.click("More saving options"));
+    app.background = constant_spectrum(10);
+    ui.run_frames(1);
+    EXPECT_EQ(ui.checked("Include Background data"), true);
+    ASSERT_TRUE(ui.click("Include Background data"));
+    ui.run_frames(2);
+    EXPECT_EQ(ui.checked("Include Background data"), false);
+    // Deleted and captured anew, it is on again.
+    ASSERT_TRUE(ui.click("🗑", 0));
+    ui.run_frames(1);
+    app.background = constant_spectrum(11);
+    ui.run_frames(1);
+    EXPECT_EQ(ui.checked("Include Background data"), true);
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <string>
 
 #include "captured_log.h"
 #include "view_fixture.h"
 #include "views/page_frame.h"
+#include "views/pages.h"
 
 namespace tarmel {
 namespace {
@@ -137,6 +139,55 @@ TEST_F(CentralPanels, HelpCellOnlyOnTheBandMonitoringPage) {
         app.main_shows_logo = app.loaddata_shows_logo = false;
         ui.run_frames(1);
         EXPECT_EQ(ui.find("？"), nullptr);
+    }
+}
+
+// At the smallest window the program allows, the Main Panel's plot and the unit row below it
+// fit in the central panel: no scroll bar, the mouse wheel over the plot moves nothing, and the
+// row is centred under the plot. With and without the settings panel beside it.
+TEST(CentralPanelAtTheSmallestWindow, PlotAndUnitRowFitWithoutScrolling) {
+    for (const bool side_panel : {true, false}) {
+        SCOPED_TRACE(side_panel ? "with the settings panel" : "without the settings panel");
+        App app = make_test_app();
+        app.main_shows_logo = false;
+        app.side_panel_shown = side_panel;
+        UiDriver ui(
+            [&] {
+                top_panel(app);
+                main_page(app);
+            },
+            {1200, 700});
+        ui.run_frames(3);
+        ImGui::SetCurrentContext(ui.context());
+        const ImGuiWindow* central = ImGui::FindWindowByName("central_panel");
+        ASSERT_NE(central, nullptr);
+        const ui::ItemRecord* plot = ui.find("plot");
+        const ui::ItemRecord* face = ui.find("x-axis-unit");
+        ASSERT_NE(plot, nullptr);
+        ASSERT_NE(face, nullptr);
+        const ui::ItemRecord* reset = nullptr;  // the row's, below the plot
+        for (const auto& item : ui.items()) {
+            if (item.label == "Reset" && item.min.y > plot->max.y) {
+                reset = &item;
+            }
+        }
+        ASSERT_NE(reset, nullptr);
+
+        const ImVec2 panel_max(central->Pos.x + central->Size.x, central->Pos.y + central->Size.y);
+        EXPECT_GT(face->min.y, plot->max.y);
+        EXPECT_LE(std::max(face->max.y, reset->max.y), panel_max.y);
+        EXPECT_GE(face->min.x, central->Pos.x);
+        EXPECT_LE(reset->max.x, panel_max.x);
+        EXPECT_NEAR((face->min.x + reset->max.x) / 2, (plot->min.x + plot->max.x) / 2, 1.0f);
+
+        const ImVec2 face_at = face->min;
+        ui.move_mouse(plot->center());
+        ui.scroll(-5.0f);
+        ui.scroll(-5.0f);
+        EXPECT_FALSE(central->ScrollbarY);
+        EXPECT_EQ(central->Scroll.y, 0.0f);
+        ASSERT_NE(ui.find("x-axis-unit"), nullptr);
+        EXPECT_EQ(ui.find("x-axis-unit")->min.y, face_at.y);
     }
 }
 

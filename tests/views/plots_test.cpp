@@ -220,10 +220,12 @@ TEST_F(MainPlot, UnitRowSitsFortyPointsBelowThePlotCentre) {
     const float cx = (frame.response.min.x + frame.response.max.x) / 2;
     const float row_y = frame.response.max.y + 40;
     const ui::ItemRecord* face = ui.find("x-axis-unit");
+    const ui::ItemRecord* reset = ui.find("Reset");
     ASSERT_NE(face, nullptr);
-    EXPECT_FLOAT_EQ(face->min.x, cx - 125);
-    EXPECT_NEAR(face->min.y, row_y - 7.5f, 0.5f);
-    EXPECT_NE(ui.find("Reset"), nullptr);
+    ASSERT_NE(reset, nullptr);
+    // The row is centred on that point, across and along.
+    EXPECT_NEAR((face->min.x + reset->max.x) / 2, cx, 1.0f);
+    EXPECT_NEAR((face->min.y + face->max.y) / 2, row_y, 0.5f);
 
     // An uncalibrated device greys out the wavelength entries only.
     app.has_calibration = false;

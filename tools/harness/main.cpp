@@ -12,6 +12,8 @@
 //   item <TAB> kind <TAB> label <TAB> min x <TAB> min y <TAB> max x <TAB> max y <TAB> enabled
 //
 // in window coordinates. The file is replaced as a whole, never seen half-written.
+// TARMEL_TEST_RELEASE_LIST_URL, when set and not empty, replaces the address of the release list
+// that the weekly update check fetches (a loopback server in the tests).
 
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +88,7 @@ class ItemDump {
 int main() {
     tarmel::ProgramOptions options;
     options.port_lister = std::make_shared<TestPortLister>(env_text("TARMEL_TEST_PORT"));
+    options.release_list_url = env_text("TARMEL_TEST_RELEASE_LIST_URL");
     if (const std::string items = env_text("TARMEL_TEST_ITEMS"); !items.empty()) {
         auto dump = std::make_shared<ItemDump>(items);
         options.record_items = true;

@@ -87,7 +87,8 @@ struct ParameterCache {
 // when it fails.
 class Spectrometer {
   public:
-    Spectrometer(std::unique_ptr<SerialPort> port, bool verbose);
+    // `port_name` is the system name the port was opened by, kept for the caller's records.
+    Spectrometer(std::unique_ptr<SerialPort> port, bool verbose, std::string port_name = {});
     Spectrometer(Spectrometer&&) noexcept = default;
     Spectrometer& operator=(Spectrometer&&) noexcept = default;
 
@@ -123,6 +124,7 @@ class Spectrometer {
     BufferedPort& port() { return port_; }
     std::intptr_t raw_handle() const { return port_.inner().raw_handle(); }
     bool verbose() const { return verbose_; }
+    const std::string& port_name() const { return port_name_; }
     void set_verbose(bool on) { verbose_ = on; }
     ParameterCache& cache() { return cache_; }
     const ParameterCache& cache() const { return cache_; }
@@ -138,6 +140,7 @@ class Spectrometer {
   private:
     BufferedPort port_;
     bool verbose_;
+    std::string port_name_;
     ParameterCache cache_;
     std::FILE* out_ = stdout;
     std::FILE* err_ = stderr;

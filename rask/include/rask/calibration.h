@@ -26,6 +26,10 @@ std::vector<double> compute_wavelengths(const CalibrationInputs& in);
 // The most samples one frame can carry: a data block's length is a 16-bit byte count.
 inline constexpr std::uint32_t kMaxPixelsPerFrame = 0xFFFF / 2;
 
+// Frames of `pixels` samples can be taken and shown: at least one sample, and no more than one
+// frame can carry. Fails with the reason otherwise.
+Result<void> check_pixel_count(std::uint32_t pixels);
+
 // The wavelength of every pixel of the open instrument, from its cached calibration parameters.
 Result<std::vector<double>> wavelengths(Spectrometer& dev);
 

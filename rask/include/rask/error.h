@@ -15,6 +15,7 @@ enum class ErrorKind {
     Other,
     TimedOut,      // a read got no byte within the read time-out
     Disconnected,  // the other end of the port went away
+    NotFound,      // no port carries the instrument's ids: nothing is plugged in
 };
 
 // An error of the device link: one message, plus the messages it was wrapped around. Displaying it

@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# The real program saves what it measures: against the simulated instrument, Space takes a
+# spectrum and Ctrl+S writes it into the Documents folder; then a periodic capture of three
+# spectra, set up in "More saving options" and started with Ctrl+M, writes a file with exactly
+# three spectrum rows. Both files are read back here with a plain split at the tab and compared
+# with the frames the simulator sent (sample i of its n-th frame is (n * 4096 + i) mod 65536).
+# Starts its own X server (Xvfb), so it needs no display. Needs Xvfb and xdotool.
+#   saving_test.sh <tarmel-harness> <instrument-sim>
+set -euo pipefail
+. "$(dirname "$0")/e2e_lib.sh"
+
+harness=$1
+sim=$2
+work=$(mktemp -d)
+sim_pid=
+app_pid=
+xvfb_pid=
+
+cleanup() {
+  local status=$?
+  stop_processes "$app_pid" "$sim_pid" "$xvfb_pid"
+  if [ "$status" -ne 0 ]; then
+    for f in "$work"/VESK_Logging_*.log "$work/program.out"; do
+      [ -f "$f" ] && { echo "---- $f"; tail -n 40 "$f"; }
+    done
+    ls -l "$work/home/Documents" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+log_has() {
+  grep -qE "$1" "$work"/VESK_Logging_*.log 2>/dev/null
+}
+
+start_xvfb "$work"
+make_home "$work"
+documents=$home/Documents
+
+"$sim" --echo --time-scale 0 >"$work/sim.out" 2>"$work/sim.err" </dev/null &
+sim_pid=$!
+wait_for 10 "the simulator's port" test -s "$work/sim.out"
+launch_program "$work" "$harness" "$(head -n 1 "$work/sim.out")"
+
+# The instrument is there from the start: connected, the program enables its buttons.
+wait_for 30 "the connection" bash -c \
+  "grep -qsP '^item\tbutton\t▶ Single\t.*\t1\$' '$work/items.txt'"
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+
+# The centre of an item of the last frame drawn, in window coordinates.
+item_centre() {
+  awk -F'\t' -v label="$1" '$1 == "item" && $3 == label {
+    printf "%d %d %d\n", ($4 + $6) / 2, ($5 + $7) / 2, $6; exit }' "$work/items.txt"
+}
+# Scrolls the settings panel until the item is in view, then clicks it (at `dx` from its right
+# edge when given, else at its centre).
+scroll_and_click() {
+  local label=$1 dx=${2:-} x y right tries=0
+  local height
+  height=$(xdotool getwindowgeometry "$window" | awk -F'[ x]+' '/Geometry:/ {print $4}')
+  while :; do
+    read -r x y right < <(item_centre "$label")
+    [ -n "${x:-}" ] || fail "no item $label"
+    if [ "$y" -gt $((height - 40)) ]; then
+      [ "$tries" -lt 40 ] || fail "could not scroll to $label"
+      xdotool mousemove --window "$window" 200 $((height / 2))
+      xdotool click --window "$window" 5
+      tries=$((tries + 1))
+      sleep 0.3
+      continue
+    fi
+    break
+  done
+  [ -n "$dx" ] && x=$((right - dx))
+  xdotool mousemove --window "$window" "$x" "$y"
+  sleep 0.3
+  xdotool click --window "$window" 1
+  sleep 0.3
+}
+
+# Counts per pixel of the simulator's n-th frame, tab-separated.
+expected_row() {
+  awk -v n="$1" 'BEGIN { for (i = 0; i < 2048; i++) printf "%s%d", (i ? "\t" : ""), (n * 4096 + i) % 65536; print "" }'
+}
+# Line `line` of `file`, split at the tab and joined again: the values as the file holds them.
+file_row() {
+  awk -F'\t' -v line="$2" 'NR == line { for (i = 1; i <= NF; i++) printf "%s%s", (i > 1 ? "\t" : ""), $i; print ""; exit }' "$1"
+}
+# Number of header lines (those before the first line that does not begin with "#").
+header_lines() {
+  awk '!/^#/ { print NR - 1; exit }' "$1"
+}
+
+# ---- Space, then Ctrl+S ---------------------------------------------------------------------
+measurements() { grep -ciE '^received: \*?meas:dark' "$work/sim.err" || true; }
+xdotool key --window "$window" space
+wait_for 10 "the spectrum in the plot" bash -c "grep -qP '^item\tplot' '$work/items.txt'"
+xdotool key --window "$window" ctrl+s
+wait_for 10 "the single-spectrum file" bash -c "ls '$documents'/VESK-Spectra_*.csv >/dev/null 2>&1"
+single=$(ls "$documents"/VESK-Spectra_*.csv | head -n 1)
+wait_for 10 "the save record" log_has "INFO \[Tarmel::main_panel\] .*: Successfully saved file"
+header=$(header_lines "$single")
+[ "$header" -eq 9 ] || fail "the single-spectrum file has $header header lines"
+[ "$(wc -l <"$single")" -eq $((header + 8)) ] || fail "the single-spectrum file has $(wc -l <"$single") lines"
+[ "$(file_row "$single" $((header + 4)))" = "$(expected_row 0)" ] ||
+  fail "trace 1 is not the simulator's first frame"
+for row in 2 3 5 6 7 8; do
+  nan=$(file_row "$single" $((header + row)) | tr '\t' '\n' | grep -c '^NaN$' || true)
+  [ "$nan" -eq 2048 ] || fail "row $row of the single-spectrum file is not 2048 NaN"
+done
+
+# ---- A periodic capture of three spectra ----------------------------------------------------
+scroll_and_click "More saving options"
+sleep 0.5
+scroll_and_click "Periodic"
+sleep 0.5
+# The number of measurements: Ctrl+click into the value field, then type the count. A busy
+# machine may draw the field's edit mode late; then the count is typed again.
+progress_shows() { grep -qsP "^item\tprogress\t$1\t" "$work/items.txt"; }
+for _ in 1 2 3 4; do
+  read -r x y right < <(item_centre "multi_count")
+  xdotool mousemove --window "$window" $((right - 30)) "$y"
+  sleep 0.3
+  xdotool keydown ctrl
+  sleep 0.3
+  xdotool click 1
+  sleep 0.3
+  xdotool keyup ctrl
+  sleep 0.5
+  xdotool key ctrl+a
+  sleep 0.3
+  xdotool type 3
+  sleep 0.3
+  xdotool key Return
+  deadline=$((SECONDS + 5))
+  until progress_shows "0 / 3" || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.1; done
+  progress_shows "0 / 3" && break
+done
+progress_shows "0 / 3" ||
+  fail "could not set the number of measurements to 3: $(grep -P '^item\tprogress' "$work/items.txt")"
+before=$(measurements)
+xdotool mousemove --window "$window" 1000 400
+xdotool key --window "$window" ctrl+m
+wait_for 30 "the end of the capture" log_has \
+  "INFO \[Tarmel::main_panel\] .*: Finshed capturing multispectra in periodic mode\.$"
+multi=$(ls "$documents"/VESK-MultiSpectra_*.csv | head -n 1)
+header=$(header_lines "$multi")
+[ "$header" -eq 10 ] || fail "the multi-spectra file has $header header lines"
+grep -qx '# Capture Mode: Periodic (1 s)' "$multi" || fail "no periodic capture line"
+rows=$(($(wc -l <"$multi") - header - 3))
+[ "$rows" -eq 3 ] || fail "the periodic capture wrote $rows spectrum rows, not 3"
+for n in 1 2 3; do
+  [ "$(file_row "$multi" $((header + 3 + n)))" = "$(expected_row "$n")" ] ||
+    fail "spectrum row $n is not the simulator's frame $n"
+done
+[ $(($(measurements) - before)) -eq 3 ] || fail "the capture measured $(($(measurements) - before)) times"
+grep -q 'Successfully saved file' <(grep 'Tarmel::save_file' "$work"/VESK_Logging_*.log) ||
+  fail "the multi-spectra file was not reported saved"
+echo "PASS"
