@@ -10,7 +10,6 @@
 #include <optional>
 #include <utility>
 
-#include "key_taps.h"
 #include "model/app.h"
 #include "model/services.h"
 #include "model/updates.h"
@@ -22,6 +21,7 @@
 #include "ui/cursors.h"
 #include "ui/images.h"
 #include "ui/item_log.h"
+#include "ui/key_taps.h"
 #include "ui/resources.h"
 #include "ui/widgets.h"
 #include "views/app_update.h"
@@ -48,7 +48,7 @@ void remember_glfw_error(int code, const char* description) {
 // What the window's callbacks leave for the next frame.
 struct WindowEvents {
     bool close_requested = false;
-    KeyTaps taps;
+    ui::KeyTaps taps;
 };
 
 void on_close_request(GLFWwindow* window) {
