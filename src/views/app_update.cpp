@@ -23,7 +23,10 @@ void draw(const std::function<void(App&)>& page, App& app) {
     }
 }
 
-void draw_page(App& app, const Pages& pages) {
+}  // namespace
+
+void draw_pages(App& app, const Pages& pages) {
+    draw(pages.top_panel, app);
     switch (app.tab) {
         case Tab::First:
             draw(pages.main_page, app);
@@ -43,8 +46,6 @@ void draw_page(App& app, const Pages& pages) {
             return;
     }
 }
-
-}  // namespace
 
 KeySnapshot key_snapshot() {
     KeySnapshot keys;
@@ -84,8 +85,7 @@ FrameEffects update(App& app, bool close_requested, const Pages& pages) {
     // The shortcuts above read the field's focus of the last frame; only a field drawn in this
     // frame may claim it again, so a page without one never swallows Space.
     app.text_input_focused = false;
-    draw(pages.top_panel, app);
-    draw_page(app, pages);
+    draw_pages(app, pages);
     // The Main Panel serves these while its multi-spectra block is drawn; on any other frame
     // (section closed, panel hidden, another page) a captured row must not be lost either.
     service_multi_requests(app, frame_clock_seconds(app));

@@ -29,6 +29,10 @@ struct Pages {
 // The page functions of pages.h.
 Pages standard_pages();
 
+// The top bar, then the page of App.tab, as each frame draws them after its own steps (an empty
+// entry of `pages` is skipped). The views preview and the view tests draw through this too.
+void draw_pages(App& app, const Pages& pages);
+
 // This frame's keys from the toolkit layer's key state: keys that went down in this frame (held
 // keys do not repeat) and whether Ctrl is held.
 KeySnapshot key_snapshot();

@@ -21,7 +21,7 @@
 #include "ui/theme.h"
 #include "ui/widgets.h"
 #include "ui/window_host.h"
-#include "views/page_frame.h"
+#include "views/app_update.h"
 
 namespace {
 
@@ -104,26 +104,9 @@ int main(int argc, char** argv) {
         app.dark_mode = false;
     }
 
+    const tarmel::Pages pages = tarmel::standard_pages();
     (*host)->run([&](const tarmel::ui::HostFrame& frame) {
-        tarmel::top_panel(app);
-        switch (app.tab) {
-            case tarmel::Tab::First:
-                tarmel::main_page(app);
-                break;
-            case tarmel::Tab::Second:
-                tarmel::band_monitoring_page(app);
-                break;
-            case tarmel::Tab::Third: {
-                tarmel::icon_bar(app);
-                tarmel::loaddata_side_panel(app);
-                tarmel::ui::Panel central = tarmel::ui::Panel::central();
-                tarmel::load_data_central_panel(app);
-                break;
-            }
-            case tarmel::Tab::Fourth:
-                tarmel::about_page(app);
-                break;
-        }
+        tarmel::draw_pages(app, pages);
         return tarmel::ui::HostReply{.repaint_after = std::chrono::milliseconds(50),
                                      .close = static_cast<long>(frame.number) + 1 == frames};
     });
