@@ -1,6 +1,8 @@
-# Warnings that hold for our own code (not for the libraries we link).
+# Warnings that hold for our own code (not for the libraries we link). They stop the build only
+# with -DCMAKE_COMPILE_WARNING_AS_ERROR=ON, which scripts/test.sh and CI set: a packager's newer
+# or older compiler may warn where ours does not, and that must not break their build.
 function(tarmel_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # clang releases before 19 understate their concepts level, which hides std::expected in
     # libstdc++ 12 although every feature it needs is there (clang 16 and later).
@@ -46,7 +48,18 @@ function(tarmel_add_fuzzer)
   tarmel_warnings(${F_NAME})
   target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  target_include_directories(${F_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz)
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+endfunction()
+
+# One libFuzzer target per fuzz_<name>.cpp in the current folder, each linked with the libraries
+# given.
+function(tarmel_add_fuzzers_here)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_*.cpp)
+  foreach(src IN LISTS sources)
+    get_filename_component(stem ${src} NAME_WE)
+    tarmel_add_fuzzer(NAME ${stem} SOURCES ${src} LIBS ${ARGN})
+  endforeach()
 endfunction()
 
 # Test tooling that opens a real window (the toolkit gallery, the views preview), with a smoke

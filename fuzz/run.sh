@@ -1,30 +1,40 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for a short while (seconds, default 30).
+# Builds the libFuzzer targets with clang and runs each for a short while (seconds per target,
+# default 20), starting from its seed corpus in fuzz/corpus/<target>. Fails when clang is missing,
+# when a target has no seeds, and when a target finds a fault.
 #   fuzz/run.sh [seconds-per-target]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-secs=${1:-30}
+secs=${1:-20}
 build="$root/build-fuzz"
-if ! command -v clang++-16 >/dev/null; then
-  echo "fuzz: clang++-16 not found, skipped"
-  exit 0
+if ! command -v clang-16 >/dev/null || ! command -v clang++-16 >/dev/null; then
+  echo "fuzz: clang-16 not found; scripts/setup.sh installs it" >&2
+  exit 1
 fi
-CC=clang-16 CXX=clang++-16 cmake -S "$root" -B "$build" -DTARMEL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+CC=clang-16 CXX=clang++-16 cmake -S "$root" -B "$build" -DTARMEL_FUZZ=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 mapfile -t targets < <(find "$build/fuzz" -type f -executable -name 'fuzz_*' | sort)
 if ((${#targets[@]} == 0)); then
-  echo "fuzz: no targets yet"
-  exit 0
+  echo "fuzz: no targets were built" >&2
+  exit 1
 fi
 for t in "${targets[@]}"; do
   name=$(basename "$t")
+  seeds="$root/fuzz/corpus/$name"
+  if [ ! -d "$seeds" ]; then
+    echo "fuzz: $name has no seed corpus in fuzz/corpus/$name" >&2
+    exit 1
+  fi
+  # New inputs go to the first folder, so the seeds in the repository stay as they are.
   corpus="$build/corpus/$name"
   mkdir -p "$corpus"
-  seeds="$root/fuzz/seeds/$name"
-  dirs=("$corpus")
-  [ -d "$seeds" ] && dirs+=("$seeds")
   echo "fuzz: $name for ${secs}s"
-  "$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 "${dirs[@]}" >"$build/$name.log" 2>&1 || {
-    echo "fuzz: $name FAILED"; tail -n 60 "$build/$name.log"; exit 1; }
+  "$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+    -artifact_prefix="$build/$name-" "$corpus" "$seeds" >"$build/$name.log" 2>&1 || {
+    echo "fuzz: $name FAILED" >&2
+    tail -n 60 "$build/$name.log" >&2
+    exit 1
+  }
 done
-echo "fuzz: all targets ran clean"
+echo "fuzz: all ${#targets[@]} targets ran clean"

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test. Tests that need a window start their own
-# Xvfb, so no display is needed here.
-#   scripts/test.sh [build-dir] [extra cmake arguments...]
+# Installs what is missing, builds everything with warnings as errors, and runs every test. Tests
+# that need a window start their own Xvfb, so no display is needed here.
+#   scripts/test.sh [BUILD_DIR] [CMAKE_OPTION...]
+# BUILD_DIR (default: build/ in the repository) is the first argument unless that begins with "-";
+# every other argument goes to cmake.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-"$root/build"}
-shift || true
-"$root/scripts/setup.sh" "$build" "$@"
+. "$root/scripts/common.sh"
+read_build_args "$@"
+"$root/scripts/setup.sh" "$build" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "${cmake_args[@]}"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

@@ -4,9 +4,9 @@
 #
 #   scripts/try-simulated.sh [BUILD_DIR] [-- INSTRUMENT-SIM OPTIONS...]
 #
-# BUILD_DIR defaults to build/ in the repository. A directory that is not configured yet is set
-# up by scripts/setup.sh (packages, configure, build); otherwise the two programs are brought up
-# to date. The window connects to the simulated instrument on its own; "▶ Single" or Space takes
+# BUILD_DIR defaults to build/ in the repository; an argument that begins with "-" is never taken
+# for it. A directory that is not configured yet is set up by scripts/setup.sh (packages,
+# configure, build); otherwise the two programs are brought up to date. The window connects to the simulated instrument on its own; "▶ Single" or Space takes
 # a spectrum, "▶ Continuous" or Ctrl+Space runs live acquisition.
 # Options after "--" go to instrument-sim, e.g. "-- --uncalibrated" for an instrument without a
 # wavelength calibration or "-- --sensor-class 110"; `instrument-sim --help` lists them.
@@ -14,7 +14,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$root/build
-if [[ $# -gt 0 && $1 != "--" ]]; then
+if [[ $# -gt 0 && $1 != -* ]]; then
     build_dir=$1
     shift
 fi
@@ -63,6 +63,5 @@ fi
 cat <&3 >/dev/null &
 exec 3<&-
 
-. "$(dirname "$0")/documents-folder.sh"
 echo "Simulated instrument on $port"
 TARMEL_TEST_PORT=$port "$harness"

@@ -6,17 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "rask/codec.h"
 #include "rask/duration.h"
 #include "rask/timing.h"
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) {
-        __builtin_trap();
-    }
-}
+using fuzz::check;
 
 }  // namespace
 

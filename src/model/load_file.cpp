@@ -1,6 +1,7 @@
 #include "model/load_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -119,12 +120,30 @@ class MemoryLines final : public LineSource {
 // Reads a file through an 8192-byte buffer; the descriptor closes with the object.
 class FileLines final : public LineSource {
   public:
+    // Only a regular file is read: opening a FIFO would wait for a writer forever, and a device
+    // may never end or may act on being opened. The check is made on the path first, so that no
+    // such thing is opened at all, and again on what was opened, in case the path was replaced
+    // in between (the non-blocking open keeps that case from waiting).
     static std::expected<FileLines, std::string> open(const std::filesystem::path& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0) {
+            return std::unexpected(std::string(std::strerror(errno)));
+        }
+        if (auto refused = refusal(info)) {
+            return std::unexpected(std::move(*refused));
+        }
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd < 0) {
             return std::unexpected(std::string(std::strerror(errno)));
         }
-        return FileLines(fd);
+        FileLines lines(fd);
+        if (::fstat(fd, &info) != 0) {
+            return std::unexpected(std::string(std::strerror(errno)));
+        }
+        if (auto refused = refusal(info)) {
+            return std::unexpected(std::move(*refused));
+        }
+        return lines;
     }
     FileLines(FileLines&& other) noexcept
         : fd_(std::exchange(other.fd_, -1)),
@@ -183,6 +202,17 @@ class FileLines final : public LineSource {
   private:
     explicit FileLines(int fd) : fd_(fd) {}
 
+    // A folder keeps the operating system's own message.
+    static std::optional<std::string> refusal(const struct stat& info) {
+        if (S_ISREG(info.st_mode)) {
+            return std::nullopt;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            return std::string(std::strerror(EISDIR));
+        }
+        return std::string(kNotRegularFile);
+    }
+
     std::expected<void, std::string> fill() {
         for (;;) {
             const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
@@ -206,7 +236,8 @@ class FileLines final : public LineSource {
     bool eof_ = false;
 };
 
-// Lines that are not valid UTF-8 are skipped and not counted.
+// Header lines that are not valid UTF-8 are skipped and not counted. (A row line counts where it
+// stands whatever it holds; see RowReader.)
 std::expected<bool, std::string> next_text_line(LineSource& source, std::string& line) {
     for (;;) {
         auto got = source.next(line);
@@ -221,9 +252,10 @@ std::expected<bool, std::string> next_text_line(LineSource& source, std::string&
 
 using Layout = DataLayout;
 
+// Judged on the third line: the first row of the JSON layout, or a header line of the other.
 std::expected<Layout, std::string> detect_layout(LineSource& source) {
     std::string line;
-    for (int number = 0; number < 3; ++number) {
+    for (int number = 0; number < 2; ++number) {
         auto got = next_text_line(source, line);
         if (!got) {
             return std::unexpected(got.error());
@@ -232,7 +264,31 @@ std::expected<Layout, std::string> detect_layout(LineSource& source) {
             return Layout::MultiLine;
         }
     }
-    return (line.empty() || line.front() != '#') ? Layout::Json : Layout::MultiLine;
+    for (;;) {
+        auto got = source.next(line);
+        if (!got) {
+            return std::unexpected(got.error());
+        }
+        if (!*got) {
+            return Layout::MultiLine;
+        }
+        // A row, whether or not it is valid text: rows count where they stand.
+        if (line.empty() || line.front() != '#') {
+            return Layout::Json;
+        }
+        if (is_valid_utf8(line)) {
+            return Layout::MultiLine;
+        }
+    }
+}
+
+// The metadata of a JSON-layout header line: every leading "# " and the white space around the
+// object removed.
+std::expected<Metadata, std::string> json_header_metadata(std::string_view line) {
+    while (line.starts_with("# ")) {
+        line.remove_prefix(2);
+    }
+    return metadata_from_str(trim(line));
 }
 
 std::optional<std::uint32_t> parse_count(std::string_view text) {
@@ -250,14 +306,20 @@ std::optional<std::uint32_t> parse_count(std::string_view text) {
     return value;
 }
 
-// Accumulates the eight rows; the delimiter is fixed by the first of them.
+// Accumulates the eight rows; the delimiter is fixed by the first of them. A row line that is not
+// valid UTF-8 is an absent row in its own place, so that the rows after it keep their meaning.
+// (Its delimiter is still seen: the candidates are single ASCII bytes.)
 class RowReader {
   public:
     void take(std::size_t position, std::string_view line, LoadedFile& file) {
         if (position == 0) {
             delimiter_ = detect_delimiter(line);
         }
-        file.rows[position] = parse_row(line, delimiter_);
+        if (is_valid_utf8(line)) {
+            file.rows[position] = parse_row(line, delimiter_);
+        } else {
+            file.rows[position].reset();
+        }
     }
 
   private:
@@ -273,7 +335,7 @@ std::expected<LoadedFile, std::string> read_json_layout(LineSource& source) {
         if (number >= 2 + kLoadedRowCount) {
             break;
         }
-        auto got = next_text_line(source, line);
+        auto got = number < 2 ? next_text_line(source, line) : source.next(line);
         if (!got) {
             return std::unexpected(got.error());
         }
@@ -281,11 +343,7 @@ std::expected<LoadedFile, std::string> read_json_layout(LineSource& source) {
             break;
         }
         if (number == 0) {
-            std::string_view text = line;
-            while (text.starts_with("# ")) {
-                text.remove_prefix(2);
-            }
-            auto metadata = metadata_from_str(trim(text));
+            auto metadata = json_header_metadata(line);
             if (!metadata) {
                 return std::unexpected(unexpected_text(kUnrecognisedDataStructure));
             }
@@ -317,12 +375,13 @@ std::expected<LoadedFile, std::string> read_multi_line_layout(LineSource& source
     std::string line;
     std::size_t shift = 0;
     std::size_t position = 0;
+    std::string first_line;
     for (std::size_t number = 0;; ++number) {
         position = number - shift;
         if (position >= kFirstRow + kLoadedRowCount) {
             break;
         }
-        auto got = next_text_line(source, line);
+        auto got = position < kFirstRow ? next_text_line(source, line) : source.next(line);
         if (!got) {
             return std::unexpected(got.error());
         }
@@ -333,6 +392,7 @@ std::expected<LoadedFile, std::string> read_multi_line_layout(LineSource& source
         switch (position) {
             case 0:
                 m.Software = header_value(line);
+                first_line = line;
                 break;
             case 1:
                 m.DeviceSerialNumber = header_value(line);
@@ -378,9 +438,13 @@ std::expected<LoadedFile, std::string> read_multi_line_layout(LineSource& source
                 break;
         }
     }
-    // A file that ends inside its header is not a data file of ours.
+    // A file that ends inside its header is not a data file of ours, except a band-monitoring
+    // file in the JSON layout stopped before its first sample: its two header lines are taken for
+    // this layout, and it gets the answer its multi-line twin gets.
     if (position < kFirstRow) {
-        return std::unexpected(unexpected_text(kUnrecognisedDataStructure));
+        const auto json = json_header_metadata(first_line);
+        return std::unexpected(unexpected_text(
+            json && !json->Bands.empty() ? kCantShowBandMonitoring : kUnrecognisedDataStructure));
     }
     return file;
 }

@@ -40,6 +40,8 @@ inline constexpr std::string_view kNoFileSelected = "No file selected";
 inline constexpr std::string_view kUnsupportedFileFormat = "Unsupported file format";
 inline constexpr std::string_view kUnrecognisedDataStructure = "Unrecognised data structure";
 inline constexpr std::string_view kCantShowBandMonitoring = "Can't show Band Monitoring data";
+// A FIFO, device or socket with a data file's name: never opened for reading.
+inline constexpr std::string_view kNotRegularFile = "Not a regular file";
 
 // The text after the first ":" with white space removed at both ends; empty without a ":".
 std::string header_value(std::string_view line);

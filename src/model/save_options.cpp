@@ -1,5 +1,6 @@
 #include "model/save_options.h"
 
+#include <cstdio>
 #include <system_error>
 
 #include "model/data_text.h"
@@ -49,7 +50,11 @@ std::string_view kind_word(FileKind kind) {
 
 SaveOptions default_save_options(const std::optional<std::filesystem::path>& documents) {
     if (!documents) {
-        fatal("Could not find Documents folder");
+        // The stop comes before the window opens, so the log file alone would leave whoever
+        // started the program without a word.
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(kNoDocumentsFolder.size()),
+                     kNoDocumentsFolder.data());
+        fatal(kNoDocumentsFolder);
     }
     SaveOptions options;
     options.folder = *documents;

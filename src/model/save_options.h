@@ -61,8 +61,10 @@ struct SaveOptions {
     Delimiter delimiter = Delimiter::Tab;
 };
 
+inline constexpr std::string_view kNoDocumentsFolder = "Could not find Documents folder";
+
 // The defaults, saving into the Documents folder; without one the program cannot save anything
-// and stops ("Could not find Documents folder").
+// and stops with kNoDocumentsFolder, on standard error as well as in the panic record.
 SaveOptions default_save_options(const std::optional<std::filesystem::path>& documents);
 
 // The first of folder/base.ext, folder/base(1).ext, folder/base(2).ext, ... that does not exist.

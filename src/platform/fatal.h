@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <source_location>
+#include <string>
 #include <string_view>
 
 namespace tarmel {
@@ -11,10 +13,26 @@ namespace tarmel {
 
 namespace panic {
 
-// From now on fatal(), an uncaught exception and std::terminate write one error record with target
-// "panic" to the log instead of printing to standard error, then abort. Call after logging is set
-// up, from the main thread.
+// From now on fatal(), an uncaught exception, std::terminate and the fatal signals (SIGSEGV,
+// SIGBUS, SIGFPE, SIGILL, SIGABRT, which a failed assertion raises) write one error record with
+// target "panic" to the log instead of printing to standard error; then the process ends as it
+// would have without the hook. Call after logging is set up, from the main thread.
 void install_hook();
+
+// The record's message in pieces, built without allocating (for the signal handler). It refers to
+// the texts it was given and to its own digits, so it stays where it was made.
+class MessagePieces {
+  public:
+    MessagePieces(std::string_view thread, std::string_view text, std::string_view file,
+                  unsigned line);
+    MessagePieces(const MessagePieces&) = delete;
+    MessagePieces& operator=(const MessagePieces&) = delete;
+
+    std::array<std::string_view, 8> parts;
+
+  private:
+    std::array<char, 12> line_digits_{};
+};
 
 // The record's message: "thread 'main' panicked at 'text': src/x.cpp:12".
 std::string panic_message(std::string_view thread, std::string_view text, std::string_view file,

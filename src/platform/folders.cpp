@@ -111,6 +111,10 @@ std::optional<std::filesystem::path> documents_folder(const Environment& env) {
     if (home && is_folder(*home / "Documents")) {
         return *home / "Documents";
     }
+    // What xdg-user-dir answers when nothing else is set up, as on a fresh account.
+    if (home && is_folder(*home)) {
+        return home;
+    }
     return std::nullopt;
 }
 

@@ -22,8 +22,9 @@ Environment process_environment();
 std::optional<std::filesystem::path> documents_entry(std::string_view user_dirs_text,
                                                      const std::filesystem::path& home);
 
-// The user's Documents folder: the one user-dirs.dirs names, else $HOME/Documents. No value when
-// neither is an existing folder.
+// The user's Documents folder by the xdg-user-dirs rule: the one user-dirs.dirs names, else
+// $HOME/Documents, else $HOME itself, the first of them that is an existing folder. No value when
+// none is.
 std::optional<std::filesystem::path> documents_folder(const Environment& env);
 
 // The base folder for per-user application data: $XDG_DATA_HOME, else $HOME/.local/share.

@@ -1,10 +1,16 @@
 #include "platform/log.h"
 
+#include <fcntl.h>
 #include <spdlog/sinks/basic_file_sink.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iterator>
 #include <mutex>
@@ -22,6 +28,21 @@ std::mutex& sinks_mutex() {
 std::vector<spdlog::sink_ptr>& current_sinks() {
     static std::vector<spdlog::sink_ptr> sinks;
     return sinks;
+}
+
+// What a signal handler needs to write a record, kept up to date by the logger and read without
+// a lock: a descriptor of its own on the log file, whether error records of target "panic" pass,
+// and the UTC offset of the latest record (the time-zone code cannot run in a signal handler).
+std::atomic<int> raw_log_fd{-1};
+std::atomic<bool> panic_records_pass{false};
+std::atomic<long> latest_utc_offset_s{0};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+              std::atomic<long>::is_always_lock_free);
+
+void close_raw_log_fd() {
+    if (const int fd = raw_log_fd.exchange(-1); fd >= 0) {
+        ::close(fd);
+    }
 }
 
 // Set once start-up has chosen the levels; until then loggers keep spdlog's global level, which
@@ -98,6 +119,7 @@ class RecordFormatter final : public spdlog::formatter {
         std::time_t t = static_cast<std::time_t>(whole.count());
         std::tm local{};
         localtime_r(&t, &local);
+        latest_utc_offset_s.store(local.tm_gmtoff, std::memory_order_relaxed);
         long offset_minutes = local.tm_gmtoff / 60;
         char sign = offset_minutes < 0 ? '-' : '+';
         offset_minutes = offset_minutes < 0 ? -offset_minutes : offset_minutes;
@@ -193,6 +215,7 @@ LevelSpec level_spec_or_default(const char* text) {
 void set_level_spec(const LevelSpec& spec) {
     std::lock_guard lock(sinks_mutex());
     current_spec() = spec;
+    panic_records_pass = spec.level_for("panic") <= spdlog::level::err;
     spdlog::apply_all([&](const std::shared_ptr<spdlog::logger>& l) { configure(*l, spec); });
 }
 
@@ -217,6 +240,7 @@ std::shared_ptr<spdlog::logger> logger(std::string_view target) {
 void set_sinks(std::vector<spdlog::sink_ptr> sinks) {
     std::lock_guard lock(sinks_mutex());
     current_sinks() = sinks;
+    close_raw_log_fd();
     spdlog::apply_all([&](const std::shared_ptr<spdlog::logger>& l) { l->sinks() = sinks; });
 }
 
@@ -253,7 +277,121 @@ std::expected<std::filesystem::path, std::string> start_file_logging(
     sink->set_formatter(make_record_formatter());
     set_sinks({sink});
     set_level_spec(spec);
+    // Appending, like the sink, so that records written either way never overwrite each other.
+    raw_log_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    latest_utc_offset_s = static_cast<long>(start.utc_offset.count());
     return path;
+}
+
+namespace {
+
+// Appends text to a fixed buffer, dropping what does not fit; never allocates.
+class RawBuffer {
+  public:
+    explicit RawBuffer(std::span<char> out) : out_(out) {}
+    void text(std::string_view s) {
+        const std::size_t n = std::min(s.size(), out_.size() - used_);
+        std::memcpy(out_.data() + used_, s.data(), n);
+        used_ += n;
+    }
+    void digits(long long value, int width) {
+        char d[24];
+        auto [end, ec] = std::to_chars(d, d + sizeof d, value);
+        for (auto n = end - d; n < width; ++n) {
+            text("0");
+        }
+        text({d, static_cast<std::size_t>(end - d)});
+    }
+    // Ends the record with a line feed, in place of its last character when it is full.
+    std::size_t finish() {
+        if (out_.empty()) {
+            return 0;
+        }
+        if (used_ == out_.size()) {
+            --used_;
+        }
+        out_[used_++] = '\n';
+        return used_;
+    }
+
+  private:
+    std::span<char> out_;
+    std::size_t used_ = 0;
+};
+
+}  // namespace
+
+std::size_t format_raw_record(std::span<char> out,
+                              std::chrono::sys_time<std::chrono::microseconds> when,
+                              std::chrono::seconds utc_offset, spdlog::level::level_enum level,
+                              std::string_view target, std::string_view file, int line,
+                              std::span<const std::string_view> message) noexcept {
+    using namespace std::chrono;
+    // Calendar arithmetic only: no time-zone database, no locale, no allocation.
+    const auto local = when + utc_offset;
+    const auto day = floor<days>(local);
+    const year_month_day date(day);
+    const auto in_day = local - day;
+    const auto offset_minutes = duration_cast<minutes>(utc_offset).count();
+    const long abs_minutes = offset_minutes < 0 ? -offset_minutes : offset_minutes;
+    RawBuffer b(out);
+    b.text("[");
+    b.digits(static_cast<int>(date.year()), 4);
+    b.text("-");
+    b.digits(static_cast<unsigned>(date.month()), 2);
+    b.text("-");
+    b.digits(static_cast<unsigned>(date.day()), 2);
+    b.text(" ");
+    b.digits(duration_cast<hours>(in_day).count(), 2);
+    b.text(":");
+    b.digits(duration_cast<minutes>(in_day).count() % 60, 2);
+    b.text(":");
+    b.digits(duration_cast<seconds>(in_day).count() % 60, 2);
+    b.text(".");
+    b.digits(in_day.count() % 1000000, 6);
+    b.text(offset_minutes < 0 ? " -" : " +");
+    b.digits(abs_minutes / 60, 2);
+    b.text(":");
+    b.digits(abs_minutes % 60, 2);
+    b.text("] ");
+    b.text(level_text(level));
+    b.text(" [");
+    b.text(target.empty() ? "<unnamed>" : target);
+    b.text("] ");
+    b.text(file);
+    b.text(":");
+    b.digits(line, 0);
+    b.text(": ");
+    for (std::string_view piece : message) {
+        b.text(piece);
+    }
+    return b.finish();
+}
+
+void write_panic_record_in_signal_handler(std::string_view file, int line,
+                                          std::span<const std::string_view> message) noexcept {
+    const int fd = raw_log_fd.load();
+    if (fd < 0 || !panic_records_pass.load()) {
+        return;
+    }
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const std::chrono::sys_time<std::chrono::microseconds> when{
+        std::chrono::seconds{now.tv_sec} + std::chrono::microseconds{now.tv_nsec / 1000}};
+    char record[2048];
+    const std::size_t length =
+        format_raw_record(record, when, std::chrono::seconds{latest_utc_offset_s.load()},
+                          spdlog::level::err, "panic", file, line, message);
+    for (std::size_t done = 0; done < length;) {
+        const ssize_t n = ::write(fd, record + done, length - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;
+        }
+        done += static_cast<std::size_t>(n);
+    }
 }
 
 std::expected<std::filesystem::path, std::string> start_logging(platform::Clock& clock) {

@@ -7,10 +7,13 @@
 #include <spdlog/formatter.h>
 #include <spdlog/spdlog.h>
 
+#include <chrono>
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,6 +63,23 @@ std::unique_ptr<spdlog::formatter> make_record_formatter();
 std::expected<std::filesystem::path, std::string> start_file_logging(
     const std::filesystem::path& directory, const platform::LocalDateTime& start,
     const LevelSpec& spec);
+
+// Formats one record as make_record_formatter does, with the message given in pieces, without
+// allocating, locking or asking the time-zone code: usable in a signal handler. The UTC offset is
+// given. Returns the record's length; one that does not fit in `out` is cut short and still ends
+// with a line feed.
+std::size_t format_raw_record(std::span<char> out,
+                              std::chrono::sys_time<std::chrono::microseconds> when,
+                              std::chrono::seconds utc_offset, spdlog::level::level_enum level,
+                              std::string_view target, std::string_view file, int line,
+                              std::span<const std::string_view> message) noexcept;
+
+// Writes one error record of target "panic" to the log file from a signal handler, at the time
+// of the call, with the UTC offset of the latest record or of the start when none was written
+// since. Async-signal-safe; does nothing when no log file was started or the level setting keeps
+// such records out.
+void write_panic_record_in_signal_handler(std::string_view file, int line,
+                                          std::span<const std::string_view> message) noexcept;
 
 // Start-up's logging: the level setting from the environment variable and the log file for
 // this start in the working directory.

@@ -107,7 +107,10 @@ void file_name_and_format_row(FileFormat& format, bool auto_naming, std::string&
     auto row = ui::Layout::horizontal("file_name_row");
     ui::space(kIndent);
     file_name_edit(file_name, !auto_naming, text_input_focused);
-    const std::string face = "." + std::string(extension(format));
+    // Appended rather than `"." + std::string(...)`, which g++ 12 at -O3 takes for an overlapping
+    // copy (-Wrestrict, a known false positive).
+    std::string face = ".";
+    face += extension(format);
     ui::Combo combo("file_format", face, {.width = kListWidth});
     if (combo && ui::combo_entry("CSV", format == FileFormat::Csv)) {
         format = FileFormat::Csv;

@@ -83,16 +83,14 @@ TEST(AppStart, StampsTheConfigurationOnlyWhenTheListOffersNothingNew) {
         bool ignored_at_start;
     };
     const Config overdue{std::string(DEFAULT_LAST_CHECK), false};
+    // Named rather than built inside the table: g++ 12 at -O3 reports a Config made within the
+    // array's braces as maybe uninitialized where the array ends (a known false positive).
+    const Config ignoring{std::string(DEFAULT_LAST_CHECK), true};
     const Case cases[] = {
         {"nothing new", overdue, kEmptyList, UpdateCheckStatus::Checked, true, false},
         {"a newer release waits for the notice", overdue, kListWithUpdate,
          UpdateCheckStatus::Checked, false, false},
-        {"updates ignored",
-         {std::string(DEFAULT_LAST_CHECK), true},
-         kEmptyList,
-         UpdateCheckStatus::Ignored,
-         false,
-         true},
+        {"updates ignored", ignoring, kEmptyList, UpdateCheckStatus::Ignored, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -144,10 +144,13 @@ TEST(ConfigWriting, IsCompactWithTheDateFirst) {
         Config config;
         std::string text;
     };
+    // Named rather than built inside the table: g++ 12 at -O3 reports a Config made within the
+    // table's braces as maybe uninitialized where the table ends (a known false positive).
+    const Config plain{"2024-12-03T14:50:16+01:00", false};
+    const Config escaped{"q\"\\\n", true};
     const std::vector<Case> cases = {
-        {{"2024-12-03T14:50:16+01:00", false},
-         R"({"last_successful_check":"2024-12-03T14:50:16+01:00","ignore_updates":false})"},
-        {{"q\"\\\n", true}, R"({"last_successful_check":"q\"\\\n","ignore_updates":true})"},
+        {plain, R"({"last_successful_check":"2024-12-03T14:50:16+01:00","ignore_updates":false})"},
+        {escaped, R"({"last_successful_check":"q\"\\\n","ignore_updates":true})"},
     };
     for (const auto& c : cases) {
         auto text = tarmel::serialize_config(c.config);

@@ -1,12 +1,22 @@
 #include "model/load_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tarmel {
@@ -34,6 +44,30 @@ const std::string kJsonHeader =
 std::vector<double> row(std::initializer_list<double> values) {
     return values;
 }
+
+// Opening a FIFO for reading waits for a writer. Should the reader ever do that, writers come and
+// go after a while, so that the test fails instead of hanging.
+class FifoWatchdog {
+  public:
+    explicit FifoWatchdog(fs::path fifo)
+        : thread_([this, fifo = std::move(fifo)](std::stop_token stop) {
+              std::unique_lock lock(mutex_);
+              auto wait = std::chrono::seconds(20);
+              while (!wake_.wait_for(lock, stop, wait, [] { return false; }) &&
+                     !stop.stop_requested()) {
+                  const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                  if (fd >= 0) {
+                      ::close(fd);
+                  }
+                  wait = std::chrono::seconds(1);
+              }
+          }) {}
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    std::jthread thread_;
+};
 
 // The error text of a result, or empty text for a success.
 template <class T>
@@ -186,11 +220,16 @@ TEST(ParseDataText, RejectsBandMonitoringAndBrokenHeaders) {
         return text;
     };
     const std::string rows_line = "# Rows: Wavelength [nm], !Background, !Reference, Trace*\n";
+    const std::string band_header = replaced(kMultiLineHeader, rows_line, "# Bands: 1.980:3.087\n");
+    const std::string band_json_header =
+        replaced(kJsonHeader, R"("Columns")", R"("Bands":"1.980:3.087","Columns")");
     const Case cases[] = {
-        {replaced(kMultiLineHeader, rows_line, "# Bands: 1.980:3.087\n") + "1\t2\n",
-         kCantShowBandMonitoring},
-        {replaced(kJsonHeader, R"("Columns")", R"("Bands":"1.980:3.087","Columns")") + "1\n",
-         kCantShowBandMonitoring},
+        {band_header + "1\t2\n", kCantShowBandMonitoring},
+        {band_json_header + "1\n", kCantShowBandMonitoring},
+        // Band monitoring stopped before its first sample: the header alone, in either layout.
+        {band_header, kCantShowBandMonitoring},
+        {band_json_header, kCantShowBandMonitoring},
+        {"\xff\n" + band_json_header, kCantShowBandMonitoring},
         {replaced(kMultiLineHeader, rows_line, "# Row: x\n"), kUnrecognisedDataStructure},
         {replaced(kMultiLineHeader, rows_line, "#\n"), kUnrecognisedDataStructure},
         {replaced(kMultiLineHeader, "# Columns:", "# Column:"), kUnrecognisedDataStructure},
@@ -213,24 +252,56 @@ TEST(ParseDataText, RejectsBandMonitoringAndBrokenHeaders) {
     }
 }
 
-TEST(ParseDataText, InvalidUtf8LinesAreSkippedAndCrLfAccepted) {
-    std::string text = kMultiLineHeader + "1\t2\n";
-    text.insert(text.find("# Trace Mode"), "\xff\xfe broken line\n");
-    text.insert(text.size(), "\xc0\n3\t4\n");
-    std::string crlf;
-    for (char c : text) {
-        if (c == '\n') {
-            crlf += '\r';
+// A header line that is not valid UTF-8 is skipped; a row line that is not counts as an absent
+// row in its own place, so that the rows after it keep their meaning (the reference is not read
+// as the background). Line ends may be CR LF.
+TEST(ParseDataText, InvalidUtf8HeaderLinesAreSkippedAndRowLinesAreAbsentRows) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::optional<std::vector<double>>> rows;  // the first ones; the rest absent
+    };
+    std::string broken_header = kMultiLineHeader;
+    broken_header.insert(broken_header.find("# Trace Mode"), "\xff\xfe broken line\n");
+    const std::string broken_json_header = "\xc0\n" + kJsonHeader;
+    const Case cases[] = {
+        {"header line skipped", broken_header + "1\t2\n3\t4\n", {row({1, 2}), row({3, 4})}},
+        {"background line broken",
+         kMultiLineHeader + "1\t2\n\xc0\n5\t6\n7\t8\n",
+         {row({1, 2}), std::nullopt, row({5, 6}), row({7, 8})}},
+        {"wavelength line broken; its delimiter still counts",
+         kMultiLineHeader + "1;\xff;2\n3;4\n",
+         {std::nullopt, row({3, 4})}},
+        {"JSON layout",
+         broken_json_header + "1\t2\n\xe2\x82\n5\t6\n",
+         {row({1, 2}), std::nullopt, row({5, 6})}},
+        {"JSON layout, first row broken",
+         kJsonHeader + "\xff 1\n3 4\n",
+         {std::nullopt, row({3, 4})}},
+        {"JSON layout, the only row broken", kJsonHeader + "\xff\n", {std::nullopt}},
+        {"eighth row broken, a ninth ignored",
+         kMultiLineHeader + "0\n1\n2\n3\n4\n5\n6\n\xff\n8\n",
+         {row({0}), row({1}), row({2}), row({3}), row({4}), row({5}), row({6}), std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        std::string crlf;
+        for (char ch : c.text) {
+            if (ch == '\n') {
+                crlf += '\r';
+            }
+            crlf += ch;
         }
-        crlf += c;
+        for (const std::string& variant : {c.text, crlf}) {
+            SCOPED_TRACE(std::string(c.what) + (variant == c.text ? "" : " (CR LF)"));
+            auto file = parse_data_text(variant);
+            ASSERT_TRUE(file.has_value()) << file.error();
+            for (std::size_t i = 0; i < kLoadedRowCount; ++i) {
+                const auto expected = i < c.rows.size() ? c.rows[i] : std::nullopt;
+                EXPECT_EQ(file->rows[i], expected) << "row " << i;
+            }
+        }
     }
-    for (const std::string& variant : {text, crlf}) {
-        auto file = parse_data_text(variant);
-        ASSERT_TRUE(file.has_value()) << file.error();
-        EXPECT_EQ(file->metadata.TraceMode, "Transmission");
-        EXPECT_EQ(file->rows[0], row({1, 2}));
-        EXPECT_EQ(file->rows[1], row({3, 4}));
-    }
+    EXPECT_EQ(parse_data_text(broken_header + "1\n")->metadata.TraceMode, "Transmission");
 }
 
 TEST(ParseDataText, ReadsAtMostEightRowsAndToleratesFewer) {
@@ -269,7 +340,12 @@ TEST_F(ReadDataFile, ReadsLongRowsAcrossTheBuffer) {
     std::string wavelengths;
     std::vector<double> expected;
     for (int i = 0; i < 2048; ++i) {
-        wavelengths += (i ? "\t" : "") + std::to_string(1.5 + i * 0.0025);
+        // Appended piece by piece: g++ 12 at -O3 takes `"literal" + std::string` for an
+        // overlapping copy (-Wrestrict, a known false positive).
+        if (i != 0) {
+            wavelengths += '\t';
+        }
+        wavelengths += std::to_string(1.5 + i * 0.0025);
         expected.push_back(std::stod(std::to_string(1.5 + i * 0.0025)));
     }
     const fs::path path = dir_ / "long.csv";
@@ -281,10 +357,46 @@ TEST_F(ReadDataFile, ReadsLongRowsAcrossTheBuffer) {
     EXPECT_EQ(file->metadata.Wavelength, "nm");
 }
 
-TEST_F(ReadDataFile, OperatingSystemMessagesWhenItCannotBeRead) {
-    EXPECT_EQ(error_of(read_data_file(dir_ / "missing.csv")), "No such file or directory");
+// Only a regular file (or a link to one) is read. A FIFO, a socket or a device is refused without
+// waiting; what cannot be opened gives the operating system's message.
+TEST_F(ReadDataFile, RefusesWhatIsNotARegularFileWithoutWaiting) {
+    std::ofstream(dir_ / "data.csv") << kMultiLineHeader << "1\t2\n";
+    ASSERT_EQ(::mkfifo((dir_ / "pipe.csv").c_str(), 0600), 0);
     fs::create_directory(dir_ / "folder.csv");
-    EXPECT_EQ(error_of(read_data_file(dir_ / "folder.csv")), "Is a directory");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = (dir_ / "socket.csv").string();
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    fs::create_symlink(dir_ / "data.csv", dir_ / "link.csv");
+    fs::create_symlink(dir_ / "pipe.csv", dir_ / "pipe-link.csv");
+    fs::create_symlink("/dev/null", dir_ / "null.csv");
+    fs::create_symlink("/dev/zero", dir_ / "zero.csv");
+
+    struct Case {
+        const char* name;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"data.csv", ""},
+        {"link.csv", ""},
+        {"missing.csv", "No such file or directory"},
+        {"folder.csv", "Is a directory"},
+        {"pipe.csv", std::string(kNotRegularFile)},
+        {"pipe-link.csv", std::string(kNotRegularFile)},
+        {"socket.csv", std::string(kNotRegularFile)},
+        {"null.csv", std::string(kNotRegularFile)},
+        {"zero.csv", std::string(kNotRegularFile)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FifoWatchdog watchdog(dir_ / "pipe.csv");
+        EXPECT_EQ(error_of(read_data_file(dir_ / c.name)), c.error);
+        EXPECT_EQ(error_of(detect_file_layout(dir_ / c.name)), c.error);
+    }
+    ::close(listener);
 }
 
 TEST_F(ReadDataFile, RefusesLinesNoDataFileHas) {
@@ -340,6 +452,10 @@ TEST_F(LoadDataFile, DialogAndExtensionFailures) {
     }
     desktop_->file_to_pick = dir_ / "gone.csv";
     EXPECT_EQ(error_of(load_data_file(app())), "No such file or directory");
+    ASSERT_EQ(::mkfifo((dir_ / "pipe.csv").c_str(), 0600), 0);
+    FifoWatchdog watchdog(dir_ / "pipe.csv");
+    desktop_->file_to_pick = dir_ / "pipe.csv";
+    EXPECT_EQ(error_of(load_data_file(app())), kNotRegularFile);
 }
 
 TEST_F(LoadDataFile, WavelengthUnitsBecomeMicrometres) {

@@ -71,7 +71,9 @@ TEST(MetadataToJson, NonFiniteExposureIsNullAndInvalidUtf8IsAnError) {
     m.ExposureTimeMs = -std::numeric_limits<double>::infinity();
     EXPECT_NE(metadata_to_json(m)->find(R"("ExposureTimeMs":null)"), std::string::npos);
 
-    m.TraceMode = "\xff";
+    // Built from a character: g++ 12 at -O3 takes assigning the one-byte literal for an
+    // overlapping copy (-Wrestrict, a known false positive).
+    m.TraceMode = std::string(1, '\xff');
     EXPECT_FALSE(metadata_to_json(m).has_value());
 }
 

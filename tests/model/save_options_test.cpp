@@ -7,6 +7,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/fatal.h"
+#include "platform/log.h"
 
 namespace tarmel {
 namespace {
@@ -56,8 +61,34 @@ TEST(SaveOptionsDefaults, EveryField) {
     EXPECT_EQ(o.delimiter, Delimiter::Tab);
 }
 
-TEST(SaveOptionsDefaults, NoDocumentsFolderStopsTheProgram) {
-    EXPECT_DEATH(default_save_options(std::nullopt), "Could not find Documents folder");
+// The stop comes before the window opens: besides the panic record in the log file, the message
+// stands on standard error, where whoever started the program can see it.
+TEST(SaveOptionsDefaults, NoDocumentsFolderStopsTheProgramAndSaysSo) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("tarmel_save_options_stop_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    EXPECT_DEATH(
+        {
+            if (!log::start_file_logging(dir, {}, log::LevelSpec{})) {
+                std::abort();
+            }
+            panic::install_hook();
+            default_save_options(std::nullopt);
+        },
+        "Could not find Documents folder");
+    std::vector<std::string> lines;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(" ERROR [panic] "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("panicked at 'Could not find Documents folder'"), std::string::npos)
+        << lines[0];
+    fs::remove_all(dir);
 }
 
 TEST(SaveOptionsEnums, ValuesCharactersAndExtensions) {

@@ -157,6 +157,36 @@ TEST(ReleaseListDebugText, ShowsRecordsFieldsAndOptionals) {
     EXPECT_EQ(tarmel::debug_string(UpdateList{}), "UpdateList { applications: [] }");
 }
 
+// Whatever does not show in a log line, or reorders the text around it, is escaped like the
+// control characters; every other character stays as it is.
+TEST(ReleaseListDebugText, EscapesCharactersThatDoNotPrint) {
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"1.0.3\u200B", R"("1.0.3\u{200b}")"},                          // zero width space
+        {"\u202Etxt.exe", R"("\u{202e}txt.exe")"},                      // right-to-left override
+        {"a\u00A0b\u2007c\u3000d", R"("a\u{a0}b\u{2007}c\u{3000}d")"},  // spaces, not blanks
+        {"\u0085\u009F", R"("\u{85}\u{9f}")"},                          // C1 controls
+        {"\u2028\u2029", R"("\u{2028}\u{2029}")"},                // line and paragraph separators
+        {"\uFEFFx\u00AD\u2066", R"("\u{feff}x\u{ad}\u{2066}")"},  // format controls
+        {"\uE000\U000F0000\uFFFF\U0001FFFE", R"("\u{e000}\u{f0000}\u{ffff}\u{1fffe}")"},
+        {"\x01\x7f", R"("\u{1}\u{7f}")"},
+        {"Tarmel 1.0.3 μm é 日本 🌙 ±", R"("Tarmel 1.0.3 μm é 日本 🌙 ±")"},
+    };
+    for (const auto& c : cases) {
+        UpdateList list{{{"n", "tarmel", c.text, "d", "m", std::nullopt, std::nullopt}}};
+        EXPECT_EQ(tarmel::debug_string(list),
+                  std::string(R"(UpdateList { applications: [UpdateData { display_name: "n", )"
+                              R"(project_name: "tarmel", latest_version: )") +
+                      c.shown +
+                      R"(, release_date: "d", manual_download: "m", direct_download: None, )"
+                      R"(changelog: None }] })")
+            << c.text;
+    }
+}
+
 TEST(StatusText, UsesTheStandardReasonPhrase) {
     EXPECT_EQ(tarmel::status_text(404), "404 Not Found");
     EXPECT_EQ(tarmel::status_text(500), "500 Internal Server Error");

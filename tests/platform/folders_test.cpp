@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/folders.h"
 
@@ -61,47 +62,118 @@ TEST(Folders, DocumentsEntryOfUserDirsFile) {
     }
 }
 
-// A home directory described by a temporary folder: which folders exist and what user-dirs says.
-class DocumentsFolder : public ::testing::Test {
-  protected:
-    TempDir tmp;
-    fs::path home = tmp.path / "home";
-    void SetUp() override { fs::create_directories(home); }
-    void user_dirs(const fs::path& config, const std::string& text) {
-        fs::create_directories(config);
-        std::ofstream(config / "user-dirs.dirs") << text;
+// Which folder is the Documents folder, for a home described by a temporary folder: the folders
+// that exist below it, what user-dirs.dirs says, and the environment. "$TMP" in a value stands
+// for that temporary folder.
+TEST(DocumentsFolder, FollowsTheXdgUserDirsRule) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> folders;                  // created below the temporary folder
+        std::optional<const char*> user_dirs;              // home/.config/user-dirs.dirs
+        std::optional<const char*> config_home_user_dirs;  // cfg/user-dirs.dirs
+        std::map<std::string, std::string> env;
+        std::optional<const char*> expected;
+        const char* plain_file = nullptr;  // created below the temporary folder
+    };
+    const Case cases[] = {
+        {"the named folder",
+         {"home/Dokumente", "home/Documents"},
+         "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n",
+         std::nullopt,
+         {{"HOME", "$TMP/home"}},
+         "$TMP/home/Dokumente"},
+        {"XDG_CONFIG_HOME replaces ~/.config",
+         {"home", "elsewhere"},
+         "XDG_DOCUMENTS_DIR=\"$HOME/Gone\"\n",
+         "XDG_DOCUMENTS_DIR=\"$TMP/elsewhere\"\n",
+         {{"HOME", "$TMP/home"}, {"XDG_CONFIG_HOME", "$TMP/cfg"}},
+         "$TMP/elsewhere"},
+        {"a named folder that is missing gives way to ~/Documents",
+         {"home/Documents"},
+         "XDG_DOCUMENTS_DIR=\"$HOME/Gone\"\n",
+         std::nullopt,
+         {{"HOME", "$TMP/home"}},
+         "$TMP/home/Documents"},
+        {"no user-dirs file",
+         {"home/Documents"},
+         std::nullopt,
+         std::nullopt,
+         {{"HOME", "$TMP/home"}},
+         "$TMP/home/Documents"},
+        {"a fresh account: the home itself",
+         {"home"},
+         std::nullopt,
+         std::nullopt,
+         {{"HOME", "$TMP/home"}},
+         "$TMP/home"},
+        {"a missing named folder and no ~/Documents: the home",
+         {"home"},
+         "XDG_DOCUMENTS_DIR=\"$HOME/Gone\"\n",
+         std::nullopt,
+         {{"HOME", "$TMP/home"}},
+         "$TMP/home"},
+        {"~/Documents that is a file: the home",
+         {"home"},
+         std::nullopt,
+         std::nullopt,
+         {{"HOME", "$TMP/home"}},
+         "$TMP/home",
+         "home/Documents"},
+        {"a home that does not exist",
+         {},
+         std::nullopt,
+         std::nullopt,
+         {{"HOME", "$TMP/home"}},
+         std::nullopt},
+        {"no home", {"home/Documents"}, std::nullopt, std::nullopt, {}, std::nullopt},
+        {"a relative home is not a place to put files",
+         {"home/Documents"},
+         std::nullopt,
+         std::nullopt,
+         {{"HOME", "home"}},
+         std::nullopt},
+        {"without a home, an absolute entry still counts",
+         {"elsewhere"},
+         std::nullopt,
+         "XDG_DOCUMENTS_DIR=\"$TMP/elsewhere\"\n",
+         {{"XDG_CONFIG_HOME", "$TMP/cfg"}},
+         "$TMP/elsewhere"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        auto expand = [&](std::string text) {
+            for (auto at = text.find("$TMP"); at != std::string::npos; at = text.find("$TMP")) {
+                text.replace(at, 4, tmp.path.string());
+            }
+            return text;
+        };
+        for (const char* folder : c.folders) {
+            fs::create_directories(tmp.path / folder);
+        }
+        if (c.plain_file != nullptr) {
+            std::ofstream(tmp.path / c.plain_file) << "x";
+        }
+        auto write_user_dirs = [&](const fs::path& config, const char* text) {
+            fs::create_directories(config);
+            std::ofstream(config / "user-dirs.dirs") << expand(text);
+        };
+        if (c.user_dirs) {
+            write_user_dirs(tmp.path / "home" / ".config", *c.user_dirs);
+        }
+        if (c.config_home_user_dirs) {
+            write_user_dirs(tmp.path / "cfg", *c.config_home_user_dirs);
+        }
+        std::map<std::string, std::string> env;
+        for (const auto& [name, value] : c.env) {
+            env[name] = expand(value);
+        }
+        std::optional<fs::path> expected;
+        if (c.expected) {
+            expected = expand(*c.expected);
+        }
+        EXPECT_EQ(tarmel::platform::documents_folder(env_of(env)), expected);
     }
-};
-
-TEST_F(DocumentsFolder, FollowsUserDirsThenFallsBackToHomeDocuments) {
-    fs::create_directories(home / "Dokumente");
-    user_dirs(home / ".config", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
-    auto env = env_of({{"HOME", home.string()}});
-    EXPECT_EQ(tarmel::platform::documents_folder(env), home / "Dokumente");
-
-    // XDG_CONFIG_HOME replaces ~/.config.
-    fs::path config = tmp.path / "cfg";
-    fs::create_directories(tmp.path / "elsewhere");
-    user_dirs(config, "XDG_DOCUMENTS_DIR=\"" + (tmp.path / "elsewhere").string() + "\"\n");
-    EXPECT_EQ(tarmel::platform::documents_folder(
-                  env_of({{"HOME", home.string()}, {"XDG_CONFIG_HOME", config.string()}})),
-              tmp.path / "elsewhere");
-
-    // A named folder that does not exist gives way to ~/Documents, and then to nothing.
-    user_dirs(home / ".config", "XDG_DOCUMENTS_DIR=\"$HOME/Gone\"\n");
-    EXPECT_EQ(tarmel::platform::documents_folder(env), std::nullopt);
-    fs::create_directories(home / "Documents");
-    EXPECT_EQ(tarmel::platform::documents_folder(env), home / "Documents");
-}
-
-TEST_F(DocumentsFolder, AbsentWithoutHomeOrFolder) {
-    EXPECT_EQ(tarmel::platform::documents_folder(env_of({})), std::nullopt);
-    EXPECT_EQ(tarmel::platform::documents_folder(env_of({{"HOME", home.string()}})), std::nullopt);
-    // A relative home is not a place to put files.
-    fs::create_directories(home / "Documents");
-    EXPECT_EQ(tarmel::platform::documents_folder(env_of({{"HOME", "home"}})), std::nullopt);
-    EXPECT_EQ(tarmel::platform::documents_folder(env_of({{"HOME", home.string()}})),
-              home / "Documents");
 }
 
 TEST(Folders, AppDataFolder) {

@@ -1,10 +1,15 @@
 // A small program for the logging tests: starts logging in <directory> as the application does in
 // its working directory, then writes records or dies in the way its second argument names.
-//   log_child <directory> records|fatal|throw|throw_int|terminate|thread_throw|named_thread_throw
+//   log_child <directory> records|fatal|throw|throw_int|terminate|thread_throw|named_thread_throw|
+//                         segv|named_thread_segv|stack_overflow|bus|ill|fpe|abort|imgui_assert
 
+#include <fcntl.h>
+#include <imgui.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -26,6 +31,32 @@ void write_records() {
         TLOG_WARN(target, "warn from {}", target);
         TLOG_ERROR(target, "error from {}", target);
     }
+}
+
+// Faults the way a stray pointer does: a read of memory that is not readable. (Not a null
+// pointer, which the undefined-behaviour checker of a sanitizer build would catch first.)
+void read_unreadable_memory() {
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    static_cast<void>(*static_cast<volatile char*>(page));
+}
+
+// A read of a mapped file beyond its end.
+void read_past_mapped_file() {
+    const int fd = memfd_create("empty", 0);
+    void* page = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
+    static_cast<void>(*static_cast<volatile char*>(page));
+}
+
+volatile int recursion_end = -1;
+
+// Each call keeps a buffer on the stack, so the recursion soon runs into the stack's end.
+int recurse(int depth) {
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    if (depth == recursion_end) {
+        return 0;
+    }
+    return recurse(depth + 1) + frame[0];
 }
 
 }  // namespace
@@ -66,6 +97,27 @@ int main(int argc, char** argv) {
             throw std::out_of_range("band index");
         });
         worker.join();
+    } else if (mode == "segv") {
+        read_unreadable_memory();
+    } else if (mode == "named_thread_segv") {
+        std::thread worker([] {
+            pthread_setname_np(pthread_self(), "sampler");
+            read_unreadable_memory();
+        });
+        worker.join();
+    } else if (mode == "stack_overflow") {
+        return recurse(0);
+    } else if (mode == "bus") {
+        read_past_mapped_file();
+    } else if (mode == "ill") {
+        __builtin_trap();
+    } else if (mode == "fpe") {
+        std::raise(SIGFPE);
+    } else if (mode == "abort") {
+        std::abort();
+    } else if (mode == "imgui_assert") {
+        // Without a context, the library's own check fails (Debian's build asserts).
+        static_cast<void>(ImGui::GetIO());
     } else {
         return 2;
     }

@@ -276,6 +276,61 @@ TEST(LogFile, NegativeOffsetKeepsItsSign) {
               "[2025-01-10 08:30:00.000000 -03:30] WARN [Tarmel] a.cpp:3: x\n");
 }
 
+// The signal handler's records are made without the time-zone code and without allocating; they
+// must read exactly as the logger's own.
+TEST(LogFile, RawRecordsMatchTheLoggersRecords) {
+    struct Case {
+        const char* tz;
+        sys_time<microseconds> when;
+        level_enum level;
+        const char* target;
+        spdlog::source_loc source;
+    };
+    const Case cases[] = {
+        {"Asia/Kolkata",
+         sys_days{2025y / 2 / 26} + 4h + 45min + 2s + 123456us,
+         spdlog::level::err,
+         "panic",
+         {"src/platform/fatal.cpp", 76, "f"}},
+        {"America/St_Johns",
+         sys_days{2025y / 1 / 1} + 2h + 5s + 7us,
+         spdlog::level::warn,
+         "Tarmel",
+         {"a.cpp", 1234567, "f"}},
+        {"UTC",
+         sys_days{2024y / 2 / 29} + 23h + 59min + 59s + 999999us,
+         spdlog::level::trace,
+         "",
+         {"b.cpp", 0, "f"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tz);
+        TimeZone tz(c.tz);
+        const std::time_t t = system_clock::to_time_t(c.when);
+        std::tm local{};
+        localtime_r(&t, &local);
+        spdlog::details::log_msg msg(c.source, c.target, c.level, "a record: 42");
+        msg.time = time_point_cast<spdlog::log_clock::duration>(c.when);
+        spdlog::memory_buf_t expected;
+        tarmel::log::make_record_formatter()->format(msg, expected);
+
+        const std::string_view pieces[] = {"a record", ": ", "42"};
+        char out[256];
+        const auto length =
+            tarmel::log::format_raw_record(out, c.when, seconds{local.tm_gmtoff}, c.level, c.target,
+                                           c.source.filename, c.source.line, pieces);
+        EXPECT_EQ(std::string_view(out, length),
+                  std::string_view(expected.data(), expected.size()));
+
+        // Cut short to fit, a record still ends its line.
+        char small[20];
+        const auto cut =
+            tarmel::log::format_raw_record(small, c.when, seconds{local.tm_gmtoff}, c.level,
+                                           c.target, c.source.filename, c.source.line, pieces);
+        EXPECT_EQ(std::string(small, cut), std::string(expected.data(), 19) + "\n");
+    }
+}
+
 // Records reach the file as they are logged (the logger stays open while the file is read), a
 // start within the same second appends to the earlier file, and the per-target levels hold.
 TEST(LogFile, WritesAtOnceAppendsAndFiltersPerTarget) {
@@ -391,35 +446,68 @@ TEST(PanicRecord, MessageForm) {
 
 struct PanicCase {
     const char* mode;
-    std::string message_pattern;
+    int signal;                          // that ends the process
+    std::optional<std::string> pattern;  // of the one record's message; none: no record
+    std::vector<std::string> env = {};
+    const char* standard_error = "";  // a pattern; the default: nothing at all
 };
 
+// However the process ends, the log file holds one panic record and the process ends as it would
+// have without the hook; the level setting that drops error records drops these too.
 TEST(PanicRecord, EveryWayOfDyingLeavesOneRecord) {
+    const std::string signal_record = R"(thread 'main' panicked at 'fatal signal )";
     const PanicCase cases[] = {
-        {"fatal",
+        {"fatal", SIGABRT,
          R"(thread 'main' panicked at 'Unexpected index': tests/platform/log_child\.cpp:\d+)"},
-        {"throw", R"(thread 'main' panicked at 'device table corrupt': <unnamed>:0)"},
-        {"throw_int", R"(thread 'main' panicked at 'Box<Any>': <unnamed>:0)"},
-        {"terminate",
+        {"throw", SIGABRT, R"(thread 'main' panicked at 'device table corrupt': <unnamed>:0)"},
+        {"throw_int", SIGABRT, R"(thread 'main' panicked at 'Box<Any>': <unnamed>:0)"},
+        {"terminate", SIGABRT,
          R"(thread 'main' panicked at 'std::terminate called without an active exception': )"
          R"(<unnamed>:0)"},
-        {"thread_throw", R"(thread '<unnamed>' panicked at 'band index': <unnamed>:0)"},
-        {"named_thread_throw", R"(thread 'sampler' panicked at 'band index': <unnamed>:0)"},
+        {"thread_throw", SIGABRT, R"(thread '<unnamed>' panicked at 'band index': <unnamed>:0)"},
+        {"named_thread_throw", SIGABRT,
+         R"(thread 'sampler' panicked at 'band index': <unnamed>:0)"},
+        {"segv", SIGSEGV, signal_record + R"(SIGSEGV \(invalid memory reference\)': <unnamed>:0)"},
+        {"named_thread_segv", SIGSEGV,
+         R"(thread 'sampler' panicked at 'fatal signal SIGSEGV \(invalid memory reference\)': )"
+         R"(<unnamed>:0)"},
+        {"stack_overflow", SIGSEGV, signal_record + R"(SIGSEGV \(invalid memory reference\)'.*)"},
+        {"bus", SIGBUS, signal_record + R"(SIGBUS \(bus error\)': <unnamed>:0)"},
+        {"ill", SIGILL, signal_record + R"(SIGILL \(illegal instruction\)': <unnamed>:0)"},
+        {"fpe", SIGFPE,
+         signal_record + R"(SIGFPE \(erroneous arithmetic operation\)': <unnamed>:0)"},
+        {"abort", SIGABRT, signal_record + R"(SIGABRT \(abort\)': <unnamed>:0)"},
+        // The library's assertion prints its own line before it aborts.
+        {"imgui_assert",
+         SIGABRT,
+         signal_record + R"(SIGABRT \(abort\)': <unnamed>:0)",
+         {},
+         "Assertion .*failed"},
+        {"segv", SIGSEGV, std::nullopt, {"TARMEL_LOG=off"}},
+        {"fatal", SIGABRT, std::nullopt, {"TARMEL_LOG=off,Tarmel=trace"}},
+        {"segv", SIGSEGV, signal_record + ".*", {"TARMEL_LOG=off,panic=error"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(std::string(c.mode) + (c.env.empty() ? "" : " " + c.env[0]));
         TempDir dir;
         // The default level keeps error records, so the panic record needs no setting.
-        auto result = run_child(dir.path, c.mode, {});
-        EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == SIGABRT);
-        EXPECT_EQ(result.standard_error, "");
+        auto result = run_child(dir.path, c.mode, c.env);
+        EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == c.signal)
+            << "status " << result.status;
+        EXPECT_TRUE(std::regex_search(result.standard_error, std::regex(c.standard_error)) &&
+                    (*c.standard_error != '\0' || result.standard_error.empty()))
+            << result.standard_error;
         auto files = log_files(dir.path);
         ASSERT_EQ(files.size(), 1u);
         auto records = parse_records(read_file(files[0]));
+        if (!c.pattern) {
+            EXPECT_EQ(records.size(), 0u);
+            continue;
+        }
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].level, "ERROR");
         EXPECT_EQ(records[0].target, "panic");
-        EXPECT_TRUE(std::regex_match(records[0].message, std::regex(c.message_pattern)))
+        EXPECT_TRUE(std::regex_match(records[0].message, std::regex(*c.pattern)))
             << records[0].message;
     }
 }

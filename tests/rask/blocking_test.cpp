@@ -62,8 +62,12 @@ TEST_F(LinkTest, ExpectHeaderSkipsNoticesAndBlocksAndStopsAtAnythingElse) {
 
 TEST_F(LinkTest, ExpectHeaderReadsBlocksThatArriveInPieces) {
     // A 5000-byte unsolicited block, sent in two writes, then the ACK.
-    Bytes head = {BEL, 5000 & 0xff, 5000 >> 8};
-    head.resize(3 + 3000, 0xAA);
+    // Sized first and then filled in: g++ 12 at -O3 misreads growing the three-byte vector as a
+    // copy past its end (-Warray-bounds, a known false positive).
+    Bytes head(3 + 3000, 0xAA);
+    head[0] = BEL;
+    head[1] = 5000 & 0xff;
+    head[2] = 5000 >> 8;
     std::thread instrument([&] {
         sim.send_raw(head);
         std::this_thread::sleep_for(Millis(30));
