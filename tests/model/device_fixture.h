@@ -53,9 +53,11 @@ class MeasuringInstrument {
                 answer_faulty(r, head);
                 return;
             }
-            // The instrument rings only after its measurement time; answering at once could
-            // merge ACK and BEL into one read.
+            // The instrument rings only after its measurement time, which a real measurement
+            // makes long enough for the host to read the ACK alone; on a loaded machine the
+            // host may be slower than the simulated time, so its read is waited for.
             r.ack();
+            sim.wait_until_host_read(std::chrono::milliseconds(2000));
             std::this_thread::sleep_for(measurement_time());
             r.write(head);
         });
