@@ -44,15 +44,15 @@ using testing::UiDriver;
 
 constexpr const char* kTraceNames[] = {"Trace 1 ", "Trace 2", "Trace 3", "Trace 4", "Trace 5"};
 
-// The top bar and the Load Data page as the frame update draws them; `plot` keeps what the
-// plot drew in the last frame.
-void draw_load_data_frame(App& app, PlotFrame& plot) {
-    top_panel(app);
-    icon_bar(app);
-    loaddata_side_panel(app);
-    ui::Panel central = ui::Panel::central_without_scrolling();
-    central_body(
-        app, [&] { plot = imported_data_plot(app, app.dark_mode); }, false);
+// The program's pages, with a Load Data plot area that keeps in `plot` what the plot drew in the
+// last frame.
+Pages load_data_pages(PlotFrame& plot) {
+    Pages pages = standard_pages();
+    pages.load_data_central_panel = [&plot](App& a) {
+        central_body(
+            a, [&] { plot = imported_data_plot(a, a.dark_mode); }, false);
+    };
+    return pages;
 }
 
 // A trace the writer saves: holding data and shown.
@@ -78,7 +78,8 @@ class LoadDataPage : public testing::FilesFixture {
         a.show_connection_warning = false;
         a.x_axes = build_x_axes(device_um(), true);
         a.save_options.folder = dir_;
-        ui.emplace([this] { draw_load_data_frame(app(), plot); }, ImVec2{1280, 2400});
+        // The top bar and the Load Data page, as the frame update draws them.
+        ui.emplace([this] { draw_pages(app(), pages); }, ImVec2{1280, 2400});
         ui->run_frames(2);
     }
 
@@ -117,6 +118,7 @@ class LoadDataPage : public testing::FilesFixture {
 
     std::optional<UiDriver> ui;
     PlotFrame plot;
+    Pages pages = load_data_pages(plot);
     CapturedLog log;
 };
 
@@ -454,11 +456,7 @@ TEST(LoadDataWithInstrument, SavedOnTheMainPanelOpenedAndOverlaidOnTheLiveSpectr
     fs::create_directories(folder);
     app.save_options.folder = folder;
     PlotFrame plot;
-    Pages pages = standard_pages();
-    pages.load_data_central_panel = [&](App& a) {
-        central_body(
-            a, [&] { plot = imported_data_plot(a, a.dark_mode); }, false);
-    };
+    const Pages pages = load_data_pages(plot);
     UiDriver ui([&] { update(app, false, pages); }, {1280, 2600});
     ts.show(&inst.sim);
     ui.run_frames(2);
