@@ -15,7 +15,7 @@
 #include "headless_frame.h"
 #include "model/app.h"
 #include "ui/plot.h"
-#include "views/page_frame.h"
+#include "views/app_update.h"
 
 namespace {
 
@@ -72,12 +72,8 @@ App bench_app(bool three_bands) {
 void run(benchmark::State& state, bool three_bands, bool reduce) {
     App app = bench_app(three_bands);
     tarmel::bench::run_frames(
-        state,
-        [&] {
-            tarmel::top_panel(app);
-            tarmel::band_monitoring_page(app);
-        },
-        {900, 300}, [&] { tarmel::ui::set_line_reduction(reduce); });
+        state, [&] { tarmel::draw_pages(app, tarmel::standard_pages()); }, {900, 300},
+        [&] { tarmel::ui::set_line_reduction(reduce); });
     state.counters["samples"] = static_cast<double>(app.band_monitoring.times.size());
 }
 

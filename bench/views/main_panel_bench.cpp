@@ -12,7 +12,7 @@
 
 #include "headless_frame.h"
 #include "model/app.h"
-#include "views/page_frame.h"
+#include "views/app_update.h"
 
 namespace {
 
@@ -41,11 +41,7 @@ App bench_app(bool with_spectra) {
 void run(benchmark::State& state, bool with_spectra) {
     App app = bench_app(with_spectra);
     // The pointer over the plot, so the cross-hair and its label are built as well.
-    tarmel::bench::run_frames(state,
-                              [&] {
-                                  tarmel::top_panel(app);
-                                  tarmel::main_page(app);
-                              },
+    tarmel::bench::run_frames(state, [&] { tarmel::draw_pages(app, tarmel::standard_pages()); },
                               {900, 300});
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "view_fixture.h"
+#include "views/app_update.h"
 #include "views/page_frame.h"
 
 namespace tarmel {
@@ -81,11 +82,7 @@ class BandPlots : public ::testing::Test {
     }
 
     App app = make_test_app();
-    UiDriver ui{[this] {
-                    top_panel(app);
-                    band_monitoring_page(app);
-                },
-                {1280, 900}};
+    UiDriver ui{[this] { draw_pages(app, standard_pages()); }, {1280, 900}};
 };
 
 TEST_F(BandPlots, LivePlotShowsTheSpectrumAndEveryBandOnFixedBounds) {

@@ -16,7 +16,6 @@
 
 #include "view_fixture.h"
 #include "views/app_update.h"
-#include "views/page_frame.h"
 
 namespace tarmel {
 namespace {
@@ -75,8 +74,7 @@ class BandPanel : public ::testing::Test {
     UiDriver ui{[this] {
                     app.band_start_stop_request = app.band_pause_request = false;
                     handle_shortcuts(app, key_snapshot());
-                    top_panel(app);
-                    band_monitoring_page(app);
+                    draw_pages(app, standard_pages());
                 },
                 {1280, 1700}};
     fs::path folder;
