@@ -44,68 +44,91 @@ inline std::size_t pick(bool take, std::size_t yes, std::size_t no) {
 }
 
 // One pass over the points: whether every point is finite and x never decreases, the y extent
-// of the finite points (and their x extent while that holds; else `x_known` is false), and the
-// column reduction. `keep(i)` receives the indices kept, `end_run()` every break of the line at
-// a point that is not finite. This is the widget's hottest loop, once per point of every long
-// line in every frame: it keeps its state in plain locals and follows only indices and heights,
-// without jumps for the extremes (within a column of noisy data they change at random).
-template <class It, class Keep, class EndRun>
-bool reduce_points(It it, std::size_t n, const Columns& columns, Extent& extent, bool& x_known,
-                   Keep&& keep, EndRun&& end_run) {
-    constexpr double inf = std::numeric_limits<double>::infinity();
-    double y0 = inf, y1 = -inf;
-    double first_x = inf, prev_x = -inf;
+// of the finite points (and their x extent while that holds), and the column reduction.
+// `keep(i)` receives the indices kept, `end_run()` every break of the line at a point that is
+// not finite. This is the widget's hottest loop, once per point of every long line in every
+// frame: `take` is fed from plain arrays and follows only indices and heights, without jumps for
+// the extremes (within a column of noisy data they change at random).
+template <class Keep, class EndRun>
+struct Reducer {
+    const Columns* columns;
+    Keep* keep;
+    EndRun* end_run;
+    double y0 = std::numeric_limits<double>::infinity();
+    double y1 = -std::numeric_limits<double>::infinity();
+    double first_x = std::numeric_limits<double>::infinity();
+    double prev_x = -std::numeric_limits<double>::infinity();
     bool rising = true;
     bool open = false;
     int column = 0;
     std::size_t first = 0, low = 0, high = 0, last = 0;
     double low_y = 0, high_y = 0;
-    auto close = [&] {
+
+    void close() {
         if (!open)
             return;
         open = false;
         y0 = std::min(y0, low_y);
         y1 = std::max(y1, high_y);
-        keep_column(first, low, high, last, keep);
-    };
-    for (std::size_t i = 0; i < n; ++i, ++it) {
-        const PlotPoint p = *it;
-        if (!finite(p.x) || !finite(p.y)) [[unlikely]] {
+        keep_column(first, low, high, last, *keep);
+    }
+
+    [[gnu::always_inline]] inline void take(std::size_t i, double x, double y) {
+        if (!finite(x) || !finite(y)) [[unlikely]] {
             close();
-            end_run();
+            (*end_run)();
             rising = false;
-            continue;
+            return;
         }
-        rising = rising & (prev_x <= p.x);
-        first_x = prev_x == -inf ? p.x : first_x;
-        prev_x = p.x;
+        rising = rising & (prev_x <= x);
+        first_x = prev_x == -std::numeric_limits<double>::infinity() ? x : first_x;
+        prev_x = x;
         const double sx =
-            std::min(std::max(p.x * columns.scale + columns.offset, 0.0), columns.last);
+            std::min(std::max(x * columns->scale + columns->offset, 0.0), columns->last);
         const int c = static_cast<int>(sx);
         if (open && c == column) {
-            low = pick(p.y < low_y, i, low);
-            high = pick(p.y > high_y, i, high);
-            low_y = std::min(low_y, p.y);
-            high_y = std::max(high_y, p.y);
+            low = pick(y < low_y, i, low);
+            high = pick(y > high_y, i, high);
+            low_y = std::min(low_y, y);
+            high_y = std::max(high_y, y);
             last = i;
-            continue;
+            return;
         }
         close();
         open = true;
         column = c;
         first = low = high = last = i;
-        low_y = high_y = p.y;
+        low_y = high_y = y;
     }
-    close();
-    extent.y0 = y0;
-    extent.y1 = y1;
-    // A rising line's x extent is its first and last point.
-    x_known = rising;
-    if (rising && prev_x != -inf) {
-        extent.x0 = first_x;
-        extent.x1 = prev_x;
+
+    // Closes the last column; gives whether the line rises, and its extent (x only when it
+    // rises: then its first and last point; else `x_known` is false).
+    bool finish(Extent& extent, bool& x_known) {
+        close();
+        extent.y0 = y0;
+        extent.y1 = y1;
+        x_known = rising;
+        if (rising && prev_x != -std::numeric_limits<double>::infinity()) {
+            extent.x0 = first_x;
+            extent.x1 = prev_x;
+        }
+        return rising;
     }
-    return rising;
+};
+
+// Feeds the reducer from runs of the line's points in plain arrays.
+template <class Keep, class EndRun>
+bool reduce_points(const PointReader& points, const Columns& columns, Extent& extent, bool& x_known,
+                   Keep& keep, EndRun& end_run) {
+    Reducer<Keep, EndRun> r{&columns, &keep, &end_run};
+    points.visit_arrays([&](const double* x, const double* y, std::size_t base, std::size_t n) {
+        // A local copy, so that the loop's state stays in registers.
+        Reducer<Keep, EndRun> local = r;
+        for (std::size_t k = 0; k < n; ++k)
+            local.take(base + k, x[k], y[k]);
+        r = local;
+    });
+    return r.finish(extent, x_known);
 }
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -188,9 +211,7 @@ TracedLine trace_line(const PointReader& points, const Transform& t, bool reduce
             line.path.push_back(ImVec2(kNaN, kNaN));
     };
     bool x_known = false;
-    line.ascending = points.visit([&](auto it, std::size_t n) {
-        return reduce_points(it, n, columns, line.extent, x_known, keep, end_run);
-    });
+    line.ascending = reduce_points(points, columns, line.extent, x_known, keep, end_run);
     if (!x_known) {
         // Rare: a long line that is no series over time needs a second look for its x extent.
         const Extent all = point_extent(points);
@@ -282,21 +303,16 @@ std::size_t reduce_to_columns(std::span<ImVec2> points, float left, float right)
     const double first = std::floor(left) - plot_detail::kColumnReach;
     const plot_detail::Columns columns{1.0, -first,
                                        std::floor(right) + plot_detail::kColumnReach - first};
-    struct Pairs {
-        const ImVec2* p;
-        PlotPoint operator*() const { return {p->x, p->y}; }
-        Pairs& operator++() {
-            ++p;
-            return *this;
-        }
-    };
     // A kept point is read just before it is written, at or behind its own place.
     std::size_t kept = 0;
     plot_detail::Extent extent;
+    auto keep = [&](std::size_t i) { points[kept++] = points[i]; };
+    auto end_run = [] {};
+    plot_detail::Reducer<decltype(keep), decltype(end_run)> r{&columns, &keep, &end_run};
+    for (std::size_t i = 0; i < points.size(); ++i)
+        r.take(i, points[i].x, points[i].y);
     bool x_known = false;
-    plot_detail::reduce_points(
-        Pairs{points.data()}, points.size(), columns, extent, x_known,
-        [&](std::size_t i) { points[kept++] = points[i]; }, [] {});
+    r.finish(extent, x_known);
     return kept;
 }
 

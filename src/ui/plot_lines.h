@@ -77,6 +77,39 @@ class PointReader {
             return f(line_.points.data(), line_.points.size());
         return f(QueuePairs{line_.series.x->begin(), line_.series.y->begin()}, size());
     }
+    // Calls f(x, y, base, n) for runs of points copied into plain arrays: point base + k of the
+    // line is (x[k], y[k]) for k < n. The runs cover the line in order. The buffers are small
+    // enough to stay in the cache while the caller's loop reads them, and a copy out of a queue
+    // goes block by block.
+    template <class F>
+    void visit_arrays(F&& f) const {
+        constexpr std::size_t kRun = 512;
+        double xs[kRun], ys[kRun];
+        const std::size_t n = size();
+        if (!queues_) {
+            for (std::size_t done = 0; done < n;) {
+                const std::size_t run = std::min(kRun, n - done);
+                for (std::size_t k = 0; k < run; ++k) {
+                    xs[k] = line_.points[done + k].x;
+                    ys[k] = line_.points[done + k].y;
+                }
+                f(xs, ys, done, run);
+                done += run;
+            }
+            return;
+        }
+        auto x = line_.series.x->begin();
+        auto y = line_.series.y->begin();
+        for (std::size_t done = 0; done < n;) {
+            const auto run = static_cast<std::ptrdiff_t>(std::min(kRun, n - done));
+            std::copy(x, x + run, xs);
+            std::copy(y, y + run, ys);
+            f(xs, ys, done, static_cast<std::size_t>(run));
+            done += static_cast<std::size_t>(run);
+            x += run;
+            y += run;
+        }
+    }
     PlotPoint at(std::size_t i) const;
     // The first index whose x is not below `x`, for points whose x never decreases.
     std::size_t lower_bound_x(double x) const;

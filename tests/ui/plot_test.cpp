@@ -734,57 +734,85 @@ TEST(UiLineReduction, ALongLineDrawnReducedInksWhatTheFullLineInks) {
 
 // A line read from the caller's queues (a band's times and values) is the line of those pairs:
 // the same bounds, the same drawing, the same hover label, and the item log holds its points.
+// A long line is read in runs of the queues: breaks and spikes on and around a run's edges, and
+// two queues whose storage blocks do not line up, draw what the pairs draw.
 TEST(UiPlotItems, ALineFromTwoQueuesIsTheLineOfTheirPairs) {
-    const std::deque<double> x = {0, 1, 2, 3, 4, 5};
-    const std::deque<double> y = {10, 30, 20, kNaN, 40, 0, 99};  // one more: left out
-    std::vector<PlotPoint> pairs;
-    for (std::size_t i = 0; i < x.size(); ++i)
-        pairs.push_back({x[i], y[i]});
-    struct Drawn {
-        PlotResponse response;
-        std::vector<ImDrawVert> vertices;
-        std::shared_ptr<const PlotItems> items;
+    struct Case {
+        const char* what;
+        std::deque<double> x, y;
     };
-    auto draw = [&](bool queues) {
-        Drawn d;
-        UiDriver ui([&] {
-            Panel panel = Panel::central();
-            ImDrawList* dl = ImGui::GetWindowDrawList();
-            const int first = dl->VtxBuffer.Size;
-            Line line{.name = "Avg Value - Range 1", .color = rgb(239, 121, 138), .width = 2};
-            if (queues)
-                line.series = {&x, &y};
-            else
-                line.points = pairs;
-            d.response = plot("plot", {}, [&](PlotUi& p) { p.line(line); });
-            d.vertices.assign(dl->VtxBuffer.Data + first, dl->VtxBuffer.Data + dl->VtxBuffer.Size);
-        });
-        ui.run_frames(2);
-        // Near the first point, (0, 10).
-        const PlotBounds b = d.response.bounds;
-        const ImVec2 lo = d.response.area_min, hi = d.response.area_max;
-        ui.move_mouse(
-            {lo.x + static_cast<float>((0 - b.x_min) / (b.x_max - b.x_min)) * (hi.x - lo.x) + 2,
-             hi.y - static_cast<float>((10 - b.y_min) / (b.y_max - b.y_min)) * (hi.y - lo.y)});
-        d.items = ui.find("plot")->plot;
-        return d;
+    Case cases[] = {
+        {"short", {0, 1, 2, 3, 4, 5}, {10, 30, 20, kNaN, 40, 0, 99}},  // one more y: left out
+        {"long", {}, {}},
     };
-    const Drawn from_points = draw(false), from_queues = draw(true);
-    EXPECT_EQ(from_queues.response.bounds, from_points.response.bounds);
-    EXPECT_NEAR(from_queues.response.bounds.y_max, 40 + 2, 1e-6);
-    EXPECT_EQ(from_queues.response.hovered_item, "Avg Value - Range 1");
-    EXPECT_EQ(from_points.response.hovered_item, "Avg Value - Range 1");
-    ASSERT_EQ(from_queues.vertices.size(), from_points.vertices.size());
-    for (std::size_t i = 0; i < from_points.vertices.size(); ++i) {
-        EXPECT_EQ(from_queues.vertices[i].pos.x, from_points.vertices[i].pos.x) << i;
-        EXPECT_EQ(from_queues.vertices[i].pos.y, from_points.vertices[i].pos.y) << i;
+    {
+        Case& c = cases[1];
+        for (int i = 0; i < 77; ++i)
+            c.y.push_back(-1);  // taken off the front again: y's blocks start elsewhere than x's
+        for (std::size_t i = 0; i < 20000; ++i) {
+            c.x.push_back(static_cast<double>(i));
+            c.y.push_back(i == 0 ? 10 : 20 + static_cast<double>((i * 7919) % 1000) * 0.02);
+        }
+        for (int i = 0; i < 77; ++i)
+            c.y.pop_front();
+        for (std::size_t i : {511, 512, 1023, 4096, 4097})
+            c.y[i] = kNaN;
+        for (std::size_t i : {510, 513, 1024, 7777, 19999})
+            c.y[i] = 40;
+        c.y.push_back(99);
     }
-    ASSERT_EQ(from_queues.items->lines.size(), 1u);
-    const std::vector<PlotPoint>& logged = from_queues.items->lines[0].points;
-    ASSERT_EQ(logged.size(), 6u);
-    EXPECT_EQ(logged[4], (PlotPoint{4, 40}));
-    EXPECT_TRUE(std::isnan(logged[3].y));
-    EXPECT_EQ(from_queues.items->lines[0].series.x, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<PlotPoint> pairs;
+        for (std::size_t i = 0; i < c.x.size(); ++i)
+            pairs.push_back({c.x[i], c.y[i]});
+        struct Drawn {
+            PlotResponse response;
+            std::vector<ImDrawVert> vertices;
+            std::shared_ptr<const PlotItems> items;
+        };
+        auto draw = [&](bool queues) {
+            Drawn d;
+            UiDriver ui([&] {
+                Panel panel = Panel::central();
+                ImDrawList* dl = ImGui::GetWindowDrawList();
+                const int first = dl->VtxBuffer.Size;
+                Line line{.name = "Avg Value - Range 1", .color = rgb(239, 121, 138), .width = 2};
+                if (queues)
+                    line.series = {&c.x, &c.y};
+                else
+                    line.points = pairs;
+                d.response = plot("plot", {}, [&](PlotUi& p) { p.line(line); });
+                d.vertices.assign(dl->VtxBuffer.Data + first,
+                                  dl->VtxBuffer.Data + dl->VtxBuffer.Size);
+            });
+            ui.run_frames(2);
+            // Near the first point, (0, 10).
+            const PlotBounds b = d.response.bounds;
+            const ImVec2 lo = d.response.area_min, hi = d.response.area_max;
+            ui.move_mouse(
+                {lo.x + static_cast<float>((0 - b.x_min) / (b.x_max - b.x_min)) * (hi.x - lo.x) + 2,
+                 hi.y - static_cast<float>((10 - b.y_min) / (b.y_max - b.y_min)) * (hi.y - lo.y)});
+            d.items = ui.find("plot")->plot;
+            return d;
+        };
+        const Drawn from_points = draw(false), from_queues = draw(true);
+        EXPECT_EQ(from_queues.response.bounds, from_points.response.bounds);
+        EXPECT_GT(from_queues.response.bounds.y_max, 40) << "the spikes are in the bounds";
+        EXPECT_EQ(from_queues.response.hovered_item, "Avg Value - Range 1");
+        EXPECT_EQ(from_points.response.hovered_item, "Avg Value - Range 1");
+        ASSERT_EQ(from_queues.vertices.size(), from_points.vertices.size());
+        for (std::size_t i = 0; i < from_points.vertices.size(); ++i) {
+            ASSERT_EQ(from_queues.vertices[i].pos.x, from_points.vertices[i].pos.x) << i;
+            ASSERT_EQ(from_queues.vertices[i].pos.y, from_points.vertices[i].pos.y) << i;
+        }
+        ASSERT_EQ(from_queues.items->lines.size(), 1u);
+        const std::vector<PlotPoint>& logged = from_queues.items->lines[0].points;
+        ASSERT_EQ(logged.size(), c.x.size());
+        EXPECT_EQ(logged[4], pairs[4]);
+        EXPECT_TRUE(std::isnan(logged[c.x.size() > 6 ? 511 : 3].y));
+        EXPECT_EQ(from_queues.items->lines[0].series.x, nullptr);
+    }
 }
 
 TEST(UiPlotItems, TheItemLogCarriesWhatTheBuildFunctionAdded) {
