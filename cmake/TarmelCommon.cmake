@@ -14,12 +14,10 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   add_compile_options(-D__cpp_concepts=202002L -Wno-macro-redefined)
 endif()
 
-# Adds every folder of `dirs` below the current source folder that has a CMakeLists.txt.
-function(tarmel_add_existing_subdirs)
+# Adds each of the given folders below the current source folder.
+function(tarmel_add_subdirs)
   foreach(dir IN LISTS ARGN)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
-    endif()
+    add_subdirectory(${dir})
   endforeach()
 endfunction()
 
