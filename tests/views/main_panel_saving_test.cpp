@@ -299,7 +299,7 @@ TEST_F(SavingWithInstrument, TriggeredCaptureOfThreeFramesAfterTheWarning) {
     open_more_saving_options();
     ASSERT_TRUE(ui.click("External Trigger"));
     app.multi_count = 3;
-    inst.triggers_left = 3;
+    inst.meas.fire_triggers(3);
     ASSERT_TRUE(ui.click("Save Multi Spectra"));
     ui.run_frames(1);
     ASSERT_NE(ui.find("This action will temporarily freeze the program until either\n3 trigger "
