@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "model/strict_json.h"
 #include "platform/files.h"
 #include "platform/log.h"
 
@@ -172,69 +173,26 @@ std::expected<Config, std::string> parse_config(std::string_view text) {
     if (!tree) {
         return std::unexpected(tree.error());
     }
-    const Node& root = *tree;
+    static constexpr strict_json::Field FIELDS[] = {{"last_successful_check"}, {"ignore_updates"}};
     Config config;
-    auto set_date = [&](const Node& v) -> std::expected<void, std::string> {
-        if (v.kind != Node::Kind::String) {
-            return std::unexpected(
-                fmt::format("invalid type: {}, expected a string", strict_json::kind_name(v.kind)));
-        }
-        config.last_successful_check = v.text;
-        return {};
-    };
-    auto set_flag = [&](const Node& v) -> std::expected<void, std::string> {
-        if (v.kind != Node::Kind::Boolean) {
-            return std::unexpected(fmt::format("invalid type: {}, expected a boolean",
-                                               strict_json::kind_name(v.kind)));
-        }
-        config.ignore_updates = v.boolean;
-        return {};
-    };
-    if (root.kind == Node::Kind::Array && root.kept) {
-        if (root.items.size() != 2) {
-            return std::unexpected(fmt::format(
-                "invalid length {}, expected struct Config with 2 elements", root.items.size()));
-        }
-        if (auto r = set_date(root.items[0]); !r) {
-            return std::unexpected(r.error());
-        }
-        if (auto r = set_flag(root.items[1]); !r) {
-            return std::unexpected(r.error());
-        }
-        return config;
-    }
-    if (root.kind != Node::Kind::Object) {
-        return std::unexpected(fmt::format("invalid type: {}, expected struct Config",
-                                           strict_json::kind_name(root.kind)));
-    }
-    bool seen_date = false;
-    bool seen_flag = false;
-    for (std::size_t m = 0; m < root.items.size(); ++m) {
-        const std::string& key = root.keys[m];
-        const Node& value = root.items[m];
-        if (key == "last_successful_check") {
-            if (seen_date) {
-                return std::unexpected("duplicate field `last_successful_check`");
+    auto read = strict_json::read_record(
+        *tree, FIELDS, "struct Config", "",
+        [&config](std::size_t i, const Node& v) -> std::expected<void, std::string> {
+            const auto wanted = i == 0 ? Node::Kind::String : Node::Kind::Boolean;
+            if (v.kind != wanted) {
+                return std::unexpected(fmt::format("invalid type: {}, expected a {}",
+                                                   strict_json::kind_name(v.kind),
+                                                   i == 0 ? "string" : "boolean"));
             }
-            seen_date = true;
-            if (auto r = set_date(value); !r) {
-                return std::unexpected(r.error());
+            if (i == 0) {
+                config.last_successful_check = v.text;
+            } else {
+                config.ignore_updates = v.boolean;
             }
-        } else if (key == "ignore_updates") {
-            if (seen_flag) {
-                return std::unexpected("duplicate field `ignore_updates`");
-            }
-            seen_flag = true;
-            if (auto r = set_flag(value); !r) {
-                return std::unexpected(r.error());
-            }
-        }
-    }
-    if (!seen_date) {
-        return std::unexpected("missing field `last_successful_check`");
-    }
-    if (!seen_flag) {
-        return std::unexpected("missing field `ignore_updates`");
+            return {};
+        });
+    if (!read) {
+        return std::unexpected(read.error());
     }
     return config;
 }

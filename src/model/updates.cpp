@@ -4,10 +4,11 @@
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <array>
 #include <memory>
-#include <nlohmann/json.hpp>
 
 #include "model/data_text.h"
+#include "model/strict_json.h"
 #include "platform/desktop.h"
 #include "platform/log.h"
 
@@ -30,206 +31,31 @@ constexpr std::size_t MAX_BODY_BYTES = 4 * 1024 * 1024;
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Strict JSON reading
-
-namespace strict_json {
-
-namespace {
-
-using Json = nlohmann::json;
-
-class TreeBuilder final : public nlohmann::json_sax<Json> {
-  public:
-    explicit TreeBuilder(int keep_depth) : keep_depth_(keep_depth) {}
-
-    Node take_root() { return std::move(root_); }
-    const std::string& error() const { return error_; }
-
-    bool null() override { return scalar(Node{}); }
-    bool boolean(bool value) override {
-        Node n;
-        n.kind = Node::Kind::Boolean;
-        n.boolean = value;
-        return scalar(std::move(n));
-    }
-    bool number_integer(number_integer_t) override { return scalar(of_kind(Node::Kind::Integer)); }
-    bool number_unsigned(number_unsigned_t) override {
-        return scalar(of_kind(Node::Kind::Integer));
-    }
-    bool number_float(number_float_t, const string_t&) override {
-        return scalar(of_kind(Node::Kind::Float));
-    }
-    bool string(string_t& value) override {
-        if (skip_depth_ > 0) {
-            return true;
-        }
-        Node n;
-        n.kind = Node::Kind::String;
-        n.text = std::move(value);
-        return scalar(std::move(n));
-    }
-    bool binary(binary_t&) override { return scalar(of_kind(Node::Kind::Array)); }
-    bool start_object(std::size_t) override { return open(Node::Kind::Object); }
-    bool key(string_t& value) override {
-        if (skip_depth_ == 0) {
-            keys_.back() = std::move(value);
-        }
-        return true;
-    }
-    bool end_object() override { return close(Node::Kind::Object); }
-    bool start_array(std::size_t) override { return open(Node::Kind::Array); }
-    bool end_array() override { return close(Node::Kind::Array); }
-    bool parse_error(std::size_t, const std::string&,
-                     const nlohmann::detail::exception& ex) override {
-        error_ = ex.what();
-        return false;
-    }
-
-  private:
-    static Node of_kind(Node::Kind kind) {
-        Node n;
-        n.kind = kind;
-        return n;
-    }
-
-    bool scalar(Node n) {
-        if (skip_depth_ == 0) {
-            attach(std::move(n));
-        }
-        return true;
-    }
-
-    bool open(Node::Kind kind) {
-        if (skip_depth_ > 0 || static_cast<int>(open_.size()) >= keep_depth_) {
-            ++skip_depth_;
-            return true;
-        }
-        open_.push_back(of_kind(kind));
-        keys_.emplace_back();
-        return true;
-    }
-
-    bool close(Node::Kind kind) {
-        if (skip_depth_ > 0) {
-            if (--skip_depth_ == 0) {
-                Node n = of_kind(kind);
-                n.kept = false;
-                attach(std::move(n));
-            }
-            return true;
-        }
-        Node n = std::move(open_.back());
-        open_.pop_back();
-        keys_.pop_back();
-        attach(std::move(n));
-        return true;
-    }
-
-    void attach(Node n) {
-        if (open_.empty()) {
-            root_ = std::move(n);
-            return;
-        }
-        Node& parent = open_.back();
-        if (parent.kind == Node::Kind::Array) {
-            parent.items.push_back(std::move(n));
-        } else {
-            parent.keys.push_back(std::move(keys_.back()));
-            parent.items.push_back(std::move(n));
-        }
-    }
-
-    int keep_depth_;
-    int skip_depth_ = 0;
-    std::vector<Node> open_;
-    std::vector<std::string> keys_;
-    Node root_;
-    std::string error_;
-};
-
-}  // namespace
-
-std::expected<Node, std::string> parse(std::string_view text, int keep_depth) {
-    // The JSON library would step over a byte-order mark silently; the files we read never carry
-    // one, so its presence means the file is not ours.
-    if (text.starts_with("\xEF\xBB\xBF")) {
-        return std::unexpected("expected value at line 1 column 1 (byte-order mark)");
-    }
-    // The JSON library takes a NUL byte for the end of the input and would accept whatever
-    // follows it. Valid JSON never holds a raw NUL (inside strings it must be escaped), so one
-    // anywhere means the text is not a single JSON value.
-    if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
-        return std::unexpected(fmt::format("unexpected NUL byte at offset {}", nul));
-    }
-    TreeBuilder builder(keep_depth);
-    bool ok = false;
-    try {
-        ok = Json::sax_parse(text.begin(), text.end(), &builder, Json::input_format_t::json, true,
-                             false);
-    } catch (const std::exception& ex) {
-        return std::unexpected(std::string(ex.what()));
-    }
-    if (!ok) {
-        return std::unexpected(builder.error().empty() ? std::string("invalid JSON")
-                                                       : builder.error());
-    }
-    return builder.take_root();
-}
-
-std::string_view kind_name(Node::Kind kind) {
-    switch (kind) {
-        case Node::Kind::Null:
-            return "null";
-        case Node::Kind::Boolean:
-            return "boolean";
-        case Node::Kind::Integer:
-            return "integer";
-        case Node::Kind::Float:
-            return "floating point";
-        case Node::Kind::String:
-            return "string";
-        case Node::Kind::Array:
-            return "sequence";
-        case Node::Kind::Object:
-            return "map";
-    }
-    return "value";
-}
-
-}  // namespace strict_json
-
-// ---------------------------------------------------------------------------------------------
 // The release list
 
 namespace {
 
 using strict_json::Node;
 
-std::string type_error(const Node& n, std::string_view expected, std::string_view where) {
-    return fmt::format("invalid type: {}, expected {} for {}", strict_json::kind_name(n.kind),
-                       expected, where);
-}
-
-struct FieldSpec {
-    std::string_view name;
-    bool optional;
-};
-
-constexpr FieldSpec ENTRY_FIELDS[] = {
-    {"display_name", false}, {"project_name", false},    {"latest_version", false},
-    {"release_date", false}, {"manual_download", false}, {"direct_download", true},
+constexpr std::array<strict_json::Field, 7> ENTRY_FIELDS{{
+    {"display_name", false},
+    {"project_name", false},
+    {"latest_version", false},
+    {"release_date", false},
+    {"manual_download", false},
+    {"direct_download", true},
     {"changelog", true},
-};
-constexpr std::size_t ENTRY_FIELD_COUNT = std::size(ENTRY_FIELDS);
+}};
 
 std::expected<void, std::string> set_field(UpdateData& d, std::size_t i, const Node& v) {
-    const FieldSpec& spec = ENTRY_FIELDS[i];
+    const strict_json::Field& spec = ENTRY_FIELDS[i];
     if (spec.optional && v.kind == Node::Kind::Null) {
         return {};
     }
     if (v.kind != Node::Kind::String) {
-        return std::unexpected(type_error(v, spec.optional ? "an optional string" : "a string",
-                                          fmt::format("\"{}\"", spec.name)));
+        return std::unexpected(
+            fmt::format("invalid type: {}, expected {} for \"{}\"", strict_json::kind_name(v.kind),
+                        spec.optional ? "an optional string" : "a string", spec.name));
     }
     std::string* plain[] = {&d.display_name, &d.project_name, &d.latest_version, &d.release_date,
                             &d.manual_download};
@@ -243,60 +69,23 @@ std::expected<void, std::string> set_field(UpdateData& d, std::size_t i, const N
     return {};
 }
 
-std::expected<UpdateData, std::string> read_entry(const Node& n) {
-    UpdateData d;
-    if (n.kind == Node::Kind::Array && n.kept) {
-        if (n.items.size() != ENTRY_FIELD_COUNT) {
-            return std::unexpected(fmt::format(
-                "invalid length {}, expected struct UpdateData with 7 elements", n.items.size()));
-        }
-        for (std::size_t i = 0; i < ENTRY_FIELD_COUNT; ++i) {
-            if (auto r = set_field(d, i, n.items[i]); !r) {
-                return std::unexpected(r.error());
-            }
-        }
-        return d;
-    }
-    if (n.kind != Node::Kind::Object || !n.kept) {
-        return std::unexpected(type_error(n, "struct UpdateData", "an entry of \"applications\""));
-    }
-    bool seen[ENTRY_FIELD_COUNT] = {};
-    for (std::size_t m = 0; m < n.items.size(); ++m) {
-        const std::string& key = n.keys[m];
-        const Node& value = n.items[m];
-        for (std::size_t i = 0; i < ENTRY_FIELD_COUNT; ++i) {
-            if (key != ENTRY_FIELDS[i].name) {
-                continue;
-            }
-            if (seen[i]) {
-                return std::unexpected(fmt::format("duplicate field `{}`", key));
-            }
-            seen[i] = true;
-            if (auto r = set_field(d, i, value); !r) {
-                return std::unexpected(r.error());
-            }
-        }
-    }
-    for (std::size_t i = 0; i < ENTRY_FIELD_COUNT; ++i) {
-        if (!seen[i] && !ENTRY_FIELDS[i].optional) {
-            return std::unexpected(fmt::format("missing field `{}`", ENTRY_FIELDS[i].name));
-        }
-    }
-    return d;
-}
-
 std::expected<std::vector<UpdateData>, std::string> read_entries(const Node& n) {
     if (n.kind != Node::Kind::Array || !n.kept) {
-        return std::unexpected(type_error(n, "a sequence", "\"applications\""));
+        return std::unexpected(
+            fmt::format("invalid type: {}, expected a sequence for \"applications\"",
+                        strict_json::kind_name(n.kind)));
     }
     std::vector<UpdateData> out;
     out.reserve(n.items.size());
     for (const Node& item : n.items) {
-        auto entry = read_entry(item);
-        if (!entry) {
-            return std::unexpected(entry.error());
+        UpdateData d;
+        auto read = strict_json::read_record(
+            item, ENTRY_FIELDS, "struct UpdateData", "an entry of \"applications\"",
+            [&d](std::size_t i, const Node& v) { return set_field(d, i, v); });
+        if (!read) {
+            return std::unexpected(read.error());
         }
-        out.push_back(std::move(*entry));
+        out.push_back(std::move(d));
     }
     return out;
 }
@@ -394,42 +183,20 @@ std::expected<UpdateList, std::string> parse_update_list(std::string_view text) 
     if (!tree) {
         return std::unexpected(tree.error());
     }
-    const Node& root = *tree;
+    static constexpr strict_json::Field LIST_FIELDS[] = {{"applications", false}};
     UpdateList list;
-    if (root.kind == Node::Kind::Array && root.kept) {
-        if (root.items.size() != 1) {
-            return std::unexpected(fmt::format(
-                "invalid length {}, expected struct UpdateList with 1 element", root.items.size()));
-        }
-        auto entries = read_entries(root.items[0]);
-        if (!entries) {
-            return std::unexpected(entries.error());
-        }
-        list.applications = std::move(*entries);
-        return list;
-    }
-    if (root.kind != Node::Kind::Object) {
-        return std::unexpected(type_error(root, "struct UpdateList", "the release list"));
-    }
-    bool seen = false;
-    for (std::size_t m = 0; m < root.items.size(); ++m) {
-        const std::string& key = root.keys[m];
-        const Node& value = root.items[m];
-        if (key != "applications") {
-            continue;
-        }
-        if (seen) {
-            return std::unexpected("duplicate field `applications`");
-        }
-        seen = true;
-        auto entries = read_entries(value);
-        if (!entries) {
-            return std::unexpected(entries.error());
-        }
-        list.applications = std::move(*entries);
-    }
-    if (!seen) {
-        return std::unexpected("missing field `applications`");
+    auto read = strict_json::read_record(
+        *tree, LIST_FIELDS, "struct UpdateList", "the release list",
+        [&list](std::size_t, const Node& v) -> std::expected<void, std::string> {
+            auto entries = read_entries(v);
+            if (!entries) {
+                return std::unexpected(entries.error());
+            }
+            list.applications = std::move(*entries);
+            return {};
+        });
+    if (!read) {
+        return std::unexpected(read.error());
     }
     return list;
 }

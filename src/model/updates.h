@@ -89,29 +89,4 @@ std::string status_text(long code);
 // (`nullptr`) nothing opens.
 void open_release_address(platform::DesktopServices* desktop, std::string_view address);
 
-namespace strict_json {
-
-// A JSON value read without merging doubled keys. Containers nested deeper than the reader was
-// asked to keep are recorded by kind only (`kept` false), so hostile nesting costs no memory.
-struct Node {
-    enum class Kind { Null, Boolean, Integer, Float, String, Array, Object };
-    Kind kind = Kind::Null;
-    bool kept = true;
-    bool boolean = false;
-    std::string text;
-    // Array elements, or object values with their keys in `keys` at the same index (in the order
-    // read, doubled keys included).
-    std::vector<Node> items;
-    std::vector<std::string> keys;
-};
-
-// Reads exactly one JSON value surrounded only by JSON whitespace, materialising containers up
-// to `keep_depth` levels. A leading byte-order mark is refused.
-std::expected<Node, std::string> parse(std::string_view text, int keep_depth);
-
-// "string", "boolean", "map", ... for error texts.
-std::string_view kind_name(Node::Kind kind);
-
-}  // namespace strict_json
-
 }  // namespace tarmel
