@@ -12,6 +12,7 @@
 #include "measurement_sim.h"
 #include "model/app.h"
 #include "rask/ports.h"
+#include "temp_folder.h"
 
 namespace tarmel::testing {
 
@@ -34,7 +35,7 @@ struct TestServices {
         s.clock = clock;
         s.port_lister = ports;
         // Nothing is saved by these tests; the save options only need a folder to start from.
-        s.documents_dir = std::filesystem::temp_directory_path();
+        s.documents_dir = process_temp_folder().path();
         return s;
     }
 

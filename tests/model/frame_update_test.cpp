@@ -17,6 +17,7 @@
 #include "model/app.h"
 #include "model/traces.h"
 #include "platform/log.h"
+#include "temp_folder.h"
 
 namespace tarmel {
 namespace {
@@ -303,12 +304,10 @@ class FrameWithDevice : public ::testing::Test {
 
 TEST_F(FrameWithDevice, ReconnectsAfterAnUnplugAndLogsEachChangeOnce) {
     // The records go to a real log file here, which is read back as the program writes it.
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("tarmel_frame_log_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const testing::TempFolder dir("tarmel_frame_log");
     log::LevelSpec levels;
     levels.default_level = spdlog::level::trace;
-    auto file = log::start_file_logging(dir, ts.clock->local_now(), levels);
+    auto file = log::start_file_logging(dir.path(), ts.clock->local_now(), levels);
     ASSERT_TRUE(file.has_value()) << file.error();
 
     app.band_monitoring.running = true;
@@ -353,7 +352,6 @@ TEST_F(FrameWithDevice, ReconnectsAfterAnUnplugAndLogsEachChangeOnce) {
     EXPECT_EQ(records,
               (std::vector<std::string>{"WARN Connection lost with the device: SIMULATOR.",
                                         "INFO Successfully connected to the device: SIMULATOR."}));
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(FrameWithDevice, BackgroundReferenceAndThePixelAxis) {
