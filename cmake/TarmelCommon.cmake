@@ -59,3 +59,19 @@ function(tarmel_add_fuzzers_here)
     tarmel_add_fuzzer(NAME ${stem} SOURCES ${src} LIBS ${ARGN})
   endforeach()
 endfunction()
+
+# Test tooling that opens a real window (the toolkit gallery, the views preview), with a smoke
+# test that runs it under Xvfb for a few frames and lets it close by itself.
+#   tarmel_add_window_tool(NAME program SMOKE_TEST test-name SOURCES a.cpp LIBS lib1)
+function(tarmel_add_window_tool)
+  cmake_parse_arguments(W "" "NAME;SMOKE_TEST" "SOURCES;LIBS" ${ARGN})
+  add_executable(${W_NAME} ${W_SOURCES})
+  tarmel_warnings(${W_NAME})
+  target_link_libraries(${W_NAME} PRIVATE ${W_LIBS})
+  find_program(XVFB_RUN xvfb-run REQUIRED)
+  add_test(NAME ${W_SMOKE_TEST}
+           COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x800x24" $<TARGET_FILE:${W_NAME}> --frames 5)
+  # Mesa's GL driver leaves a few allocations behind after it is unloaded; our own code is
+  # leak-checked by the unit tests.
+  set_tests_properties(${W_SMOKE_TEST} PROPERTIES TIMEOUT 60 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+endfunction()

@@ -1,16 +1,11 @@
 #include "shell.h"
 
 #include <GLFW/glfw3.h>
-#include <backends/imgui_impl_glfw.h>
-#include <backends/imgui_impl_opengl3.h>
-#include <imgui.h>
 
-#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <utility>
 
-#include "key_taps.h"
 #include "model/app.h"
 #include "model/services.h"
 #include "model/updates.h"
@@ -19,11 +14,9 @@
 #include "platform/fatal.h"
 #include "platform/folders.h"
 #include "platform/log.h"
-#include "ui/cursors.h"
-#include "ui/images.h"
 #include "ui/item_log.h"
 #include "ui/resources.h"
-#include "ui/widgets.h"
+#include "ui/window_host.h"
 #include "views/app_update.h"
 #include "window_hints.h"
 
@@ -37,34 +30,6 @@ constexpr int kMinWidth = 1200;
 constexpr int kMinHeight = 700;
 constexpr int kStartWidth = 1280;
 constexpr int kStartHeight = 800;
-
-std::string last_glfw_error;
-
-void remember_glfw_error(int code, const char* description) {
-    last_glfw_error = std::string(description ? description : "unknown error") + " (GLFW error " +
-                      std::to_string(code) + ")";
-}
-
-// What the window's callbacks leave for the next frame.
-struct WindowEvents {
-    bool close_requested = false;
-    KeyTaps taps;
-};
-
-void on_close_request(GLFWwindow* window) {
-    if (auto* events = static_cast<WindowEvents*>(glfwGetWindowUserPointer(window))) {
-        events->close_requested = true;
-    }
-}
-
-// Installed before ImGui's own key callback, which calls it first and then updates its key
-// states.
-void on_key(GLFWwindow* window, int key, int, int action, int mods) {
-    auto* events = static_cast<WindowEvents*>(glfwGetWindowUserPointer(window));
-    if (events != nullptr && action == GLFW_PRESS) {
-        events->taps.on_press(key, (mods & GLFW_MOD_CONTROL) != 0);
-    }
-}
 
 // Sends the title-bar buttons to the window manager only when they change.
 class TitleButtonControl {
@@ -130,12 +95,6 @@ Services real_services(std::shared_ptr<rask::PortLister> port_lister,
     return services;
 }
 
-int window_error(const std::string& what) {
-    std::fprintf(stderr, "Error: %s: %s\n", what.c_str(),
-                 last_glfw_error.empty() ? "no further detail" : last_glfw_error.c_str());
-    return 1;
-}
-
 }  // namespace
 
 std::expected<ui::RgbaImage, std::string> window_icon() {
@@ -173,104 +132,36 @@ int run_program(const ProgramOptions& options) {
         TLOG_ERROR(kTarget, "The window icon could not be decoded: {}", decoded.error());
     }
 
-    glfwSetErrorCallback(remember_glfw_error);
-    if (!glfwInit()) {
-        return window_error("the window system could not be initialised");
+    ui::WindowSettings settings{.title = "Tarmel",
+                                .width = kStartWidth,
+                                .height = kStartHeight,
+                                .min_width = kMinWidth,
+                                .min_height = kMinHeight,
+                                .icon = std::move(icon)};
+    auto host = ui::WindowHost::open(std::move(settings));
+    if (!host) {
+        std::fprintf(stderr, "Error: %s\n", host.error().c_str());
+        return 1;
     }
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
-    GLFWwindow* window = glfwCreateWindow(kStartWidth, kStartHeight, "Tarmel", nullptr, nullptr);
-    if (window == nullptr) {
-        const int status = window_error("the window could not be created");
-        glfwTerminate();
-        return status;
-    }
-    glfwMakeContextCurrent(window);
-    glfwSwapInterval(1);
-    glfwSetWindowSizeLimits(window, kMinWidth, kMinHeight, GLFW_DONT_CARE, GLFW_DONT_CARE);
-    if (icon) {
-        GLFWimage image{kIconSide, kIconSide, icon->pixels.data()};
-        glfwSetWindowIcon(window, 1, &image);
-    }
-    WindowEvents events;
-    glfwSetWindowUserPointer(window, &events);
-    glfwSetWindowCloseCallback(window, on_close_request);
-    glfwSetKeyCallback(window, on_key);
-
-    IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    // Nothing of the toolkit's own state is kept between runs.
-    io.IniFilename = nullptr;
-    io.LogFilename = nullptr;
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
-    ImGui_ImplGlfw_InitForOpenGL(window, true);
-    ImGui_ImplOpenGL3_Init("#version 130");
-    ui::set_texture_backend(ui::opengl_texture_backend());
+    GLFWwindow* window = (*host)->window();
     ui::set_item_log_enabled(options.record_items);
+    TitleButtonControl title_buttons(window);
+    FullScreenControl full_screen(window);
+    // Declared after the window, so it goes before the window and the toolkit's context do.
+    App app = new_app(real_services(options.port_lister, options.release_list_url));
+    const Pages pages = standard_pages();
 
-    {
-        auto cursors = std::make_unique<ui::CursorShapes>();
-        TitleButtonControl title_buttons(window);
-        FullScreenControl full_screen(window);
-        std::optional<App> app;
-        app.emplace(new_app(real_services(options.port_lister, options.release_list_url)));
-        const Pages pages = standard_pages();
-
-        double wait_s = 0.0;
-        for (;;) {
-            if (wait_s > 0.0) {
-                glfwWaitEventsTimeout(wait_s);
-            } else {
-                glfwPollEvents();
-            }
-            const bool close_requested = std::exchange(events.close_requested, false);
-
-            ImGui_ImplOpenGL3_NewFrame();
-            ImGui_ImplGlfw_NewFrame();
-            events.taps.before_frame(
-                io, [window](int key) { return glfwGetKey(window, key) == GLFW_PRESS; });
-            ImGui::NewFrame();
-            ui::begin_frame();
-            const FrameEffects effects = update(*app, close_requested, pages);
-            if (options.after_frame) {
-                options.after_frame(window);
-            }
-            ImGui::Render();
-
-            if (effects.cancel_close) {
-                glfwSetWindowShouldClose(window, GLFW_FALSE);
-            }
-            title_buttons.apply(effects.title_buttons);
-            full_screen.apply(effects.fullscreen);
-            if (effects.close_window) {
-                glfwSetWindowShouldClose(window, GLFW_TRUE);
-            }
-            cursors->apply(window, ui::requested_cursor());
-
-            int width = 0, height = 0;
-            glfwGetFramebufferSize(window, &width, &height);
-            glViewport(0, 0, width, height);
-            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
-            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-            glfwSwapBuffers(window);
-
-            if (glfwWindowShouldClose(window)) {
-                break;
-            }
-            wait_s = std::chrono::duration<double>(effects.repaint_after).count();
+    (*host)->run([&](const ui::HostFrame& frame) {
+        const FrameEffects effects = update(app, frame.close_requested, pages);
+        if (options.after_frame) {
+            options.after_frame(window);
         }
-        app.reset();
-    }
-
-    ui::set_texture_backend(nullptr);
-    ImGui_ImplOpenGL3_Shutdown();
-    ImGui_ImplGlfw_Shutdown();
-    ui::release_context(ImGui::GetCurrentContext());
-    ImGui::DestroyContext();
-    glfwDestroyWindow(window);
-    glfwTerminate();
+        title_buttons.apply(effects.title_buttons);
+        full_screen.apply(effects.fullscreen);
+        return ui::HostReply{.repaint_after = effects.repaint_after,
+                             .keep_open = effects.cancel_close,
+                             .close = effects.close_window};
+    });
     return 0;
 }
 

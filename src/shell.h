@@ -1,9 +1,9 @@
 #pragma once
 
-// The program around the App: log file and panic records, the window icon, the native window
-// with its OpenGL context, the App built once inside it, and the frame loop. `tarmel` and the
-// test harness `tarmel-harness` both run this; they differ only in where instrument ports come
-// from and in what the harness does after each frame.
+// The program around the App: log file and panic records, the window icon, the App built once
+// inside the toolkit's window host, and the window commands of each frame (title-bar buttons,
+// full screen, closing). `tarmel` and the test harness `tarmel-harness` both run this; they
+// differ only in where instrument ports come from and in what the harness does after each frame.
 
 #include <expected>
 #include <functional>

@@ -55,18 +55,6 @@ std::pair<double, double> span_or_nan(const XAxes& axes) {
     return wavelength_span(axes);
 }
 
-// `n` values from `lo` to `hi`, both ends exactly included.
-Spectrum evenly_spaced(double lo, double hi, std::size_t n) {
-    Spectrum out(n);
-    const double step = (hi - lo) / static_cast<double>(n - 1);
-    for (std::size_t i = 0; i < n; ++i) {
-        out[i] = lo + step * static_cast<double>(i);
-    }
-    out.front() = lo;
-    out.back() = hi;
-    return out;
-}
-
 // The App's port list without the ports whose instrument was refused. A refused port that has
 // left the list is forgotten, so its instrument is tried again once it is plugged back in.
 class UnrefusedPorts final : public rask::PortLister {

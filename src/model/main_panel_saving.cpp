@@ -156,11 +156,15 @@ void update_auto_includes(App& app) {
     }
 }
 
-bool save_status_visible(double saved_at, double now, bool dismissed) {
-    if (std::isinf(saved_at)) {
+bool result_status_visible(double at, double now, bool dismissed, double min_seconds) {
+    if (std::isinf(at)) {
         return false;
     }
-    return !(now - saved_at > kStatusMinSeconds && dismissed);
+    return !(now - at > min_seconds && dismissed);
+}
+
+bool save_status_visible(double saved_at, double now, bool dismissed) {
+    return result_status_visible(saved_at, now, dismissed, kStatusMinSeconds);
 }
 
 SaveResult main_panel_save_result(const App& app) {

@@ -48,6 +48,12 @@ void service_multi_requests(App& app, double now);
 // computed trace mode for the rows) when its spectrum goes.
 void update_auto_includes(App& app);
 
+// Whether a save or load result stamped at `at` still shows at `now`: for at least
+// `min_seconds`, and after that until the pointer has moved (`dismissed`). Before the first
+// result of its kind (`at` is -inf) nothing shows, even while another kind's result holds the
+// shared dismissal flag open.
+bool result_status_visible(double at, double now, bool dismissed, double min_seconds);
+
 // Whether a result stamped at `saved_at` still shows at `now`: for at least 2 s, and after that
 // until the pointer has moved (`dismissed`). A kind of file never saved shows nothing, even while
 // another kind's result holds the shared dismissal flag open.

@@ -374,19 +374,23 @@ Result write_fixed_rows(const App& app, DataWriter& writer) {
     return write_row(writer, app, reference ? app.reference : nan_row());
 }
 
-std::string debug_path(const std::optional<std::filesystem::path>& path) {
-    if (!path) {
-        return "None";
-    }
-    std::string text = "Some(\"";
-    for (char c : path->string()) {
+std::string quoted_path(const std::filesystem::path& path) {
+    std::string text = "\"";
+    for (char c : path.string()) {
         if (c == '\\' || c == '"') {
             text += '\\';
         }
         text += c;
     }
-    text += "\")";
+    text += '"';
     return text;
+}
+
+std::string debug_path(const std::optional<std::filesystem::path>& path) {
+    if (!path) {
+        return "None";
+    }
+    return "Some(" + quoted_path(*path) + ")";
 }
 
 std::expected<void, std::string> save_single_spectrum(App& app) {

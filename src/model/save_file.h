@@ -52,7 +52,9 @@ std::expected<void, std::string> write_fixed_rows(const App& app, DataWriter& wr
 // The error of an operation that has no path to write to.
 inline constexpr std::string_view kFilePathIsNone = "File path is None";
 
-// "None", or "Some(\"path\")" with backslashes and quotes escaped, as log lines name files.
+// The path in double quotes with backslashes and quotes escaped, as log lines name files.
+std::string quoted_path(const std::filesystem::path& path);
+// "None", or "Some(" with the quoted path and ")".
 std::string debug_path(const std::optional<std::filesystem::path>& path);
 
 // The saving operations. `now` is the frame clock in seconds, recorded with shown results.

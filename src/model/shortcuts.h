@@ -1,38 +1,16 @@
 #pragma once
 
 // The program's global keyboard shortcuts, read from a toolkit-neutral snapshot of this frame's
-// key presses so that the GUI layer only maps its own key codes into it.
+// key presses, which the views fill from the toolkit layer's key state.
 
 #include <bitset>
 #include <cstddef>
-#include <cstdint>
+
+#include "platform/keyboard.h"
 
 namespace tarmel {
 
 struct App;
-
-// Every key a shortcut uses; the digits are the number-row keys 0 to 5.
-enum class Key : std::uint8_t {
-    Escape,
-    Space,
-    Q,
-    S,
-    M,
-    H,
-    F,
-    F1,
-    F2,
-    F3,
-    F4,
-    F11,
-    Num0,
-    Num1,
-    Num2,
-    Num3,
-    Num4,
-    Num5,
-};
-inline constexpr std::size_t kKeyCount = static_cast<std::size_t>(Key::Num5) + 1;
 
 // The keys pressed (press events, not keys held) in this frame, and whether Ctrl is held.
 struct KeySnapshot {

@@ -55,6 +55,20 @@ double clamp_into(double v, Range limits) {
 
 }  // namespace
 
+Spectrum evenly_spaced(double lo, double hi, std::size_t n) {
+    Spectrum out(n);
+    if (n == 0) {
+        return out;
+    }
+    const double step = n > 1 ? (hi - lo) / static_cast<double>(n - 1) : 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = lo + step * static_cast<double>(i);
+    }
+    out.front() = lo;
+    out.back() = hi;
+    return out;
+}
+
 XAxes build_x_axes(Spectrum wavelengths, bool sensor_class_100) {
     const double lo = sensor_class_100 ? 1.98 : 7.5;
     const double hi = sensor_class_100 ? 5.3 : 12.5;

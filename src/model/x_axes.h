@@ -40,6 +40,9 @@ struct XAxes {
     const XAxis& current() const { return (*this)[unit]; }
 };
 
+// `n` values from `lo` to `hi` in equal steps, both ends exactly included.
+Spectrum evenly_spaced(double lo, double hi, std::size_t n);
+
 // The four axes over these wavelengths (μm). The μm full range comes from the sensor class, not
 // from the wavelengths. The unit and every shown range start afresh.
 XAxes build_x_axes(Spectrum wavelengths, bool sensor_class_100);

@@ -1,7 +1,7 @@
 #pragma once
 
 // Pointer shapes ImGui and GLFW 3.3 lack (help, busy, progress), drawn by us and installed by the
-// window shell after each frame:
+// window host (window_host.h) after each frame:
 //
 //   ui::CursorShapes cursors;            // after the window exists
 //   ...ImGui::Render(); cursors.apply(window, ui::requested_cursor());

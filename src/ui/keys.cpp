@@ -23,6 +23,8 @@ int key_code(Key key) {
             return GLFW_KEY_A;
         case Key::C:
             return GLFW_KEY_C;
+        case Key::F:
+            return GLFW_KEY_F;
         case Key::H:
             return GLFW_KEY_H;
         case Key::M:
@@ -37,6 +39,8 @@ int key_code(Key key) {
             return GLFW_KEY_X;
         case Key::Z:
             return GLFW_KEY_Z;
+        case Key::Num0:
+            return GLFW_KEY_0;
         case Key::Num1:
             return GLFW_KEY_1;
         case Key::Num2:

@@ -1,45 +1,14 @@
 #pragma once
 
 // Keyboard state of the current frame, read from ImGui's io (keys indexed by GLFW key codes, as
-// the GLFW backend and the UI test driver fill them).
+// the GLFW backend and the UI test driver fill them). The one table from the program's keys to
+// those codes is `key_code`.
+
+#include "platform/keyboard.h"
 
 namespace tarmel::ui {
 
-enum class Key {
-    Space,
-    Enter,
-    Escape,
-    Tab,
-    Backspace,
-    Delete,
-    A,
-    C,
-    H,
-    M,
-    Q,
-    S,
-    V,
-    X,
-    Z,
-    Num1,
-    Num2,
-    Num3,
-    Num4,
-    Num5,
-    F1,
-    F2,
-    F3,
-    F4,
-    F11,
-    Equal,
-    Minus,
-    KeypadAdd,
-    KeypadSubtract,
-    Left,
-    Right,
-    Up,
-    Down,
-};
+using Key = tarmel::Key;
 
 struct Modifiers {
     bool ctrl = false, shift = false, alt = false, super = false;

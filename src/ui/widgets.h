@@ -224,6 +224,8 @@ class IdScope {
     IdScope& operator=(const IdScope&) = delete;
 };
 
+// ---- Layouts, grids, scroll areas, panels and floating windows (layout.cpp) -------------------
+
 // Items drawn while a Layout lives are arranged by it. Layouts nest; a nested layout counts as one
 // item of its parent (its size is measured in the previous frame).
 class Layout {

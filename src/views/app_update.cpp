@@ -1,6 +1,5 @@
 #include "views/app_update.h"
 
-#include <GLFW/glfw3.h>
 #include <imgui.h>
 
 #include <utility>
@@ -8,6 +7,7 @@
 #include "model/main_panel_saving.h"
 #include "platform/fatal.h"
 #include "ui/fonts.h"
+#include "ui/keys.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
 #include "views/dialogs.h"
@@ -23,7 +23,10 @@ void draw(const std::function<void(App&)>& page, App& app) {
     }
 }
 
-void draw_page(App& app, const Pages& pages) {
+}  // namespace
+
+void draw_pages(App& app, const Pages& pages) {
+    draw(pages.top_panel, app);
     switch (app.tab) {
         case Tab::First:
             draw(pages.main_page, app);
@@ -44,59 +47,13 @@ void draw_page(App& app, const Pages& pages) {
     }
 }
 
-}  // namespace
-
-int glfw_key_code(Key key) {
-    switch (key) {
-        case Key::Escape:
-            return GLFW_KEY_ESCAPE;
-        case Key::Space:
-            return GLFW_KEY_SPACE;
-        case Key::Q:
-            return GLFW_KEY_Q;
-        case Key::S:
-            return GLFW_KEY_S;
-        case Key::M:
-            return GLFW_KEY_M;
-        case Key::H:
-            return GLFW_KEY_H;
-        case Key::F:
-            return GLFW_KEY_F;
-        case Key::F1:
-            return GLFW_KEY_F1;
-        case Key::F2:
-            return GLFW_KEY_F2;
-        case Key::F3:
-            return GLFW_KEY_F3;
-        case Key::F4:
-            return GLFW_KEY_F4;
-        case Key::F11:
-            return GLFW_KEY_F11;
-        case Key::Num0:
-            return GLFW_KEY_0;
-        case Key::Num1:
-            return GLFW_KEY_1;
-        case Key::Num2:
-            return GLFW_KEY_2;
-        case Key::Num3:
-            return GLFW_KEY_3;
-        case Key::Num4:
-            return GLFW_KEY_4;
-        case Key::Num5:
-            return GLFW_KEY_5;
-    }
-    return GLFW_KEY_UNKNOWN;
-}
-
 KeySnapshot key_snapshot() {
-    const ImGuiIO& io = ImGui::GetIO();
     KeySnapshot keys;
-    keys.ctrl = io.KeyCtrl;
+    keys.ctrl = ui::modifiers().ctrl;
     for (std::size_t i = 0; i < kKeyCount; ++i) {
         const Key key = static_cast<Key>(i);
-        const int code = glfw_key_code(key);
         // A held key must not repeat a measurement or a toggle in every frame.
-        if (code >= 0 && code < IM_ARRAYSIZE(io.KeysDown) && ImGui::IsKeyPressed(code, false)) {
+        if (ui::key_pressed(key)) {
             keys.press(key);
         }
     }
@@ -128,8 +85,7 @@ FrameEffects update(App& app, bool close_requested, const Pages& pages) {
     // The shortcuts above read the field's focus of the last frame; only a field drawn in this
     // frame may claim it again, so a page without one never swallows Space.
     app.text_input_focused = false;
-    draw(pages.top_panel, app);
-    draw_page(app, pages);
+    draw_pages(app, pages);
     // The Main Panel serves these while its multi-spectra block is drawn; on any other frame
     // (section closed, panel hidden, another page) a captured row must not be lost either.
     service_multi_requests(app, frame_clock_seconds(app));

@@ -29,11 +29,12 @@ struct Pages {
 // The page functions of pages.h.
 Pages standard_pages();
 
-// The GLFW key code (as ImGui's io.KeysDown is indexed here) that stands for `key`.
-int glfw_key_code(Key key);
+// The top bar, then the page of App.tab, as each frame draws them after its own steps (an empty
+// entry of `pages` is skipped). The views preview and the view tests draw through this too.
+void draw_pages(App& app, const Pages& pages);
 
-// This frame's shortcut keys from ImGui's input: keys that went down in this frame (held keys do
-// not repeat) and whether Ctrl is held.
+// This frame's keys from the toolkit layer's key state: keys that went down in this frame (held
+// keys do not repeat) and whether Ctrl is held.
 KeySnapshot key_snapshot();
 
 // The App's construction inside a window: the dark theme with its selection and link colour,

@@ -7,6 +7,7 @@
 #include "ui/images.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
+#include "views/loaddata_tab.h"
 #include "views/main_panel.h"
 #include "views/panels.h"
 #include "views/save_options_panel.h"
@@ -108,9 +109,12 @@ void status_indicator(App& app) {
         case Tab::Second:
             save_status_line(o.bm_saved_at, o.bm_failed, o.status_dismissed, now);
             break;
-        case Tab::Third:
-            // The Load Data page's load result joins here with that page.
+        case Tab::Third: {
+            const ImportedData& imported = app.imported;
+            load_status_line(imported.loaded_at, imported.load_failed, o.status_dismissed,
+                             imported.status_text, now);
             break;
+        }
         case Tab::Fourth:
             break;
     }
@@ -194,8 +198,8 @@ void loaddata_side_panel(App& app) {
     if (!app.side_panel_shown) {
         return;
     }
-    // The file controls of the Load Data page fill this panel once they exist.
     ui::Panel panel = ui::Panel::left(settings_panel_id(app.tab), kSettingsPanelWidth);
+    load_data_side_panel(app);
 }
 
 }  // namespace tarmel

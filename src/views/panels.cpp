@@ -88,8 +88,8 @@ void band_monitoring_central_panel(App& app) {
 }
 
 void load_data_central_panel(App& app) {
-    // The imported-data plot joins the plot cell once the Load Data plot exists.
-    central_body(app, {}, false);
+    central_body(
+        app, [&] { imported_data_plot(app, app.dark_mode); }, false);
 }
 
 void help_cell() {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "model/app.h"
+#include "model/load_file.h"
 #include "model/traces.h"
 #include "platform/fatal.h"
 #include "ui/strip.h"
@@ -16,6 +17,7 @@ namespace {
 
 constexpr ui::Color kBackgroundColor = ui::rgb(191, 97, 100);
 constexpr ui::Color kReferenceColor = ui::rgb(255, 120, 90);
+constexpr ui::Color kLiveColor = ui::rgb(144, 238, 144);
 
 ui::Color to_ui(Rgba c) {
     return {c.r, c.g, c.b, c.a};
@@ -41,6 +43,46 @@ std::optional<Spectrum> shown_values(const App& app, const std::optional<Spectru
             return absorbance(app, data);
     }
     return std::nullopt;
+}
+
+// The widget set-up both spectrum plots share: the mode's label on the y axis, no navigation.
+ui::PlotOptions spectrum_plot_options(const std::string& y_label) {
+    ui::PlotOptions options;
+    options.y_label = y_label;
+    options.min_y_axis_width = 60;
+    options.navigation = ui::Navigation::none();
+    return options;
+}
+
+// The grey cross-hair and its readout while the pointer is over the plot.
+std::optional<Crosshair> add_crosshair(ui::PlotUi& plot, unsigned x_decimals, unsigned y_decimals) {
+    if (!plot.hovered()) {
+        return std::nullopt;
+    }
+    const auto at = plot.pointer();
+    if (!at) {
+        return std::nullopt;
+    }
+    Crosshair c = make_crosshair(*at, plot.bounds(), x_decimals, y_decimals);
+    plot.vline("", c.x, kCrosshairColor, kCrosshairWidth);
+    plot.hline("", c.y, kCrosshairColor, kCrosshairWidth);
+    plot.text(c.label_at, c.label, 13.0f);
+    return c;
+}
+
+// The unit row centred 40 points below the middle of the plot's lower edge.
+void unit_strip(const ui::PlotResponse& response, XAxes& axes, std::string_view disabled_hover,
+                bool wavelength_units_enabled) {
+    const float cx = (response.min.x + response.max.x) * 0.5f;
+    const float cy = response.max.y + 40.0f;
+    // The row is wider and taller than the 250-point strip: it is centred on the strip's centre,
+    // so that it sits under the middle of the plot and, at the smallest window, still inside the
+    // central panel.
+    const float half_height = ImGui::GetFrameHeight() * 0.5f;
+    ui::Region strip("x_unit_strip", {cx - 125.0f, cy - half_height},
+                     {cx + 125.0f, cy + half_height});
+    auto centred = ui::Layout::top_down_centered("x_unit_strip_column");
+    x_unit_row(axes, disabled_hover, wavelength_units_enabled);
 }
 
 }  // namespace
@@ -69,10 +111,9 @@ Crosshair make_crosshair(ui::PlotPoint pointer, const ui::PlotBounds& bounds, un
     return c;
 }
 
-MainPlotContent main_plot(const App& app, ui::PlotUi& plot, const XAxis& x_axis,
-                          const YAxisSettings& y_settings, const Spectrum& x_values,
-                          bool dark_mode) {
-    MainPlotContent content;
+PlotContent main_plot(const App& app, ui::PlotUi& plot, const XAxis& x_axis,
+                      const YAxisSettings& y_settings, const Spectrum& x_values, bool dark_mode) {
+    PlotContent content;
     // Set every frame, so the view is always what the axis controls say.
     content.bounds = {x_axis.range.min, x_axis.range.max, y_settings.range.min,
                       y_settings.range.max};
@@ -109,50 +150,116 @@ MainPlotContent main_plot(const App& app, ui::PlotUi& plot, const XAxis& x_axis,
                  shown_values(app, trace.data, mode));
     }
 
-    if (plot.hovered()) {
-        if (const auto at = plot.pointer()) {
-            Crosshair c = make_crosshair(*at, plot.bounds(), x_axis.decimals, y_settings.decimals);
-            plot.vline("", c.x, kCrosshairColor, kCrosshairWidth);
-            plot.hline("", c.y, kCrosshairColor, kCrosshairWidth);
-            plot.text(c.label_at, c.label, 13.0f);
-            content.crosshair = std::move(c);
-        }
-    }
+    content.crosshair = add_crosshair(plot, x_axis.decimals, y_settings.decimals);
     return content;
 }
 
-MainPlotFrame show_main_plot(const App& app, bool dark_mode) {
+PlotFrame show_main_plot(const App& app, bool dark_mode) {
     const XAxis& x_axis = app.x_axes.current();
     const YAxisSettings& y_settings = app.y_modes.current();
     const Spectrum x_values = x_axis.values;
 
-    ui::PlotOptions options;
-    options.y_label = y_settings.label;
-    options.min_y_axis_width = 60;
-    options.navigation = ui::Navigation::none();
-
-    MainPlotFrame frame;
-    frame.response = ui::plot("plot", options, [&](ui::PlotUi& p) {
+    PlotFrame frame;
+    frame.response = ui::plot("plot", spectrum_plot_options(y_settings.label), [&](ui::PlotUi& p) {
         frame.content = main_plot(app, p, x_axis, y_settings, x_values, dark_mode);
     });
     return frame;
 }
 
-MainPlotFrame main_plot_area(App& app) {
-    MainPlotFrame frame = show_main_plot(app, app.dark_mode);
-    const float cx = (frame.response.min.x + frame.response.max.x) * 0.5f;
-    const float cy = frame.response.max.y + 40.0f;
-    // The row is wider and taller than the 250-point strip: it is centred on the strip's centre,
-    // so that it sits under the middle of the plot and, at the smallest window, still inside the
-    // central panel.
-    const float half_height = ImGui::GetFrameHeight() * 0.5f;
-    {
-        ui::Region strip("x_unit_strip", {cx - 125.0f, cy - half_height},
-                         {cx + 125.0f, cy + half_height});
-        auto centred = ui::Layout::top_down_centered("x_unit_strip_column");
-        const bool wavelengths = app.connected ? app.has_calibration : true;
-        x_unit_row(app.x_axes, "Missing device x-axis", wavelengths);
+PlotFrame main_plot_area(App& app) {
+    PlotFrame frame = show_main_plot(app, app.dark_mode);
+    const bool wavelengths = app.connected ? app.has_calibration : true;
+    unit_strip(frame.response, app.x_axes, "Missing device x-axis", wavelengths);
+    return frame;
+}
+
+PlotContent imported_plot(const ImportedData& imported, const App& app, bool dark_mode,
+                          ui::PlotUi& plot) {
+    PlotContent content;
+    const XAxisUnit u = imported.x_axes.unit;
+    const YMode mode = imported.y_modes.mode;
+    const XAxis& plot_axis = imported.plot_x_axes.current();
+    const YAxisSettings& y_settings = imported.y_modes.current();
+    const Spectrum& file_x = imported.x_axes[u].values;
+    const auto& rows = imported.file.rows;
+    const auto& file_background = rows[static_cast<std::size_t>(RowIndex::Background)];
+    const auto& file_reference = rows[static_cast<std::size_t>(RowIndex::Reference)];
+    const std::string& file_mode = imported.file.metadata.TraceMode;
+
+    content.bounds = {plot_axis.range.min, plot_axis.range.max, y_settings.range.min,
+                      y_settings.range.max};
+    plot.set_bounds(content.bounds);
+
+    auto add_line = [&](ui::Line line) {
+        plot.line(line);
+        content.lines.push_back(std::move(line));
+    };
+    auto solid = [&](std::string name, ui::Color color, std::vector<ui::PlotPoint> points) {
+        add_line({.name = std::move(name),
+                  .color = color,
+                  .width = kSpectrumLineWidth,
+                  .points = std::move(points)});
+    };
+
+    if (app.loaddata_show_live) {
+        solid("Live", kLiveColor,
+              line_points(shown_values(app, app.latest_spectrum, mode), app.x_axes[u].values));
     }
+    // The file's Background and Reference are counts in every mode; in the derived modes they lie
+    // far outside the shown range, as they do in the file.
+    if (imported.has_background) {
+        solid("Background", kBackgroundColor, line_points(file_background, file_x));
+    }
+    if (imported.has_reference) {
+        solid("Reference", kReferenceColor, line_points(file_reference, file_x));
+    }
+
+    // Nothing of the file can be converted when its trace mode is unknown.
+    if (!y_mode_from_text(file_mode)) {
+        return content;
+    }
+    auto converted = [&](const Trace& trace) {
+        return convert_imported_trace(trace.data, file_mode, mode, file_background, file_reference);
+    };
+    for (std::size_t i = 0; i < imported.traces.traces.size(); ++i) {
+        const Trace& trace = trace_at(imported.traces, i);
+        if (!trace.visible) {
+            continue;
+        }
+        solid(std::string(trace.name), to_ui(trace_draw_color(i, dark_mode)),
+              line_points(converted(trace), file_x));
+    }
+
+    const std::size_t selected = imported.traces.current;
+    if (const auto y = converted(trace_at(imported.traces, selected));
+        y && imported.show_target_range) {
+        const ui::Color color = to_ui(trace_draw_color(selected, dark_mode));
+        const std::int32_t p = imported.target_range_percent;
+        for (const auto& [name, values] : {std::pair{"Shifted Up", shift_up(*y, p)},
+                                           std::pair{"Shifted Down", shift_down(*y, p)}}) {
+            add_line({.name = name,
+                      .color = color,
+                      .width = kShiftedLineWidth,
+                      .style = ui::LineStyle::Dotted,
+                      .dot_spacing = kShiftedDotSpacing,
+                      .points = line_points(values, file_x)});
+        }
+    }
+
+    content.crosshair = add_crosshair(plot, plot_axis.decimals, y_settings.decimals);
+    return content;
+}
+
+PlotFrame imported_data_plot(App& app, bool dark_mode) {
+    ImportedData& imported = app.imported;
+    PlotFrame frame;
+    frame.response = ui::plot(
+        "Imported_Data_Plot", spectrum_plot_options(imported.y_modes.current().label),
+        [&](ui::PlotUi& p) { frame.content = imported_plot(imported, app, dark_mode, p); });
+    unit_strip(frame.response, imported.plot_x_axes, "Missing wavelength data",
+               imported.has_wavelength);
+    // The file's lines follow a unit chosen in the strip from the next frame on.
+    imported.x_axes.unit = imported.plot_x_axes.unit;
     return frame;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
-// The Main Panel's spectrum plot: Background, Reference and the shown traces in the current y
-// mode against the current x unit, with a cross-hair that reads out the pointer's position, and
-// the unit row below it. The view always equals the axis models; the plot has no navigation.
+// The two spectrum plots. The Main Panel's shows Background, Reference and the shown traces in
+// the current y mode against the current x unit; the Load Data plot shows the live spectrum, a
+// loaded file's Background, Reference and traces in the page's trace mode, and target-range lines
+// around the selected trace. Both have a cross-hair that reads out the pointer's position and the
+// unit row below them. Their views always equal the axis models; they have no navigation.
 
 #include <optional>
 #include <string>
@@ -16,6 +18,7 @@
 namespace tarmel {
 
 struct App;
+struct ImportedData;
 
 // Points (x[i], y[i]) for every i below the shorter length; none for an absent y.
 std::vector<ui::PlotPoint> line_points(const std::optional<Spectrum>& y, const Spectrum& x);
@@ -32,8 +35,8 @@ struct Crosshair {
 Crosshair make_crosshair(ui::PlotPoint pointer, const ui::PlotBounds& bounds, unsigned x_decimals,
                          unsigned y_decimals);
 
-// Everything one frame of the main plot added, in drawing order.
-struct MainPlotContent {
+// Everything one frame of a plot added, in drawing order.
+struct PlotContent {
     ui::PlotBounds bounds;
     std::vector<ui::Line> lines;
     std::optional<Crosshair> crosshair;
@@ -44,19 +47,33 @@ inline constexpr float kCrosshairWidth = 0.7f;
 inline constexpr float kSpectrumLineWidth = 1.5f;
 
 // The build function: bounds from the axis models, then the lines, then the cross-hair.
-MainPlotContent main_plot(const App& app, ui::PlotUi& plot, const XAxis& x_axis,
-                          const YAxisSettings& y_settings, const Spectrum& x_values,
-                          bool dark_mode);
+PlotContent main_plot(const App& app, ui::PlotUi& plot, const XAxis& x_axis,
+                      const YAxisSettings& y_settings, const Spectrum& x_values, bool dark_mode);
 
-struct MainPlotFrame {
+struct PlotFrame {
     ui::PlotResponse response;
-    MainPlotContent content;
+    PlotContent content;
 };
 
 // The plot widget "plot" set up with its label and navigation switched off.
-MainPlotFrame show_main_plot(const App& app, bool dark_mode);
+PlotFrame show_main_plot(const App& app, bool dark_mode);
 
 // The plot and, centred 40 points below it, the 250 × 15 unit strip.
-MainPlotFrame main_plot_area(App& app);
+PlotFrame main_plot_area(App& app);
+
+// Line width and dot spacing of the target-range lines.
+inline constexpr float kShiftedLineWidth = 0.7f;
+inline constexpr float kShiftedDotSpacing = 10.0f;
+
+// The Load Data build function: bounds from the page's axis models, the live line, the file's
+// Background and Reference as stored, the shown imported traces converted into the page's trace
+// mode, the target-range lines and the cross-hair. A file whose trace mode is none of the three
+// gets no trace, target-range or cross-hair item.
+PlotContent imported_plot(const ImportedData& imported, const App& app, bool dark_mode,
+                          ui::PlotUi& plot);
+
+// The plot widget "Imported_Data_Plot" and its unit strip; afterwards the file's lines take the
+// unit chosen in the strip.
+PlotFrame imported_data_plot(App& app, bool dark_mode);
 
 }  // namespace tarmel

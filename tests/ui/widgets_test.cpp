@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 namespace tarmel::ui {
 namespace {
@@ -710,6 +711,16 @@ TEST(UiImages, PlaceholdersHaveTheImageSize) {
     const ItemRecord* missing = ui.find("bytes://images/missing.png");
     ASSERT_NE(missing, nullptr) << "a missing image keeps its place";
     EXPECT_EQ(missing->max.x - missing->min.x, 20.0f);
+}
+
+TEST(UiKeys, EveryKeyHasAKeyCodeOfItsOwn) {
+    std::set<int> codes;
+    for (std::size_t i = 0; i < kKeyCount; ++i) {
+        const int code = key_code(static_cast<Key>(i));
+        EXPECT_GE(code, 0) << i;
+        EXPECT_LT(code, IM_ARRAYSIZE(ImGuiIO{}.KeysDown)) << i;
+        EXPECT_TRUE(codes.insert(code).second) << i << " shares code " << code;
+    }
 }
 
 TEST(UiKeys, PressSetsTheKeyAndModifiersForOneFrame) {

@@ -18,6 +18,7 @@
 #include "model/traces.h"
 #include "temp_folder.h"
 #include "ui/fonts.h"
+#include "ui/keys.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
 #include "ui_driver.h"
@@ -116,11 +117,10 @@ TEST(KeySnapshot, EachShortcutKeyComesFromItsGlfwKey) {
         {Key::Num0, GLFW_KEY_0},        {Key::Num1, GLFW_KEY_1},      {Key::Num2, GLFW_KEY_2},
         {Key::Num3, GLFW_KEY_3},        {Key::Num4, GLFW_KEY_4},      {Key::Num5, GLFW_KEY_5},
     };
-    ASSERT_EQ(std::size(keys), kKeyCount);
     UiDriver ui;
     for (const auto& [key, code] : keys) {
         SCOPED_TRACE(code);
-        EXPECT_EQ(glfw_key_code(key), code);
+        EXPECT_EQ(ui::key_code(key), code);
         for (bool ctrl : {false, true}) {
             const KeySnapshot s = snapshot_after(ui, code, ctrl, 1);
             EXPECT_TRUE(s.is_pressed(key));
@@ -130,8 +130,8 @@ TEST(KeySnapshot, EachShortcutKeyComesFromItsGlfwKey) {
         // Held down, a key is pressed once: no repeated measurements or toggles.
         EXPECT_EQ(snapshot_after(ui, code, false, 2).pressed.count(), 0u);
     }
-    // Keys without a shortcut, among them the keypad digits, give nothing.
-    for (int code : {GLFW_KEY_A, GLFW_KEY_KP_1, GLFW_KEY_F12, GLFW_KEY_ENTER}) {
+    // Keys the program does not name, among them the keypad digits, give nothing.
+    for (int code : {GLFW_KEY_B, GLFW_KEY_KP_1, GLFW_KEY_F12}) {
         EXPECT_EQ(snapshot_after(ui, code, true, 1).pressed.count(), 0u) << code;
     }
 }

@@ -8,6 +8,7 @@
 
 #include "ui/theme.h"
 #include "view_fixture.h"
+#include "views/app_update.h"
 
 namespace tarmel {
 namespace {
@@ -22,33 +23,10 @@ constexpr const char* kAboutTab = "❔ About";
 constexpr const char* kTabs[] = {kMainTab, kBandTab, kLoadTab, kAboutTab};
 constexpr const char* kStopText = "Stop Band Monitoring to switch between tabs";
 
-// The top bar and the page of App.tab, as the frame update draws them.
-void draw_frame(App& app) {
-    top_panel(app);
-    switch (app.tab) {
-        case Tab::First:
-            main_page(app);
-            break;
-        case Tab::Second:
-            band_monitoring_page(app);
-            break;
-        case Tab::Third: {
-            icon_bar(app);
-            loaddata_side_panel(app);
-            ui::Panel central = ui::Panel::central();
-            load_data_central_panel(app);
-            break;
-        }
-        case Tab::Fourth:
-            about_page(app);
-            break;
-    }
-}
-
 class PageFrame : public ::testing::Test {
   protected:
     App app = make_test_app();
-    UiDriver ui{[this] { draw_frame(app); }};
+    UiDriver ui{[this] { draw_pages(app, standard_pages()); }};
 
     void SetUp() override { ui.run_frames(1); }
 

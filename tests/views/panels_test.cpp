@@ -8,6 +8,7 @@
 
 #include "captured_log.h"
 #include "view_fixture.h"
+#include "views/app_update.h"
 #include "views/page_frame.h"
 #include "views/pages.h"
 
@@ -19,29 +20,17 @@ using testing::UiDriver;
 
 const std::string kLogo(kLogoUri);
 
-// The page of App.tab below an empty top bar, as the frame update draws it.
-void draw_page(App& app) {
-    switch (app.tab) {
-        case Tab::First:
-            main_page(app);
-            break;
-        case Tab::Second:
-            band_monitoring_page(app);
-            break;
-        default: {
-            icon_bar(app);
-            loaddata_side_panel(app);
-            ui::Panel central = ui::Panel::central();
-            load_data_central_panel(app);
-            break;
-        }
-    }
+// The page of App.tab as the frame update draws it, without the top bar.
+Pages page_only() {
+    Pages pages = standard_pages();
+    pages.top_panel = nullptr;
+    return pages;
 }
 
 class CentralPanels : public ::testing::Test {
   protected:
     App app = make_test_app();
-    UiDriver ui{[this] { draw_page(app); }};
+    UiDriver ui{[this] { draw_pages(app, page_only()); }};
 };
 
 TEST(CentralPanelRule, LoadDataStaysUsableWithoutADeviceOnceAFileIsShown) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "model/load_file.h"
+#include "model/loaddata.h"
 #include "view_fixture.h"
 #include "views/panels.h"
 
@@ -41,7 +43,7 @@ TEST(Crosshair, LabelUsesTheUnitDecimalsAndSitsUpAndRight) {
 class MainPlot : public ::testing::Test {
   protected:
     App app = make_test_app();
-    MainPlotFrame frame;
+    PlotFrame frame;
     UiDriver ui{[this] {
         ui::Panel central = ui::Panel::central();
         central_body(
@@ -67,20 +69,9 @@ class MainPlot : public ::testing::Test {
     }
 
     const ui::Line* line(std::string_view name) const {
-        for (const ui::Line& l : frame.content.lines) {
-            if (l.name == name) {
-                return &l;
-            }
-        }
-        return nullptr;
+        return testing::find_line(frame.content, name);
     }
-    std::vector<std::string> names() const {
-        std::vector<std::string> out;
-        for (const ui::Line& l : frame.content.lines) {
-            out.push_back(l.name);
-        }
-        return out;
-    }
+    std::vector<std::string> names() const { return testing::line_names(frame.content); }
 };
 
 TEST_F(MainPlot, RawModeDrawsBackgroundReferenceAndTracesInTheirLook) {
@@ -236,6 +227,270 @@ TEST_F(MainPlot, UnitRowSitsFortyPointsBelowThePlotCentre) {
     EXPECT_EQ(ui.enabled("Wavelength [μm]"), false);
     EXPECT_EQ(ui.hover_text("Wavelength [cm⁻¹]"), "Missing device x-axis");
     EXPECT_EQ(ui.enabled("x_min"), true);
+}
+
+// The Load Data plot in its cell, after importing a file of 2048 pixels from 2 to 5 μm with a
+// Background of 100, a Reference of 1100 and five traces of 200, 300, ... counts (or the
+// transmission or absorbance those counts give, by the file's trace mode).
+class LoadDataPlot : public ::testing::Test {
+  protected:
+    App app = make_test_app();
+    PlotFrame frame;
+    UiDriver ui{[this] {
+        ui::Panel central = ui::Panel::central();
+        central_body(
+            app, [this] { frame = imported_data_plot(app, app.dark_mode); }, false);
+    }};
+    Spectrum wavelengths = Spectrum(kPixelCount);
+
+    void SetUp() override {
+        for (std::size_t i = 0; i < wavelengths.size(); ++i) {
+            wavelengths[i] = 2.0 + 3.0 * static_cast<double>(i) / (kPixelCount - 1);
+        }
+        app.tab = Tab::Third;
+        app.x_axes = build_x_axes(wavelengths, true);
+        app.background = constant_spectrum(0);
+        app.reference = constant_spectrum(2000);
+        app.latest_spectrum = constant_spectrum(500);
+        import("Raw", true);
+    }
+
+    // Counts of trace i, and what the file holds for them in `mode`.
+    static double counts(std::size_t i) { return 200.0 + 100.0 * static_cast<double>(i); }
+    static double stored(std::size_t i, std::string_view mode) {
+        const double t = (counts(i) - 100.0) / 1000.0;
+        if (mode == "Transmission") {
+            return t;
+        }
+        if (mode == "Absorbance") {
+            return -std::log10(t);
+        }
+        return counts(i);
+    }
+
+    void import(std::string_view mode, bool with_rows) {
+        LoadedFile file;
+        file.metadata.TraceMode = std::string(mode);
+        file.metadata.Wavelength = "um";
+        file.rows[0] = wavelengths;
+        if (with_rows) {
+            file.rows[1] = constant_spectrum(100);
+            file.rows[2] = constant_spectrum(1100);
+        }
+        for (std::size_t i = 0; i < kTraceCount; ++i) {
+            file.rows[3 + i] = constant_spectrum(stored(i, mode));
+        }
+        apply_loaded_file(app.imported, std::move(file), "/tmp/file.csv",
+                          app.x_axes[XAxisUnit::Micrometre].values, true);
+        apply_import_success(app, 0.0);
+        ui.run_frames(2);
+    }
+
+    const ui::Line* line(std::string_view name) const {
+        return testing::find_line(frame.content, name);
+    }
+    std::vector<std::string> names() const { return testing::line_names(frame.content); }
+    double y_at(std::string_view name, std::size_t i = 100) const {
+        const ui::Line* l = line(name);
+        EXPECT_NE(l, nullptr) << name;
+        return l != nullptr && i < l->points.size() ? l->points[i].y : std::nan("");
+    }
+};
+
+TEST_F(LoadDataPlot, ItemsInTheirOrderNamesColoursAndWidths) {
+    EXPECT_EQ(names(), (std::vector<std::string>{"Live", "Background", "Reference", kTraceNames[0],
+                                                 kTraceNames[1], kTraceNames[2], kTraceNames[3],
+                                                 kTraceNames[4], "Shifted Up", "Shifted Down"}));
+    EXPECT_EQ(line("Live")->color, ui::rgb(144, 238, 144));
+    EXPECT_EQ(line("Background")->color, ui::rgb(191, 97, 100));
+    EXPECT_EQ(line("Reference")->color, ui::rgb(255, 120, 90));
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(line(kTraceNames[i])->color, kTraceColors[i]) << i;
+    }
+    for (const ui::Line& l : frame.content.lines) {
+        const bool band = l.name.starts_with("Shifted");
+        EXPECT_EQ(l.width, band ? 0.7f : 1.5f) << l.name;
+        EXPECT_EQ(l.style, band ? ui::LineStyle::Dotted : ui::LineStyle::Solid) << l.name;
+        if (band) {
+            EXPECT_EQ(l.dot_spacing, 10.0f);
+            EXPECT_EQ(l.color, kTraceColors[0]) << "the selected trace's colour";
+        }
+        EXPECT_EQ(l.points.size(), kPixelCount) << l.name;
+    }
+    // x from the file's wavelengths in the plot's unit; y as stored in Raw.
+    EXPECT_DOUBLE_EQ(line("Trace 3")->points[0].x, 2.0);
+    EXPECT_DOUBLE_EQ(line("Trace 3")->points[2047].x, 5.0);
+    EXPECT_DOUBLE_EQ(y_at("Trace 3"), 400.0);
+    EXPECT_EQ(frame.content.bounds, (ui::PlotBounds{2.0, 5.0, 0, 65536}));
+}
+
+TEST_F(LoadDataPlot, TracesConvertFromTheFileModeIntoTheShownMode) {
+    // Trace 2 holds 300 counts: transmission 0.2 against the file's Background and Reference.
+    for (const char* file_mode : {"Raw", "Transmission", "Absorbance"}) {
+        import(file_mode, true);
+        for (const YMode shown : {YMode::Raw, YMode::Transmission, YMode::Absorbance}) {
+            SCOPED_TRACE(::testing::Message() << file_mode << " as " << y_mode_text(shown));
+            app.imported.y_modes.mode = shown;
+            ui.run_frames(1);
+            const double expected = stored(1, y_mode_text(shown));
+            EXPECT_NEAR(y_at("Trace 2"), expected, 1e-9 * std::max(1.0, expected));
+            // The file's own rows are drawn as stored in every mode.
+            EXPECT_DOUBLE_EQ(y_at("Background"), 100.0);
+            EXPECT_DOUBLE_EQ(y_at("Reference"), 1100.0);
+        }
+    }
+}
+
+TEST_F(LoadDataPlot, ConversionsThatNeedTheFileRowsDrawNothingWithoutThem) {
+    struct Case {
+        const char* file_mode;
+        YMode shown;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"Raw", YMode::Transmission, false},       {"Raw", YMode::Absorbance, false},
+        {"Transmission", YMode::Raw, false},       {"Transmission", YMode::Absorbance, true},
+        {"Absorbance", YMode::Transmission, true}, {"Absorbance", YMode::Raw, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.file_mode << " as " << y_mode_text(c.shown));
+        import(c.file_mode, false);
+        app.imported.y_modes.mode = c.shown;
+        ui.run_frames(1);
+        EXPECT_EQ(line("Background"), nullptr);
+        EXPECT_EQ(line("Reference"), nullptr);
+        ASSERT_NE(line("Trace 1 "), nullptr);
+        EXPECT_EQ(line("Trace 1 ")->points.size(), c.drawn ? kPixelCount : 0u);
+        // The target-range lines need values to shift.
+        EXPECT_EQ(line("Shifted Up") != nullptr, c.drawn);
+    }
+}
+
+TEST_F(LoadDataPlot, LiveLineInTheShownMode) {
+    EXPECT_DOUBLE_EQ(y_at("Live"), 500.0);
+    app.background = constant_spectrum(100);
+    app.subtract_background = true;
+    ui.run_frames(1);
+    EXPECT_DOUBLE_EQ(y_at("Live"), 400.0);
+    app.imported.y_modes.mode = YMode::Transmission;
+    ui.run_frames(1);
+    EXPECT_DOUBLE_EQ(y_at("Live"), 400.0 / 1900.0);
+    app.imported.y_modes.mode = YMode::Absorbance;
+    ui.run_frames(1);
+    EXPECT_DOUBLE_EQ(y_at("Live"), -std::log10(400.0 / 1900.0));
+    // Live x values are the instrument's wavelengths in the file lines' unit.
+    app.imported.plot_x_axes.unit = XAxisUnit::Nanometre;
+    ui.run_frames(2);
+    EXPECT_DOUBLE_EQ(line("Live")->points[0].x, app.x_axes[XAxisUnit::Nanometre].values[0]);
+
+    app.reference.reset();
+    ui.run_frames(1);
+    EXPECT_TRUE(line("Live")->points.empty());
+    app.loaddata_show_live = false;
+    ui.run_frames(1);
+    EXPECT_EQ(line("Live"), nullptr);
+}
+
+TEST_F(LoadDataPlot, TargetRangeLinesAroundTheSelectedTrace) {
+    app.imported.traces.current = 2;
+    app.imported.target_range_percent = 10;
+    ui.run_frames(1);
+    EXPECT_DOUBLE_EQ(y_at("Shifted Up"), 400.0 * 1.1);
+    EXPECT_DOUBLE_EQ(y_at("Shifted Down"), 400.0 * 0.9);
+    EXPECT_EQ(line("Shifted Up")->color, kTraceColors[2]);
+    EXPECT_EQ(line("Shifted Up")->points[7].x, line("Trace 3")->points[7].x);
+
+    app.imported.target_range_percent = 0;
+    ui.run_frames(1);
+    EXPECT_DOUBLE_EQ(y_at("Shifted Up"), 400.0);
+    EXPECT_DOUBLE_EQ(y_at("Shifted Down"), 400.0);
+
+    // The selected trace is shifted even while hidden; the eye hides both lines.
+    app.imported.traces.traces[2].visible = false;
+    ui.run_frames(1);
+    EXPECT_EQ(line("Trace 3"), nullptr);
+    EXPECT_NE(line("Shifted Up"), nullptr);
+    app.imported.show_target_range = false;
+    ui.run_frames(1);
+    EXPECT_EQ(line("Shifted Up"), nullptr);
+    EXPECT_EQ(line("Shifted Down"), nullptr);
+}
+
+TEST_F(LoadDataPlot, LightThemeDarkensTheFifthTraceAndItsTargetRange) {
+    app.dark_mode = false;
+    app.imported.traces.current = 4;
+    ui.run_frames(1);
+    EXPECT_EQ(line("Trace 5")->color, ui::rgb(56, 56, 56));
+    EXPECT_EQ(line("Shifted Up")->color, ui::rgb(56, 56, 56));
+    EXPECT_EQ(line("Shifted Down")->color, ui::rgb(56, 56, 56));
+    EXPECT_EQ(line("Trace 4")->color, kTraceColors[3]);
+}
+
+TEST_F(LoadDataPlot, UnknownFileModeLeavesOnlyLiveBackgroundAndReference) {
+    import("Pixel Counts", true);
+    const ImVec2 a = frame.response.area_min, b = frame.response.area_max;
+    ui.move_mouse({(a.x + b.x) / 2, (a.y + b.y) / 2});
+    ui.run_frames(1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Live", "Background", "Reference"}));
+    EXPECT_FALSE(frame.content.crosshair.has_value());
+}
+
+TEST_F(LoadDataPlot, BoundsAndCrosshairFollowThePageAxes) {
+    app.imported.plot_x_axes.unit = XAxisUnit::Pixel;
+    app.imported.plot_x_axes[XAxisUnit::Pixel].range = {100, 900};
+    app.imported.y_modes.mode = YMode::Transmission;
+    app.imported.y_modes.current().range = {0.2, 0.8};
+    ui.run_frames(1);
+    // The bounds change at once; the file's x values follow the new unit from the next frame.
+    EXPECT_EQ(frame.response.bounds, (ui::PlotBounds{100, 900, 0.2, 0.8}));
+    EXPECT_DOUBLE_EQ(line("Trace 2")->points[5].x, wavelengths[5]);
+    EXPECT_EQ(app.imported.x_axes.unit, XAxisUnit::Pixel);
+    ui.run_frames(1);
+    EXPECT_DOUBLE_EQ(line("Trace 2")->points[5].x, 5.0);
+
+    const ImVec2 a = frame.response.area_min, b = frame.response.area_max;
+    ui.move_mouse({a.x + (b.x - a.x) * 0.5f, a.y + (b.y - a.y) * 0.5f});
+    ui.run_frames(1);
+    ASSERT_TRUE(frame.content.crosshair.has_value());
+    const Crosshair& c = *frame.content.crosshair;
+    // Pixels with no decimals, transmission with three.
+    EXPECT_EQ(c.label, make_crosshair({c.x, c.y}, frame.response.bounds, 0, 3).label);
+    EXPECT_NEAR(c.x, 500, 800.0 / (b.x - a.x) * 1.5);
+
+    const ui::PlotBounds before = frame.response.bounds;
+    const ImVec2 centre{(a.x + b.x) / 2, (a.y + b.y) / 2};
+    ui.drag(centre, {centre.x + 120, centre.y + 80});
+    ui.drag(centre, {centre.x + 120, centre.y + 80}, ImGuiMouseButton_Right);
+    ui.scroll(3, {.ctrl = true});
+    ui.scroll(3);
+    ui.double_click("Imported_Data_Plot");
+    ui.run_frames(1);
+    EXPECT_EQ(frame.response.bounds, before);
+}
+
+TEST_F(LoadDataPlot, UnitStripOffersWavelengthsOnlyWhenTheFileHasThem) {
+    const float cx = (frame.response.min.x + frame.response.max.x) / 2;
+    const ui::ItemRecord* face = ui.find("x-axis-unit");
+    const ui::ItemRecord* reset = ui.find("Reset");
+    ASSERT_NE(face, nullptr);
+    ASSERT_NE(reset, nullptr);
+    EXPECT_NEAR((face->min.x + reset->max.x) / 2, cx, 1.0f);
+    EXPECT_NEAR((face->min.y + face->max.y) / 2, frame.response.max.y + 40, 0.5f);
+
+    app.imported.has_wavelength = false;
+    ui.run_frames(1);
+    ASSERT_TRUE(ui.click("x-axis-unit"));
+    ui.run_frames(1);
+    EXPECT_EQ(ui.enabled("Pixel"), true);
+    for (const char* entry : {"Wavelength [μm]", "Wavelength [cm⁻¹]", "Wavelength [nm]"}) {
+        EXPECT_EQ(ui.enabled(entry), false) << entry;
+    }
+    EXPECT_EQ(ui.hover_text("Wavelength [nm]"), "Missing wavelength data");
+    EXPECT_EQ(ui.enabled("x_min"), true);
+    ASSERT_TRUE(ui.click("Pixel"));
+    ui.run_frames(1);
+    EXPECT_EQ(app.imported.plot_x_axes.unit, XAxisUnit::Pixel);
+    EXPECT_EQ(app.imported.x_axes.unit, XAxisUnit::Pixel);
 }
 
 }  // namespace

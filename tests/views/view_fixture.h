@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "fake_clock.h"
 #include "model/app.h"
@@ -13,6 +15,7 @@
 #include "temp_folder.h"
 #include "ui/widgets.h"
 #include "ui_driver.h"
+#include "views/plots.h"
 
 namespace tarmel::testing {
 
@@ -42,6 +45,25 @@ inline ui::Cursor last_cursor(const UiDriver& driver) {
     const ui::Cursor c = ui::requested_cursor();
     ImGui::SetCurrentContext(previous);
     return c;
+}
+
+// The line named `name` among the items a plot added in a frame, or null.
+inline const ui::Line* find_line(const PlotContent& content, std::string_view name) {
+    for (const ui::Line& l : content.lines) {
+        if (l.name == name) {
+            return &l;
+        }
+    }
+    return nullptr;
+}
+
+// The names of the lines a plot added in a frame, in drawing order.
+inline std::vector<std::string> line_names(const PlotContent& content) {
+    std::vector<std::string> names;
+    for (const ui::Line& l : content.lines) {
+        names.push_back(l.name);
+    }
+    return names;
 }
 
 }  // namespace tarmel::testing

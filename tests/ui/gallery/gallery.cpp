@@ -4,7 +4,6 @@
 //
 // With --frames the window closes by itself after N frames (for scripted screenshots).
 
-#include "ui/cursors.h"
 #include "ui/fonts.h"
 #include "ui/ico.h"
 #include "ui/images.h"
@@ -14,17 +13,15 @@
 #include "ui/strip.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
+#include "ui/window_host.h"
 
-#include <GLFW/glfw3.h>
-#include <backends/imgui_impl_glfw.h>
-#include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -351,70 +348,32 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
             frames = std::strtol(argv[++i], nullptr, 10);
     }
-    if (!glfwInit()) {
-        std::fprintf(stderr, "gallery: cannot initialise GLFW\n");
-        return 1;
-    }
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
-    GLFWwindow* window = glfwCreateWindow(1280, 800, "Tarmel UI gallery", nullptr, nullptr);
-    if (window == nullptr) {
-        std::fprintf(stderr, "gallery: cannot open a window\n");
-        glfwTerminate();
-        return 1;
-    }
-    glfwMakeContextCurrent(window);
-    glfwSwapInterval(1);
-    glfwSetWindowSizeLimits(window, 1200, 700, GLFW_DONT_CARE, GLFW_DONT_CARE);
+    WindowSettings settings{.title = "Tarmel UI gallery", .min_width = 1200, .min_height = 700};
     if (const auto ico = resource("images/icon.ico")) {
         if (auto icon = decode_ico(*ico)) {
-            GLFWimage img{icon->width, icon->height, icon->pixels.data()};
-            glfwSetWindowIcon(window, 1, &img);
+            settings.icon = std::move(*icon);
         }
     }
-
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    if (auto fonts = build_fonts(*io.Fonts); !fonts) {
+    auto host = WindowHost::open(std::move(settings));
+    if (!host) {
+        std::fprintf(stderr, "gallery: %s\n", host.error().c_str());
+        return 1;
+    }
+    if (auto fonts = build_fonts(*ImGui::GetIO().Fonts); !fonts) {
         std::fprintf(stderr, "gallery: %s\n", fonts.error().c_str());
         return 1;
     }
-    ImGui_ImplGlfw_InitForOpenGL(window, true);
-    ImGui_ImplOpenGL3_Init("#version 130");
-    set_texture_backend(opengl_texture_backend());
     set_theme(state.dark ? Theme::Dark : Theme::Light);
-    auto cursors = std::make_unique<CursorShapes>();
 
-    for (long frame = 0; !glfwWindowShouldClose(window) && frame != frames; ++frame) {
-        // Vsync does not pace frames under Xvfb; waiting for events (at most 50 ms) does.
-        glfwWaitEventsTimeout(0.05);
-        ImGui_ImplOpenGL3_NewFrame();
-        ImGui_ImplGlfw_NewFrame();
-        ImGui::NewFrame();
-        begin_frame();
+    (*host)->run([&](const HostFrame& frame) {
         top_bar(state);
         icon_bar(state);
         side_panel(state);
         plots(state);
         dialog(state);
-        ImGui::Render();
-        cursors->apply(window, requested_cursor());
-        int w = 0, h = 0;
-        glfwGetFramebufferSize(window, &w, &h);
-        glViewport(0, 0, w, h);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        glfwSwapBuffers(window);
-    }
-    cursors.reset();
-    set_texture_backend(nullptr);
-    ImGui_ImplOpenGL3_Shutdown();
-    ImGui_ImplGlfw_Shutdown();
-    release_context(ImGui::GetCurrentContext());
-    ImGui::DestroyContext();
-    glfwDestroyWindow(window);
-    glfwTerminate();
+        // Vsync does not pace frames under Xvfb; waiting for events (at most 50 ms) does.
+        return HostReply{.repaint_after = std::chrono::milliseconds(50),
+                         .close = static_cast<long>(frame.number) + 1 == frames};
+    });
     return 0;
 }

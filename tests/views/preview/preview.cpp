@@ -5,12 +5,10 @@
 //   tarmel_views_preview [--light] [--tab 0-3] [--no-device] [--uncalibrated] [--logo]
 //                        [--waiting] [--band-running] [--frames N]
 
-#include <GLFW/glfw3.h>
-#include <backends/imgui_impl_glfw.h>
-#include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,12 +17,11 @@
 
 #include "model/app.h"
 #include "platform/clock.h"
-#include "ui/cursors.h"
 #include "ui/fonts.h"
-#include "ui/images.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
-#include "views/page_frame.h"
+#include "ui/window_host.h"
+#include "views/app_update.h"
 
 namespace {
 
@@ -92,80 +89,26 @@ int main(int argc, char** argv) {
             frames = std::strtol(argv[++i], nullptr, 10);
         }
     }
-    if (!glfwInit()) {
-        std::fprintf(stderr, "preview: cannot initialise GLFW\n");
+    auto host = tarmel::ui::WindowHost::open({.title = "Tarmel views preview"});
+    if (!host) {
+        std::fprintf(stderr, "preview: %s\n", host.error().c_str());
         return 1;
     }
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
-    GLFWwindow* window = glfwCreateWindow(1280, 800, "Tarmel views preview", nullptr, nullptr);
-    if (window == nullptr) {
-        std::fprintf(stderr, "preview: cannot open a window\n");
-        glfwTerminate();
-        return 1;
-    }
-    glfwMakeContextCurrent(window);
-    glfwSwapInterval(1);
-
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    if (auto fonts = tarmel::ui::build_fonts(*io.Fonts); !fonts) {
+    if (auto fonts = tarmel::ui::build_fonts(*ImGui::GetIO().Fonts); !fonts) {
         std::fprintf(stderr, "preview: %s\n", fonts.error().c_str());
         return 1;
     }
-    ImGui_ImplGlfw_InitForOpenGL(window, true);
-    ImGui_ImplOpenGL3_Init("#version 130");
-    tarmel::ui::set_texture_backend(tarmel::ui::opengl_texture_backend());
     tarmel::ui::set_theme(tarmel::ui::Theme::Dark);
     if (light) {
         tarmel::ui::set_theme(tarmel::ui::Theme::Light);
         app.dark_mode = false;
     }
-    auto cursors = std::make_unique<tarmel::ui::CursorShapes>();
 
-    for (long frame = 0; !glfwWindowShouldClose(window) && frame != frames; ++frame) {
-        glfwWaitEventsTimeout(0.05);
-        ImGui_ImplOpenGL3_NewFrame();
-        ImGui_ImplGlfw_NewFrame();
-        ImGui::NewFrame();
-        tarmel::ui::begin_frame();
-        tarmel::top_panel(app);
-        switch (app.tab) {
-            case tarmel::Tab::First:
-                tarmel::main_page(app);
-                break;
-            case tarmel::Tab::Second:
-                tarmel::band_monitoring_page(app);
-                break;
-            case tarmel::Tab::Third: {
-                tarmel::icon_bar(app);
-                tarmel::loaddata_side_panel(app);
-                tarmel::ui::Panel central = tarmel::ui::Panel::central();
-                tarmel::load_data_central_panel(app);
-                break;
-            }
-            case tarmel::Tab::Fourth:
-                tarmel::about_page(app);
-                break;
-        }
-        ImGui::Render();
-        cursors->apply(window, tarmel::ui::requested_cursor());
-        int w = 0, h = 0;
-        glfwGetFramebufferSize(window, &w, &h);
-        glViewport(0, 0, w, h);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        glfwSwapBuffers(window);
-    }
-    cursors.reset();
-    tarmel::ui::set_texture_backend(nullptr);
-    ImGui_ImplOpenGL3_Shutdown();
-    ImGui_ImplGlfw_Shutdown();
-    tarmel::ui::release_context(ImGui::GetCurrentContext());
-    ImGui::DestroyContext();
-    glfwDestroyWindow(window);
-    glfwTerminate();
+    const tarmel::Pages pages = tarmel::standard_pages();
+    (*host)->run([&](const tarmel::ui::HostFrame& frame) {
+        tarmel::draw_pages(app, pages);
+        return tarmel::ui::HostReply{.repaint_after = std::chrono::milliseconds(50),
+                                     .close = static_cast<long>(frame.number) + 1 == frames};
+    });
     return 0;
 }

@@ -1,8 +1,8 @@
-#include "key_taps.h"
+#include "ui/key_taps.h"
 
 #include <GLFW/glfw3.h>
 
-namespace tarmel {
+namespace tarmel::ui {
 
 namespace {
 
@@ -49,4 +49,4 @@ void KeyTaps::before_frame(ImGuiIO& io, const std::function<bool(int key)>& phys
     presses_.clear();
 }
 
-}  // namespace tarmel
+}  // namespace tarmel::ui

@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-namespace tarmel {
+namespace tarmel::ui {
 
 class KeyTaps {
   public:
@@ -34,4 +34,4 @@ class KeyTaps {
     bool ctrl_held_ = false;
 };
 
-}  // namespace tarmel
+}  // namespace tarmel::ui

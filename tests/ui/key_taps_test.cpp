@@ -1,15 +1,15 @@
-#include "key_taps.h"
+#include "ui/key_taps.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <functional>
 #include <set>
 
-#include "model/shortcuts.h"
-#include "views/app_update.h"
+#include "ui/keys.h"
 
-namespace tarmel {
+namespace tarmel::ui {
 namespace {
 
 // The keyboard as the window would report it now.
@@ -18,6 +18,13 @@ struct Keyboard {
     std::function<bool(int)> query() {
         return [this](int key) { return down.contains(key); };
     }
+};
+
+// What a frame's widgets see of the keyboard: the keys that went down and whether Ctrl is held.
+struct Seen {
+    std::set<Key> pressed;
+    bool ctrl = false;
+    bool is_pressed(Key key) const { return pressed.contains(key); }
 };
 
 // A headless ImGui context whose frames read what KeyTaps left in its input.
@@ -33,13 +40,19 @@ class Context {
     }
     ~Context() { ImGui::DestroyContext(context_); }
 
-    // One frame: KeyTaps first, as the shell does, then the shortcuts ImGui reports.
-    KeySnapshot frame(KeyTaps& taps, Keyboard& keyboard) {
+    // One frame: KeyTaps first, as the window does, then what the toolkit's keys report.
+    Seen frame(KeyTaps& taps, Keyboard& keyboard) {
         taps.before_frame(ImGui::GetIO(), keyboard.query());
         ImGui::NewFrame();
-        const KeySnapshot keys = key_snapshot();
+        Seen seen;
+        seen.ctrl = modifiers().ctrl;
+        for (std::size_t i = 0; i < kKeyCount; ++i) {
+            if (key_pressed(static_cast<Key>(i))) {
+                seen.pressed.insert(static_cast<Key>(i));
+            }
+        }
         ImGui::EndFrame();
-        return keys;
+        return seen;
     }
 
   private:
@@ -55,10 +68,10 @@ TEST(KeyTaps, AKeyPressedAndReleasedBetweenFramesIsPressedInTheNextFrameOnly) {
     taps.on_press(GLFW_KEY_SPACE, false);
     io.KeysDown[GLFW_KEY_SPACE] = false;
 
-    const KeySnapshot first = context.frame(taps, keyboard);
+    const Seen first = context.frame(taps, keyboard);
     EXPECT_TRUE(first.is_pressed(Key::Space));
     EXPECT_FALSE(first.ctrl);
-    const KeySnapshot second = context.frame(taps, keyboard);
+    const Seen second = context.frame(taps, keyboard);
     EXPECT_FALSE(second.is_pressed(Key::Space));
     EXPECT_FALSE(io.KeysDown[GLFW_KEY_SPACE]);
 }
@@ -96,10 +109,10 @@ TEST(KeyTaps, ATappedCtrlComboKeepsItsCtrlForThatFrame) {
     taps.on_press(GLFW_KEY_S, true);
     io.KeyCtrl = false;  // Ctrl was let go before the frame, too
 
-    const KeySnapshot first = context.frame(taps, keyboard);
+    const Seen first = context.frame(taps, keyboard);
     EXPECT_TRUE(first.is_pressed(Key::S));
     EXPECT_TRUE(first.ctrl);
-    const KeySnapshot second = context.frame(taps, keyboard);
+    const Seen second = context.frame(taps, keyboard);
     EXPECT_FALSE(second.ctrl);
     EXPECT_FALSE(second.is_pressed(Key::S));
 }
@@ -114,10 +127,10 @@ TEST(KeyTaps, CtrlLetGoBeforeTheStillHeldKeyStillCounts) {
     io.KeysDown[GLFW_KEY_F] = true;
     io.KeyCtrl = false;
 
-    const KeySnapshot first = context.frame(taps, keyboard);
+    const Seen first = context.frame(taps, keyboard);
     EXPECT_TRUE(first.is_pressed(Key::F));
     EXPECT_TRUE(first.ctrl);
-    const KeySnapshot second = context.frame(taps, keyboard);
+    const Seen second = context.frame(taps, keyboard);
     EXPECT_FALSE(second.ctrl);
     EXPECT_TRUE(io.KeysDown[GLFW_KEY_F]);  // still held on the keyboard
 }
@@ -135,7 +148,7 @@ TEST(KeyTaps, KeysStillHeldAreLeftToTheWindowsEvents) {
 
     EXPECT_TRUE(context.frame(taps, keyboard).is_pressed(Key::H));
     // Still held: neither released by KeyTaps nor pressed again.
-    const KeySnapshot second = context.frame(taps, keyboard);
+    const Seen second = context.frame(taps, keyboard);
     EXPECT_TRUE(io.KeysDown[GLFW_KEY_H]);
     EXPECT_TRUE(io.KeyCtrl);
     EXPECT_FALSE(second.is_pressed(Key::H));
@@ -147,10 +160,10 @@ TEST(KeyTaps, KeyCodesOutsideImGuisTableAreIgnored) {
     Keyboard keyboard;
     taps.on_press(GLFW_KEY_UNKNOWN, false);
     taps.on_press(100000, true);
-    const KeySnapshot keys = context.frame(taps, keyboard);
-    EXPECT_EQ(keys.pressed.count(), 0u);
+    const Seen keys = context.frame(taps, keyboard);
+    EXPECT_EQ(keys.pressed.size(), 0u);
     EXPECT_FALSE(keys.ctrl);
 }
 
 }  // namespace
-}  // namespace tarmel
+}  // namespace tarmel::ui

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The real program opens a data file on the Load Data page: the open dialog is a stub `zenity`
+# that this test alone puts first on the program's PATH. The stub first cancels (the status line
+# says "No file selected"), then answers with a data file the test wrote; the page shows its path,
+# the success line and the plot with the file beside the live spectrum of the simulated
+# instrument, and the log has the record of both results.
+# Starts its own X server (Xvfb), so it needs no display. Needs Xvfb and xdotool.
+#   loaddata_test.sh <tarmel-harness> <instrument-sim>
+set -euo pipefail
+. "$(dirname "$0")/e2e_lib.sh"
+
+harness=$1
+sim=$2
+work=$(mktemp -d)
+sim_pid=
+app_pid=
+xvfb_pid=
+
+cleanup() {
+  local status=$?
+  stop_processes "$app_pid" "$sim_pid" "$xvfb_pid"
+  if [ "$status" -ne 0 ]; then
+    for f in "$work"/VESK_Logging_*.log "$work/program.out"; do
+      [ -f "$f" ] && { echo "---- $f"; tail -n 40 "$f"; }
+    done
+    [ -f "$work/zenity.calls" ] && { echo "---- zenity calls"; cat "$work/zenity.calls"; }
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+log_has() {
+  grep -qE "$1" "$work"/VESK_Logging_*.log 2>/dev/null
+}
+items_have() {
+  grep -qP -- "$1" "$work/items.txt" 2>/dev/null
+}
+
+# The stub dialog: it notes its arguments and answers with the path in $work/answer, or cancels
+# (status 1, no output) while that file is empty.
+mkdir -p "$work/bin"
+cat >"$work/bin/zenity" <<STUB
+#!/bin/sh
+echo "\$*" >>"$work/zenity.calls"
+answer=\$(cat "$work/answer" 2>/dev/null)
+[ -n "\$answer" ] || exit 1
+printf '%s\n' "\$answer"
+STUB
+chmod +x "$work/bin/zenity"
+: >"$work/answer"
+export PATH="$work/bin:$PATH"
+
+# A single spectrum as the program writes it: a raw trace and its Background and Reference over
+# 2048 wavelengths from 2 to 5 μm, separated by semicolons with the decimal comma.
+data=$work/data/Sample_01.csv
+mkdir -p "$work/data"
+{
+  printf '# Software: Tarmel v1.0.2\n# Device Serial Number: SIM-0001\n'
+  printf '# Start DateTime: 2026-03-14T10:00:00.120+01:00\n# Exposure Time [ms]: 25\n'
+  printf '# Number of Averages: 4\n# Trace Mode: Raw\n'
+  printf '# Rows: Wavelength [um], Background, Reference, Trace*\n# Columns: Pixel[0:2047]\n#\n'
+  awk 'BEGIN {
+    for (r = 0; r < 4; r++) {
+      for (i = 0; i < 2048; i++) {
+        if (r == 0) v = sprintf("%.4f", 2 + 3 * i / 2047)
+        else if (r == 1) v = 1000
+        else if (r == 2) v = 30000
+        else v = sprintf("%.1f", 1000 + 20000 * exp(-((i - 1024) / 300) ^ 2))
+        gsub(/\./, ",", v)
+        printf "%s%s", (i ? ";" : ""), v
+      }
+      print ""
+    }
+  }'
+} >"$data"
+
+start_xvfb "$work"
+make_home "$work"
+"$sim" --echo --time-scale 0 >"$work/sim.out" 2>"$work/sim.err" </dev/null &
+sim_pid=$!
+wait_for 10 "the simulator's port" test -s "$work/sim.out"
+launch_program "$work" "$harness" "$(head -n 1 "$work/sim.out")"
+wait_for 30 "the connection" items_have '^item\tbutton\t▶ Single\t.*\t1$'
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+
+# A live spectrum, then the Load Data page (F3).
+xdotool key --window "$window" space
+wait_for 10 "the spectrum in the plot" items_have '^item\tplot\tplot\t'
+xdotool key --window "$window" F3
+wait_for 10 "the Load Data page" items_have '^item\tbutton\tImport file\t.*\t1$'
+items_have '^item\timage\tbytes://images/logo_transp.png\t' || fail "no logo before the first import"
+
+# Cancelled: the status line says so and nothing is loaded.
+click_item "$work/items.txt" "$window" button "Import file"
+wait_for 10 "the cancelled dialog's status" items_have '^item\timage\tbytes://images/cross.png\t'
+wait_for 10 "the record of the cancel" log_has \
+  "WARN \[Tarmel::loaddata_tab\] .*: When loading file '\"\"': No file selected$"
+[ "$(grep -c -- '--file-selection' "$work/zenity.calls")" -eq 1 ] || fail "the dialog was not asked once"
+
+# Answered with the file.
+printf '%s' "$data" >"$work/answer"
+xdotool mousemove --window "$window" 900 500
+sleep 0.5
+click_item "$work/items.txt" "$window" button "Import file"
+wait_for 10 "the success line" items_have '^item\tlabel\tFile loaded successfully!\t'
+wait_for 10 "the record of the import" log_has \
+  "INFO \[Tarmel::loaddata_tab\] .*: Successfully loaded file '\"$data\"'$"
+items_have "^item\tlabel\t$data\t" || fail "the page does not name the file"
+items_have '^item\tplot\tImported_Data_Plot\t' || fail "no Load Data plot"
+items_have '^item\tradio\tRaw\t.*\t1$' || fail "the file's trace mode is not offered"
+items_have '^item\tlabel\t25\t' || fail "the metadata grid does not show the exposure"
+echo "PASS"
