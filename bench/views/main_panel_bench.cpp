@@ -12,6 +12,7 @@
 
 #include "fake_clock.h"
 #include "model/app.h"
+#include "temp_folder.h"
 #include "ui/widgets.h"
 #include "ui_driver.h"
 #include "views/page_frame.h"
@@ -23,8 +24,8 @@ using tarmel::App;
 App bench_app(bool with_spectra) {
     tarmel::Services services;
     services.clock = std::make_shared<tarmel::testing::FakeClock>();
-    services.app_data_dir = "/tmp/tarmel-views-bench";
-    services.documents_dir = "/tmp/tarmel-views-bench-documents";
+    services.app_data_dir = tarmel::testing::process_temp_folder() / "app-data";
+    services.documents_dir = tarmel::testing::process_temp_folder() / "documents";
     App app = App::create(std::move(services));
     app.connected = true;
     app.has_calibration = true;
