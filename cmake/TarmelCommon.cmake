@@ -14,12 +14,10 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   add_compile_options(-D__cpp_concepts=202002L -Wno-macro-redefined)
 endif()
 
-# Adds every folder of `dirs` below the current source folder that has a CMakeLists.txt.
-function(tarmel_add_existing_subdirs)
+# Adds each of the given folders below the current source folder.
+function(tarmel_add_subdirs)
   foreach(dir IN LISTS ARGN)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
-    endif()
+    add_subdirectory(${dir})
   endforeach()
 endfunction()
 
@@ -70,12 +68,10 @@ function(tarmel_add_window_tool)
   add_executable(${W_NAME} ${W_SOURCES})
   tarmel_warnings(${W_NAME})
   target_link_libraries(${W_NAME} PRIVATE ${W_LIBS})
-  find_program(XVFB_RUN xvfb-run)
-  if(XVFB_RUN)
-    add_test(NAME ${W_SMOKE_TEST}
-             COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x800x24" $<TARGET_FILE:${W_NAME}> --frames 5)
-    # Mesa's GL driver leaves a few allocations behind after it is unloaded; our own code is
-    # leak-checked by the unit tests.
-    set_tests_properties(${W_SMOKE_TEST} PROPERTIES TIMEOUT 60 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
-  endif()
+  find_program(XVFB_RUN xvfb-run REQUIRED)
+  add_test(NAME ${W_SMOKE_TEST}
+           COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x800x24" $<TARGET_FILE:${W_NAME}> --frames 5)
+  # Mesa's GL driver leaves a few allocations behind after it is unloaded; our own code is
+  # leak-checked by the unit tests.
+  set_tests_properties(${W_SMOKE_TEST} PROPERTIES TIMEOUT 60 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 endfunction()

@@ -18,6 +18,7 @@
 #include "model/app.h"
 #include "model/load_file.h"
 #include "model/save_file.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -97,15 +98,12 @@ BENCHMARK(BM_FormatRow)->Arg(0)->Arg(1);
 
 struct TempApp {
     TempApp() {
-        dir = fs::temp_directory_path() / ("tarmel_bench_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
         tarmel::Services services;
         services.clock = std::make_shared<tarmel::testing::FakeClock>();
-        services.documents_dir = dir;
+        services.documents_dir = folder.path();
         app = std::make_unique<tarmel::App>(tarmel::App::create(services));
     }
-    ~TempApp() { fs::remove_all(dir); }
-    fs::path dir;
+    tarmel::testing::TempFolder folder{"tarmel_bench"};
     std::unique_ptr<tarmel::App> app;
 };
 

@@ -10,6 +10,7 @@
 
 #include "fake_clock.h"
 #include "model/app.h"
+#include "temp_folder.h"
 #include "ui/widgets.h"
 #include "ui_driver.h"
 
@@ -19,8 +20,8 @@ namespace tarmel::bench {
 inline App connected_app(double first_um, double last_um) {
     Services services;
     services.clock = std::make_shared<testing::FakeClock>();
-    services.app_data_dir = "/tmp/tarmel-views-bench";
-    services.documents_dir = "/tmp/tarmel-views-bench-documents";
+    services.app_data_dir = testing::process_temp_folder() / "app-data";
+    services.documents_dir = testing::process_temp_folder() / "documents";
     App app = App::create(std::move(services));
     app.connected = true;
     app.has_calibration = true;

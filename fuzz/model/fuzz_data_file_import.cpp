@@ -15,6 +15,7 @@
 #include "fuzz_support.h"
 #include "model/imported_data.h"
 #include "model/load_file.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ using fuzz::check;
 namespace fs = std::filesystem;
 
 const fs::path& file_path() {
-    static const fs::path path = fuzz::make_temp_folder("fuzz_data_file") / "data.csv";
+    static const tarmel::testing::TempFolder folder("fuzz_data_file");
+    static const fs::path path = folder / "data.csv";
     return path;
 }
 

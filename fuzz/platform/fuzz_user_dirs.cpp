@@ -11,6 +11,7 @@
 
 #include "fuzz_support.h"
 #include "platform/folders.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -20,9 +21,9 @@ namespace fs = std::filesystem;
 
 const fs::path& home() {
     static const fs::path path = [] {
-        const fs::path home = fuzz::make_temp_folder("fuzz_user_dirs");
-        fs::create_directories(home / ".config");
-        return home;
+        static const tarmel::testing::TempFolder folder("fuzz_user_dirs");
+        fs::create_directories(folder / ".config");
+        return folder.path();
     }();
     return path;
 }

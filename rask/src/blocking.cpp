@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fatal.h"
 #include "rask/parameters.h"
 #include "utf8.h"
 
@@ -135,9 +136,13 @@ Result<void> Spectrometer::expect_header(ReplyHeader wanted) {
                     return r;
                 }
                 continue;
-            default:
+            case ReplyHeader::Kind::Nak:
+            case ReplyHeader::Kind::Ack:
+            case ReplyHeader::Kind::Ascii:
+            case ReplyHeader::Kind::Invalid:
                 return fail(fmt::format("Expected {}, got {}", wanted, header));
         }
+        fatal("Unexpected index");
     }
 }
 

@@ -1,15 +1,13 @@
 #include "rask/header.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "fatal.h"
 
 namespace rask {
 
 std::pair<std::size_t, ReplyHeader> ReplyHeader::parse(std::span<const std::uint8_t> buffered) {
     if (buffered.empty()) {
         // Every caller fills the buffer first; reaching this is a bug in the link code.
-        std::fputs("ReplyHeader::parse called on an empty buffer\n", stderr);
-        std::abort();
+        fatal("ReplyHeader::parse called on an empty buffer");
     }
     const std::uint8_t b = buffered[0];
     switch (b) {
@@ -54,12 +52,12 @@ std::string ReplyHeader::to_string() const {
         case Kind::Ascii:
             return "Ascii";
         case Kind::Invalid:
-            break;
+            if (second_) {
+                return fmt::format("Invalid({}, Some({}))", first_, *second_);
+            }
+            return fmt::format("Invalid({}, None)", first_);
     }
-    if (second_) {
-        return fmt::format("Invalid({}, Some({}))", first_, *second_);
-    }
-    return fmt::format("Invalid({}, None)", first_);
+    fatal("Unexpected index");
 }
 
 }  // namespace rask

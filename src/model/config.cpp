@@ -1,18 +1,11 @@
 #include "model/config.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <system_error>
-#include <vector>
 
+#include "model/strict_json.h"
+#include "platform/files.h"
 #include "platform/log.h"
 
 namespace tarmel {
@@ -25,122 +18,12 @@ constexpr const char* LOG_TARGET = "Tarmel::config";
 
 using strict_json::Node;
 
-// ---------------------------------------------------------------------------------------------
-// Writing a file so that readers see either the old or the new content, never a torn one.
-
-std::string errno_text(std::string_view what) {
-    return fmt::format("{}: {}", what, std::strerror(errno));
-}
-
-class TempFile {
-  public:
-    explicit TempFile(const fs::path& target) {
-        std::string pattern = target.string() + ".XXXXXX";
-        name_.assign(pattern.begin(), pattern.end());
-        name_.push_back('\0');
-        fd_ = ::mkstemp(name_.data());
-        if (fd_ >= 0) {
-            // mkstemp creates the file private to the user; the configuration is an ordinary file
-            // and keeps the permissions any other file of the user would get.
-            mode_t mask = ::umask(0);
-            ::umask(mask);
-            ::fchmod(fd_, 0666 & ~mask);
-        }
-    }
-    ~TempFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        if (!committed_ && created()) {
-            ::unlink(name_.data());
-        }
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    bool created() const { return fd_ >= 0 || closed_; }
-    const char* name() const { return name_.data(); }
-
-    std::expected<void, std::string> write_all(std::string_view data) {
-        while (!data.empty()) {
-            ssize_t n = ::write(fd_, data.data(), data.size());
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return std::unexpected(errno_text("write"));
-            }
-            data.remove_prefix(static_cast<std::size_t>(n));
-        }
-        return {};
-    }
-
-    // Flushes to the disk before the rename, so a crash cannot leave a renamed but empty file.
-    std::expected<void, std::string> sync_and_close() {
-        if (::fsync(fd_) != 0) {
-            return std::unexpected(errno_text("fsync"));
-        }
-        int fd = fd_;
-        fd_ = -1;
-        closed_ = true;
-        if (::close(fd) != 0) {
-            return std::unexpected(errno_text("close"));
-        }
-        return {};
-    }
-
-    void commit() { committed_ = true; }
-
-  private:
-    std::vector<char> name_;
-    int fd_ = -1;
-    bool closed_ = false;
-    bool committed_ = false;
-};
-
-std::expected<void, std::string> replace_file(const fs::path& target, std::string_view content) {
-    TempFile temp(target);
-    if (!temp.created()) {
-        return std::unexpected(errno_text("create"));
-    }
-    if (auto r = temp.write_all(content); !r) {
-        return r;
-    }
-    if (auto r = temp.sync_and_close(); !r) {
-        return r;
-    }
-    if (::rename(temp.name(), target.c_str()) != 0) {
-        return std::unexpected(errno_text("rename"));
-    }
-    temp.commit();
-    // Makes the rename itself durable; the file is already complete if this fails.
-    int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return {};
-}
-
 std::expected<void, std::string> write_config_file(const fs::path& path, const Config& config) {
     auto text = serialize_config(config);
     if (!text) {
         return std::unexpected(text.error());
     }
-    return replace_file(path, *text);
-}
-
-std::expected<std::string, std::string> read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::unexpected("cannot open " + path.string());
-    }
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) {
-        return std::unexpected("cannot read " + path.string());
-    }
-    return content.str();
+    return platform::replace_file(path, *text);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -290,69 +173,26 @@ std::expected<Config, std::string> parse_config(std::string_view text) {
     if (!tree) {
         return std::unexpected(tree.error());
     }
-    const Node& root = *tree;
+    static constexpr strict_json::Field FIELDS[] = {{"last_successful_check"}, {"ignore_updates"}};
     Config config;
-    auto set_date = [&](const Node& v) -> std::expected<void, std::string> {
-        if (v.kind != Node::Kind::String) {
-            return std::unexpected(
-                fmt::format("invalid type: {}, expected a string", strict_json::kind_name(v.kind)));
-        }
-        config.last_successful_check = v.text;
-        return {};
-    };
-    auto set_flag = [&](const Node& v) -> std::expected<void, std::string> {
-        if (v.kind != Node::Kind::Boolean) {
-            return std::unexpected(fmt::format("invalid type: {}, expected a boolean",
-                                               strict_json::kind_name(v.kind)));
-        }
-        config.ignore_updates = v.boolean;
-        return {};
-    };
-    if (root.kind == Node::Kind::Array && root.kept) {
-        if (root.items.size() != 2) {
-            return std::unexpected(fmt::format(
-                "invalid length {}, expected struct Config with 2 elements", root.items.size()));
-        }
-        if (auto r = set_date(root.items[0]); !r) {
-            return std::unexpected(r.error());
-        }
-        if (auto r = set_flag(root.items[1]); !r) {
-            return std::unexpected(r.error());
-        }
-        return config;
-    }
-    if (root.kind != Node::Kind::Object) {
-        return std::unexpected(fmt::format("invalid type: {}, expected struct Config",
-                                           strict_json::kind_name(root.kind)));
-    }
-    bool seen_date = false;
-    bool seen_flag = false;
-    for (std::size_t m = 0; m < root.items.size(); ++m) {
-        const std::string& key = root.keys[m];
-        const Node& value = root.items[m];
-        if (key == "last_successful_check") {
-            if (seen_date) {
-                return std::unexpected("duplicate field `last_successful_check`");
+    auto read = strict_json::read_record(
+        *tree, FIELDS, "struct Config", "",
+        [&config](std::size_t i, const Node& v) -> std::expected<void, std::string> {
+            const auto wanted = i == 0 ? Node::Kind::String : Node::Kind::Boolean;
+            if (v.kind != wanted) {
+                return std::unexpected(fmt::format("invalid type: {}, expected a {}",
+                                                   strict_json::kind_name(v.kind),
+                                                   i == 0 ? "string" : "boolean"));
             }
-            seen_date = true;
-            if (auto r = set_date(value); !r) {
-                return std::unexpected(r.error());
+            if (i == 0) {
+                config.last_successful_check = v.text;
+            } else {
+                config.ignore_updates = v.boolean;
             }
-        } else if (key == "ignore_updates") {
-            if (seen_flag) {
-                return std::unexpected("duplicate field `ignore_updates`");
-            }
-            seen_flag = true;
-            if (auto r = set_flag(value); !r) {
-                return std::unexpected(r.error());
-            }
-        }
-    }
-    if (!seen_date) {
-        return std::unexpected("missing field `last_successful_check`");
-    }
-    if (!seen_flag) {
-        return std::unexpected("missing field `ignore_updates`");
+            return {};
+        });
+    if (!read) {
+        return std::unexpected(read.error());
     }
     return config;
 }
@@ -436,7 +276,7 @@ ConfigCheckResult load_config_and_check_updates(const fs::path& app_data, platfo
             return failure_exit();
         }
     }
-    auto text = read_file(*path);
+    auto text = platform::read_file(*path);
     if (!text) {
         return failure_exit();
     }

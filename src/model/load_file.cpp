@@ -1,11 +1,6 @@
 #include "model/load_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +10,7 @@
 #include "model/app.h"
 #include "model/data_text.h"
 #include "model/imported_data.h"
+#include "platform/files.h"
 
 namespace tarmel {
 
@@ -117,45 +113,15 @@ class MemoryLines final : public LineSource {
     std::size_t pos_ = 0;
 };
 
-// Reads a file through an 8192-byte buffer; the descriptor closes with the object.
+// Reads a regular file through an 8192-byte buffer.
 class FileLines final : public LineSource {
   public:
-    // Only a regular file is read: opening a FIFO would wait for a writer forever, and a device
-    // may never end or may act on being opened. The check is made on the path first, so that no
-    // such thing is opened at all, and again on what was opened, in case the path was replaced
-    // in between (the non-blocking open keeps that case from waiting).
     static std::expected<FileLines, std::string> open(const std::filesystem::path& path) {
-        struct stat info {};
-        if (::stat(path.c_str(), &info) != 0) {
-            return std::unexpected(std::string(std::strerror(errno)));
+        auto file = platform::InputFile::open_regular(path, kNotRegularFile);
+        if (!file) {
+            return std::unexpected(std::move(file.error()));
         }
-        if (auto refused = refusal(info)) {
-            return std::unexpected(std::move(*refused));
-        }
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0) {
-            return std::unexpected(std::string(std::strerror(errno)));
-        }
-        FileLines lines(fd);
-        if (::fstat(fd, &info) != 0) {
-            return std::unexpected(std::string(std::strerror(errno)));
-        }
-        if (auto refused = refusal(info)) {
-            return std::unexpected(std::move(*refused));
-        }
-        return lines;
-    }
-    FileLines(FileLines&& other) noexcept
-        : fd_(std::exchange(other.fd_, -1)),
-          buffer_(std::move(other.buffer_)),
-          pos_(other.pos_),
-          len_(other.len_),
-          eof_(other.eof_) {}
-    FileLines& operator=(FileLines&&) = delete;
-    ~FileLines() override {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
+        return FileLines(std::move(*file));
     }
 
     std::expected<bool, std::string> next(std::string& line) override {
@@ -200,36 +166,20 @@ class FileLines final : public LineSource {
     }
 
   private:
-    explicit FileLines(int fd) : fd_(fd) {}
-
-    // A folder keeps the operating system's own message.
-    static std::optional<std::string> refusal(const struct stat& info) {
-        if (S_ISREG(info.st_mode)) {
-            return std::nullopt;
-        }
-        if (S_ISDIR(info.st_mode)) {
-            return std::string(std::strerror(EISDIR));
-        }
-        return std::string(kNotRegularFile);
-    }
+    explicit FileLines(platform::InputFile file) : file_(std::move(file)) {}
 
     std::expected<void, std::string> fill() {
-        for (;;) {
-            const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
-            if (got < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return std::unexpected(std::string(std::strerror(errno)));
-            }
-            pos_ = 0;
-            len_ = static_cast<std::size_t>(got);
-            eof_ = got == 0;
-            return {};
+        auto got = file_.read(buffer_);
+        if (!got) {
+            return std::unexpected(std::move(got.error()));
         }
+        pos_ = 0;
+        len_ = *got;
+        eof_ = *got == 0;
+        return {};
     }
 
-    int fd_ = -1;
+    platform::InputFile file_;
     std::vector<char> buffer_ = std::vector<char>(8192);
     std::size_t pos_ = 0;
     std::size_t len_ = 0;

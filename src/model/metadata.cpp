@@ -8,32 +8,31 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "model/strict_json.h"
+
 namespace tarmel {
 
 namespace {
 
-enum class FieldType { Text, Number, Count };
-
-struct FieldInfo {
-    std::string_view key;
-    FieldType type;
-    bool required;
-};
+using strict_json::Node;
 
 // Declared order of the record: the order of the array form and of the written keys.
-constexpr std::array<FieldInfo, 11> kFields{{
-    {"Software", FieldType::Text, true},
-    {"DeviceSerialNumber", FieldType::Text, true},
-    {"StartDateTime", FieldType::Text, true},
-    {"ExposureTimeMs", FieldType::Number, true},
-    {"NumberOfAverages", FieldType::Count, true},
-    {"TraceMode", FieldType::Text, true},
-    {"CaptureMode", FieldType::Text, true},
-    {"Wavelength", FieldType::Text, false},
-    {"Rows", FieldType::Text, false},
-    {"Bands", FieldType::Text, false},
-    {"Columns", FieldType::Text, true},
+constexpr std::array<strict_json::Field, 11> kFields{{
+    {"Software"},
+    {"DeviceSerialNumber"},
+    {"StartDateTime"},
+    {"ExposureTimeMs"},
+    {"NumberOfAverages"},
+    {"TraceMode"},
+    {"CaptureMode"},
+    {"Wavelength", true},
+    {"Rows", true},
+    {"Bands", true},
+    {"Columns"},
 }};
+constexpr std::size_t kExposureField = 3;
+constexpr std::size_t kAveragesField = 4;
+constexpr std::size_t kWavelengthField = 7;
 
 std::string* text_field(Metadata& m, std::size_t index) {
     switch (index) {
@@ -60,198 +59,35 @@ std::string* text_field(Metadata& m, std::size_t index) {
     }
 }
 
+std::expected<void, std::string> assign(Metadata& m, std::size_t index, const Node& value) {
+    const bool is_number = value.kind == Node::Kind::Integer || value.kind == Node::Kind::Float;
+    if (index == kExposureField) {
+        if (!is_number) {
+            return std::unexpected("invalid type for `ExposureTimeMs`: expected a number");
+        }
+        m.ExposureTimeMs = value.number;
+        return {};
+    }
+    if (index == kAveragesField) {
+        // Every integer of this range is exact as a double, and every one beyond it compares
+        // greater.
+        if (value.kind != Node::Kind::Integer || value.number < 0 ||
+            value.number > std::numeric_limits<std::uint32_t>::max()) {
+            return std::unexpected(
+                "invalid value for `NumberOfAverages`: expected an integer from 0 to 4294967295");
+        }
+        m.NumberOfAverages = static_cast<std::uint32_t>(value.number);
+        return {};
+    }
+    if (value.kind != Node::Kind::String) {
+        return std::unexpected("invalid type for `" + std::string(kFields[index].name) +
+                               "`: expected a string");
+    }
+    *text_field(m, index) = value.text;
+    return {};
+}
+
 using Json = nlohmann::json;
-
-// Builds the record straight from the parser's events, so that repeated keys and the array form
-// can be judged (a document tree would already have merged repeated keys).
-class MetadataSax final : public nlohmann::json_sax<Json> {
-  public:
-    Metadata result;
-    std::string error;
-
-    bool finished_ok() {
-        if (!error.empty()) {
-            return false;
-        }
-        if (!done_) {
-            return fail("no JSON value");
-        }
-        return true;
-    }
-
-    bool null() override { return scalar(Value{}); }
-    bool boolean(bool) override { return scalar(Value{Value::Kind::Other}); }
-    bool number_integer(number_integer_t v) override {
-        Value value{Value::Kind::Integer};
-        value.integer = v;
-        return scalar(value);
-    }
-    bool number_unsigned(number_unsigned_t v) override {
-        Value value{Value::Kind::Unsigned};
-        value.unsigned_value = v;
-        return scalar(value);
-    }
-    bool number_float(number_float_t v, const string_t&) override {
-        Value value{Value::Kind::Float};
-        value.floating = v;
-        return scalar(value);
-    }
-    bool string(string_t& v) override {
-        Value value{Value::Kind::String};
-        value.text = &v;
-        return scalar(value);
-    }
-    bool binary(binary_t&) override { return fail("unexpected binary value"); }
-
-    bool start_object(std::size_t) override { return open(true); }
-    bool end_object() override { return close(); }
-    bool start_array(std::size_t) override { return open(false); }
-    bool end_array() override { return close(); }
-
-    bool key(string_t& k) override {
-        if (depth_ != 1) {
-            return true;  // inside a skipped value
-        }
-        pending_ = std::nullopt;
-        for (std::size_t i = 0; i < kFields.size(); ++i) {
-            if (kFields[i].key == k) {
-                if (seen_[i]) {
-                    return fail("duplicate field `" + k + "`");
-                }
-                pending_ = i;
-                return true;
-            }
-        }
-        return true;
-    }
-
-    bool parse_error(std::size_t, const std::string&,
-                     const nlohmann::detail::exception& e) override {
-        return fail(e.what());
-    }
-
-  private:
-    struct Value {
-        enum class Kind { Null, Other, Integer, Unsigned, Float, String } kind = Kind::Null;
-        std::int64_t integer = 0;
-        std::uint64_t unsigned_value = 0;
-        double floating = 0.0;
-        std::string* text = nullptr;
-    };
-
-    bool fail(std::string message) {
-        if (error.empty()) {
-            error = std::move(message);
-        }
-        return false;
-    }
-
-    bool open(bool object) {
-        if (depth_ == 0) {
-            is_object_ = object;
-            depth_ = 1;
-            return true;
-        }
-        if (depth_ == 1 && (!is_object_ || pending_)) {
-            return fail("invalid type: expected a text or a number");
-        }
-        ++depth_;
-        return true;
-    }
-
-    bool close() {
-        --depth_;
-        if (depth_ > 0) {
-            return true;
-        }
-        done_ = true;
-        if (is_object_) {
-            for (std::size_t i = 0; i < kFields.size(); ++i) {
-                if (kFields[i].required && !seen_[i]) {
-                    return fail("missing field `" + std::string(kFields[i].key) + "`");
-                }
-            }
-            if (!seen_[7]) {
-                result.Wavelength = default_wavelength();
-            }
-            return true;
-        }
-        if (next_index_ != kFields.size()) {
-            return fail("invalid length " + std::to_string(next_index_) + ", expected 11 values");
-        }
-        return true;
-    }
-
-    bool scalar(const Value& value) {
-        if (depth_ == 0) {
-            return fail("invalid type: expected an object or an array");
-        }
-        if (depth_ > 1) {
-            return true;
-        }
-        std::size_t index = 0;
-        if (is_object_) {
-            if (!pending_) {
-                return true;  // value of an unknown key
-            }
-            index = *pending_;
-            pending_ = std::nullopt;
-        } else {
-            if (next_index_ >= kFields.size()) {
-                return fail("invalid length, expected 11 values");
-            }
-            index = next_index_++;
-        }
-        seen_[index] = true;
-        return assign(index, value);
-    }
-
-    bool assign(std::size_t index, const Value& value) {
-        using Kind = Value::Kind;
-        switch (kFields[index].type) {
-            case FieldType::Text:
-                if (value.kind != Kind::String) {
-                    return fail("invalid type for `" + std::string(kFields[index].key) +
-                                "`: expected a string");
-                }
-                *text_field(result, index) = *value.text;
-                return true;
-            case FieldType::Number:
-                if (value.kind == Kind::Float) {
-                    result.ExposureTimeMs = value.floating;
-                } else if (value.kind == Kind::Integer) {
-                    result.ExposureTimeMs = static_cast<double>(value.integer);
-                } else if (value.kind == Kind::Unsigned) {
-                    result.ExposureTimeMs = static_cast<double>(value.unsigned_value);
-                } else {
-                    return fail("invalid type for `ExposureTimeMs`: expected a number");
-                }
-                return true;
-            case FieldType::Count:
-                if (value.kind == Kind::Unsigned &&
-                    value.unsigned_value <= std::numeric_limits<std::uint32_t>::max()) {
-                    result.NumberOfAverages = static_cast<std::uint32_t>(value.unsigned_value);
-                    return true;
-                }
-                if (value.kind == Kind::Integer && value.integer >= 0 &&
-                    value.integer <= std::numeric_limits<std::uint32_t>::max()) {
-                    result.NumberOfAverages = static_cast<std::uint32_t>(value.integer);
-                    return true;
-                }
-                return fail(
-                    "invalid value for `NumberOfAverages`: expected an integer from 0 to "
-                    "4294967295");
-        }
-        return false;
-    }
-
-    int depth_ = 0;
-    bool is_object_ = false;
-    bool done_ = false;
-    std::optional<std::size_t> pending_;
-    std::size_t next_index_ = 0;
-    std::array<bool, 11> seen_{};
-};
 
 std::expected<std::string, std::string> json_string(const std::string& text) {
     try {
@@ -353,21 +189,26 @@ std::expected<std::string, std::string> metadata_to_json(const Metadata& m) {
 }
 
 std::expected<Metadata, std::string> metadata_from_str(std::string_view text) {
-    // The JSON library would silently skip a byte-order mark; a header line never carries one.
-    if (text.starts_with("\xEF\xBB\xBF")) {
-        return std::unexpected(std::string("expected value at line 1 column 1"));
+    // Depth 1 keeps the record; a value nested deeper can only be a wrong type or the value of an
+    // unknown key.
+    auto tree = strict_json::parse(text, 1);
+    if (!tree) {
+        return std::unexpected(tree.error());
     }
-    // The JSON library takes a NUL byte for the end of its input, which would let any text after
-    // it pass; valid JSON never holds a raw NUL.
-    if (text.find('\0') != std::string_view::npos) {
-        return std::unexpected(std::string("trailing characters"));
+    Metadata result;
+    bool wavelength_given = false;
+    auto read = strict_json::read_record(*tree, kFields, "struct Metadata", "",
+                                         [&](std::size_t index, const Node& value) {
+                                             wavelength_given |= index == kWavelengthField;
+                                             return assign(result, index, value);
+                                         });
+    if (!read) {
+        return std::unexpected(read.error());
     }
-    MetadataSax sax;
-    const bool parsed = Json::sax_parse(text, &sax, Json::input_format_t::json, true, false);
-    if (!parsed || !sax.finished_ok()) {
-        return std::unexpected(sax.error.empty() ? std::string("invalid JSON") : sax.error);
+    if (!wavelength_given) {
+        result.Wavelength = default_wavelength();
     }
-    return std::move(sax.result);
+    return result;
 }
 
 }  // namespace tarmel

@@ -6,12 +6,16 @@
 #include <string>
 #include <string_view>
 
-#include "model/data_writer.h"
 #include "model/metadata.h"
 #include "model/save_options.h"
 #include "model/spectrum.h"
+#include "platform/files.h"
 
 namespace tarmel {
+
+// A data file open for one operation: created or appended to, written through the platform's
+// 8192-byte buffer and finished once.
+using DataWriter = platform::OutputFile;
 
 struct App;
 struct BandMonitoring;

@@ -1,16 +1,16 @@
 #pragma once
 
-// The weekly look at the vendor's release list: the list's records, the outcome codes and the one
-// blocking HTTP GET that fetches it.
+// The weekly look at the vendor's release list: the outcome codes, the check itself and opening
+// the pages the list names. The list's records live in release_list.h, the request in
+// http_client.h.
 
-#include <chrono>
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
+
+#include "model/http_client.h"
+#include "model/release_list.h"
 
 namespace tarmel::platform {
 class DesktopServices;
@@ -29,39 +29,10 @@ enum class UpdateCheckStatus : std::int32_t {
     RequestFailed = -4,
 };
 
-// One entry of the release list, fields in the list's own order (the array form relies on it).
-struct UpdateData {
-    std::string display_name;
-    std::string project_name;
-    std::string latest_version;
-    std::string release_date;
-    std::string manual_download;
-    std::optional<std::string> direct_download;
-    std::optional<std::string> changelog;
-
-    bool operator==(const UpdateData&) const = default;
-};
-
-struct UpdateList {
-    std::vector<UpdateData> applications;
-
-    bool operator==(const UpdateList&) const = default;
-};
-
-inline constexpr std::string_view APP_VERSION = "1.0.2";
-// The name under which the release list knows this program.
-inline constexpr std::string_view PRODUCT_NAME = "tarmel";
 // Chosen at build time (TARMEL_RELEASE_LIST_URL); tests point the check at a loopback server.
 extern const std::string_view UPDATE_LIST_URL;
 // The earlier name of the same address, kept so that existing callers still build.
 inline const std::string_view& DEFAULT_RELEASE_LIST_URL = UPDATE_LIST_URL;
-
-struct HttpTimeouts {
-    // Until the complete response head has arrived, counted from the start of the request.
-    std::chrono::milliseconds response_head{30000};
-    // For the body, counted from the moment the head was complete.
-    std::chrono::milliseconds body{30000};
-};
 
 struct UpdateCheckOutcome {
     std::optional<UpdateData> update;  // only ever present together with Checked
@@ -71,47 +42,9 @@ struct UpdateCheckOutcome {
 // Fetches the release list once and looks for an entry of this program with another version.
 UpdateCheckOutcome check_for_updates(const std::string& url, const HttpTimeouts& timeouts = {});
 
-// Strict reading of a release list: doubled keys, missing required keys, wrong types, a byte-order
-// mark and trailing text are all refused; the error text explains why.
-std::expected<UpdateList, std::string> parse_update_list(std::string_view text);
-
-// The first entry of this program whose version text differs from ours (older ones count too).
-std::optional<UpdateData> select_update(const UpdateList& list);
-
-// The list written out for the log: UpdateList { applications: [UpdateData { ... }] }.
-std::string debug_string(const UpdateList& list);
-
-// "404 Not Found": the code and the standard reason phrase (only the code when it has none).
-std::string status_text(long code);
-
 // Opens a page the release list names (download page, release notes) in the browser when it is an
 // http or https address; anything else is ignored and logged at warn level. Without a desktop
 // (`nullptr`) nothing opens.
 void open_release_address(platform::DesktopServices* desktop, std::string_view address);
-
-namespace strict_json {
-
-// A JSON value read without merging doubled keys. Containers nested deeper than the reader was
-// asked to keep are recorded by kind only (`kept` false), so hostile nesting costs no memory.
-struct Node {
-    enum class Kind { Null, Boolean, Integer, Float, String, Array, Object };
-    Kind kind = Kind::Null;
-    bool kept = true;
-    bool boolean = false;
-    std::string text;
-    // Array elements, or object values with their keys in `keys` at the same index (in the order
-    // read, doubled keys included).
-    std::vector<Node> items;
-    std::vector<std::string> keys;
-};
-
-// Reads exactly one JSON value surrounded only by JSON whitespace, materialising containers up
-// to `keep_depth` levels. A leading byte-order mark is refused.
-std::expected<Node, std::string> parse(std::string_view text, int keep_depth);
-
-// "string", "boolean", "map", ... for error texts.
-std::string_view kind_name(Node::Kind kind);
-
-}  // namespace strict_json
 
 }  // namespace tarmel

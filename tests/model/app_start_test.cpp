@@ -11,6 +11,7 @@
 #include "model/app.h"
 #include "model/config.h"
 #include "model/frame_update.h"
+#include "temp_folder.h"
 
 namespace tarmel {
 namespace {
@@ -29,27 +30,15 @@ const std::string kListWithUpdate =
 // A private application-data folder holding the configuration file.
 class AppData {
   public:
-    AppData() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::temp_directory_path() /
-                (std::string("tarmel-start-") + info->name() + "-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "VESK" / "tarmel");
-    }
-    ~AppData() { fs::remove_all(root_); }
-    const fs::path& path() const { return root_; }
+    AppData() { fs::create_directories(root_ / "VESK" / "tarmel"); }
+    const fs::path& path() const { return root_.path(); }
     void write(const Config& c) const {
         std::ofstream(root_ / "VESK" / "tarmel" / "app.json") << *serialize_config(c);
     }
-    std::string read() const {
-        std::ifstream in(root_ / "VESK" / "tarmel" / "app.json");
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string read() const { return testing::read_text(root_ / "VESK" / "tarmel" / "app.json"); }
 
   private:
-    fs::path root_;
+    testing::TempFolder root_{"tarmel-start"};
 };
 
 TEST(AppStart, WithoutDeviceStartsConnectedUntilTheFirstFrame) {

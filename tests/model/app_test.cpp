@@ -5,6 +5,7 @@
 
 #include "fake_clock.h"
 #include "model/app.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -16,8 +17,8 @@ using tarmel::Tab;
 App make_app(std::shared_ptr<tarmel::testing::FakeClock> clock) {
     tarmel::Services services;
     services.clock = clock;
-    services.app_data_dir = "/tmp/tarmel-app-test";
-    services.documents_dir = "/tmp/tarmel-app-test-documents";
+    services.app_data_dir = tarmel::testing::process_temp_folder() / "app-data";
+    services.documents_dir = tarmel::testing::process_temp_folder() / "documents";
     services.release_list_url = "http://127.0.0.1:1/list.json";
     return App::create(services);
 }
@@ -30,7 +31,7 @@ TEST(AppState, BlocksStartWithTheirDefaults) {
 
     EXPECT_EQ(app.services.clock, clock);
     EXPECT_EQ(app.services.release_list_url, "http://127.0.0.1:1/list.json");
-    EXPECT_EQ(app.save_options.folder, "/tmp/tarmel-app-test-documents");
+    EXPECT_EQ(app.save_options.folder, tarmel::testing::process_temp_folder() / "documents");
 
     EXPECT_EQ(app.traces.traces[0].name, "Trace 1 ");
     EXPECT_EQ(app.traces.current, 0);

@@ -13,6 +13,7 @@
 #include "captured_log.h"
 #include "fake_clock.h"
 #include "loopback_http.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -30,28 +31,14 @@ constexpr const char* TARGET = "Tarmel::config";
 // A fresh application-data folder per test, removed afterwards.
 class AppDataFolder {
   public:
-    AppDataFolder() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ =
-            fs::temp_directory_path() / (std::string("tarmel-config-") + info->test_suite_name() +
-                                         "-" + info->name() + "-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    ~AppDataFolder() { fs::remove_all(root_); }
-    const fs::path& path() const { return root_; }
+    const fs::path& path() const { return root_.path(); }
     fs::path folder() const { return root_ / "VESK" / "tarmel"; }
     fs::path file() const { return folder() / "app.json"; }
     void write(const std::string& content) const {
         fs::create_directories(folder());
         std::ofstream(file(), std::ios::binary) << content;
     }
-    std::string read() const {
-        std::ifstream in(file(), std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string read() const { return tarmel::testing::read_text(file()); }
     std::vector<std::string> folder_entries() const {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(folder())) {
@@ -61,7 +48,7 @@ class AppDataFolder {
     }
 
   private:
-    fs::path root_;
+    tarmel::testing::TempFolder root_{"tarmel-config"};
 };
 
 std::chrono::system_clock::time_point utc(int y, unsigned mo, unsigned d, int h, int mi, int s) {

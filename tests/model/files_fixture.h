@@ -18,6 +18,7 @@
 #include "fake_clock.h"
 #include "model/app.h"
 #include "platform/desktop.h"
+#include "temp_folder.h"
 
 namespace tarmel::testing {
 
@@ -52,11 +53,6 @@ inline std::filesystem::path read_only_folder(const std::filesystem::path& paren
 class FilesFixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("tarmel_files_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
         clock_ = std::make_shared<FakeClock>();
         desktop_ = std::make_shared<FakeDesktop>();
         Services services;
@@ -65,19 +61,10 @@ class FilesFixture : public ::testing::Test {
         services.documents_dir = dir_;
         app_.emplace(App::create(services));
     }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::permissions(dir_, std::filesystem::perms::all, ec);
-        std::filesystem::remove_all(dir_, ec);
-    }
-
     App& app() { return *app_; }
 
     static std::string read_text(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return testing::read_text(path);
     }
     static std::vector<std::string> read_lines(const std::filesystem::path& path) {
         std::vector<std::string> lines;
@@ -89,7 +76,8 @@ class FilesFixture : public ::testing::Test {
     }
     std::filesystem::path read_only_folder() { return testing::read_only_folder(dir_); }
 
-    std::filesystem::path dir_;
+    TempFolder folder_{"tarmel_files"};
+    const std::filesystem::path dir_ = folder_.path();
     std::shared_ptr<FakeClock> clock_;
     std::shared_ptr<FakeDesktop> desktop_;
     std::optional<App> app_;

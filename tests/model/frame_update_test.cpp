@@ -17,6 +17,7 @@
 #include "model/app.h"
 #include "model/traces.h"
 #include "platform/log.h"
+#include "temp_folder.h"
 
 namespace tarmel {
 namespace {
@@ -28,6 +29,7 @@ using spdlog::level::info;
 using spdlog::level::warn;
 using testing::CapturedLog;
 using testing::expected_spectrum;
+using testing::MeasurementSim;
 using testing::MeasuringInstrument;
 using testing::TestServices;
 
@@ -302,12 +304,10 @@ class FrameWithDevice : public ::testing::Test {
 
 TEST_F(FrameWithDevice, ReconnectsAfterAnUnplugAndLogsEachChangeOnce) {
     // The records go to a real log file here, which is read back as the program writes it.
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("tarmel_frame_log_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const testing::TempFolder dir("tarmel_frame_log");
     log::LevelSpec levels;
     levels.default_level = spdlog::level::trace;
-    auto file = log::start_file_logging(dir, ts.clock->local_now(), levels);
+    auto file = log::start_file_logging(dir.path(), ts.clock->local_now(), levels);
     ASSERT_TRUE(file.has_value()) << file.error();
 
     app.band_monitoring.running = true;
@@ -352,7 +352,6 @@ TEST_F(FrameWithDevice, ReconnectsAfterAnUnplugAndLogsEachChangeOnce) {
     EXPECT_EQ(records,
               (std::vector<std::string>{"WARN Connection lost with the device: SIMULATOR.",
                                         "INFO Successfully connected to the device: SIMULATOR."}));
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(FrameWithDevice, BackgroundReferenceAndThePixelAxis) {
@@ -478,14 +477,14 @@ TEST_F(FrameWithDevice, TriggeredCaptureCollectsItsFrames) {
     app.capture_mode = CaptureMode::Trigger;
     app.multi_count = 3;
     app.trigger_timeout_s = 5.0;
-    inst.triggers_left = 3;
+    inst.meas.fire_triggers(3);
     app.multi_running = true;
     frame();
     EXPECT_FALSE(app.multi_running);
     EXPECT_TRUE(app.multi_save_request);
     ASSERT_EQ(app.multi_raw.size(), 3u * 2048u);
     for (std::uint64_t f = 0; f < 3; ++f) {
-        EXPECT_EQ(app.multi_raw[f * 2048 + 5], MeasuringInstrument::sample(f, 5));
+        EXPECT_EQ(app.multi_raw[f * 2048 + 5], MeasurementSim::sample(f, 5));
     }
     EXPECT_EQ(count_records(log, info, "Started capturing multispectra in trigger mode."), 1u);
     EXPECT_EQ(count_records(log, warn, "Missed 0 frames."), 1u);
@@ -512,9 +511,38 @@ TEST_F(FrameWithDevice, TriggeredCaptureCollectsItsFrames) {
 namespace tarmel {
 namespace {
 
+// How the instrument answers "meas:dark" while it is faulty.
+enum class DarkFault {
+    Nak,             // NAK instead of ACK
+    Text,            // a text line instead of ACK
+    Garbage,         // bytes that are no reply header instead of ACK
+    Silence,         // nothing at all
+    AckBelTogether,  // ACK, BEL and the block in one piece, read as one unsolicited block
+};
+
+void make_faulty(testing::MeasurementSim& meas, DarkFault fault, int times) {
+    switch (fault) {
+        case DarkFault::Nak:
+            meas.replace_single({0x15}, times);
+            return;
+        case DarkFault::Text:
+            meas.replace_single({'E', 'R', 'R', 'O', 'R', '\r'}, times);
+            return;
+        case DarkFault::Garbage:
+            meas.replace_single({0x41, 0x42, 0x43}, times);
+            return;
+        case DarkFault::Silence:
+            meas.replace_single({}, times);
+            return;
+        case DarkFault::AckBelTogether:
+            meas.ack_bel_together(times);
+            return;
+    }
+}
+
 struct FailingCase {
     const char* name;
-    testing::DarkFault fault;
+    DarkFault fault;
     int failures;  // meas:dark answers that fail
     bool periodic;
     const char* error_start;  // of the error the records carry
@@ -541,8 +569,7 @@ std::vector<std::string> warnings_starting(const CapturedLog& log, const std::st
 // requests are given up with one record instead of resetting the instrument again and again.
 TEST_P(MeasurementFailure, IsRetakenOnceOnAFreshConnection) {
     const FailingCase& c = GetParam();
-    inst.dark_fault = c.fault;
-    inst.dark_faults_left = c.failures;
+    make_faulty(inst.meas, c.fault, c.failures);
     if (c.periodic) {
         app.capture_mode = CaptureMode::Periodic;
         app.multi_count = 5;
@@ -611,16 +638,15 @@ TEST_P(MeasurementFailure, IsRetakenOnceOnAFreshConnection) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MeasurementFailure,
     ::testing::Values(
-        FailingCase{"Nak", testing::DarkFault::Nak, 1000, false, "Expected Ack, got Nak"},
-        FailingCase{"Text", testing::DarkFault::Text, 1000, false, "Expected Ack, got "},
-        FailingCase{"Garbage", testing::DarkFault::Garbage, 1000, false, "Expected Ack, got "},
-        FailingCase{"Silence", testing::DarkFault::Silence, 1000, false, "Operation timed out"},
-        FailingCase{"AckBelTogether", testing::DarkFault::AckBelTogether, 1000, false,
+        FailingCase{"Nak", DarkFault::Nak, 1000, false, "Expected Ack, got Nak"},
+        FailingCase{"Text", DarkFault::Text, 1000, false, "Expected Ack, got "},
+        FailingCase{"Garbage", DarkFault::Garbage, 1000, false, "Expected Ack, got "},
+        FailingCase{"Silence", DarkFault::Silence, 1000, false, "Operation timed out"},
+        FailingCase{"AckBelTogether", DarkFault::AckBelTogether, 1000, false,
                     "Operation timed out"},
-        FailingCase{"PeriodicNak", testing::DarkFault::Nak, 1000, true, "Expected Ack, got Nak"},
-        FailingCase{"TransientNak", testing::DarkFault::Nak, 1, false, "Expected Ack, got Nak"},
-        FailingCase{"PeriodicTransientNak", testing::DarkFault::Nak, 1, true,
-                    "Expected Ack, got Nak"}),
+        FailingCase{"PeriodicNak", DarkFault::Nak, 1000, true, "Expected Ack, got Nak"},
+        FailingCase{"TransientNak", DarkFault::Nak, 1, false, "Expected Ack, got Nak"},
+        FailingCase{"PeriodicTransientNak", DarkFault::Nak, 1, true, "Expected Ack, got Nak"}),
     [](const ::testing::TestParamInfo<FailingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

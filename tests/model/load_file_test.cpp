@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "temp_folder.h"
+
 namespace tarmel {
 namespace {
 
@@ -325,15 +327,8 @@ TEST(ParseDataText, ReadsAtMostEightRowsAndToleratesFewer) {
 
 class ReadDataFile : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("tarmel_load_file_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    testing::TempFolder folder_{"tarmel_load_file"};
+    const fs::path dir_ = folder_.path();
 };
 
 TEST_F(ReadDataFile, ReadsLongRowsAcrossTheBuffer) {

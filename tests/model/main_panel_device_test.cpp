@@ -31,7 +31,7 @@ using testing::TestServices;
 
 // The lines sent after the last port preparation ("*PARA:TRSL 1" ends it), queries left out.
 std::vector<std::string> commands_after_opening(const MeasuringInstrument& inst) {
-    const auto lines = inst.commands();
+    const auto lines = inst.sim.commands();
     std::size_t start = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i] == "*PARA:TRSL 1") {
@@ -45,7 +45,7 @@ std::vector<double> simulator_wavelengths(const MeasuringInstrument& inst) {
     rask::CalibrationInputs in;
     in.first_pixel = 0;
     in.last_pixel = 2047;
-    in.pixel_count = static_cast<std::uint32_t>(inst.pixels());
+    in.pixel_count = static_cast<std::uint32_t>(inst.meas.pixels());
     in.binning = 1;
     in.coefficients = {std::stod(*inst.sim.param("PARA:FIT0")),
                        std::stod(*inst.sim.param("PARA:FIT1")), 0, 0, 0};
@@ -67,7 +67,7 @@ TEST(ConnectDevice, Class100AtStartPreparesTheInstrumentAndFitsAxesAndBands) {
     ASSERT_TRUE(dev.has_value()) << dev.error().full();
 
     // One reset between the two openings, the pause taken on the App's clock.
-    const auto lines = inst.commands();
+    const auto lines = inst.sim.commands();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "*RST "), 1);
     EXPECT_EQ(ts.clock->monotonic_now() - t0, std::chrono::seconds(1));
     EXPECT_EQ(commands_after_opening(inst),

@@ -56,7 +56,7 @@ TEST(SaveRules, FileNameTracesAndDevice) {
                      (c.trace_data ? " data" : "") + (c.connected ? " connected" : ""));
         Services services;
         services.clock = std::make_shared<testing::FakeClock>();
-        services.documents_dir = "/tmp";
+        services.documents_dir = testing::process_temp_folder().path();
         App app = App::create(services);
         app.save_options.file_name = c.name;
         app.save_options.auto_naming = c.auto_naming;

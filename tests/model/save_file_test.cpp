@@ -498,12 +498,6 @@ TEST_F(SaveFile, FullDeviceFailsTheWriteAndTheFinalFlush) {
     append_band_monitoring_row(app(), 2.0);
     EXPECT_TRUE(o.bm_failed);
     EXPECT_EQ(o.bm_saved_at, 2.0);
-
-    DataWriter writer = *DataWriter::append("/dev/full");
-    ASSERT_TRUE(writer.write("short").has_value());
-    auto finished = writer.finish();
-    ASSERT_FALSE(finished.has_value());
-    EXPECT_EQ(finished.error(), "No space left on device");
 }
 
 TEST_F(SaveFile, BandRunWithoutRawFileWritesOnlyTheBandFile) {

@@ -12,6 +12,7 @@
 
 #include "platform/fatal.h"
 #include "platform/log.h"
+#include "temp_folder.h"
 
 namespace tarmel {
 namespace {
@@ -20,22 +21,15 @@ namespace fs = std::filesystem;
 
 class SaveOptionsFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("tarmel_save_options_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        options_ = default_save_options(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { options_ = default_save_options(dir_); }
     void touch(const std::string& name) { std::ofstream(dir_ / name) << "x"; }
 
     // 2026-03-14 09:00:00 UTC, shown at +01:00.
     platform::LocalDateTime now_{
         std::chrono::sys_days{std::chrono::year{2026} / 3 / 14} + std::chrono::hours{9},
         std::chrono::hours{1}};
-    fs::path dir_;
+    testing::TempFolder folder_{"tarmel_save_options"};
+    const fs::path dir_ = folder_.path();
     SaveOptions options_;
 };
 
@@ -64,10 +58,8 @@ TEST(SaveOptionsDefaults, EveryField) {
 // The stop comes before the window opens: besides the panic record in the log file, the message
 // stands on standard error, where whoever started the program can see it.
 TEST(SaveOptionsDefaults, NoDocumentsFolderStopsTheProgramAndSaysSo) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("tarmel_save_options_stop_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const testing::TempFolder folder("tarmel_save_options_stop");
+    const fs::path& dir = folder.path();
     EXPECT_DEATH(
         {
             if (!log::start_file_logging(dir, {}, log::LevelSpec{})) {
@@ -88,7 +80,6 @@ TEST(SaveOptionsDefaults, NoDocumentsFolderStopsTheProgramAndSaysSo) {
     EXPECT_NE(lines[0].find(" ERROR [panic] "), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("panicked at 'Could not find Documents folder'"), std::string::npos)
         << lines[0];
-    fs::remove_all(dir);
 }
 
 TEST(SaveOptionsEnums, ValuesCharactersAndExtensions) {

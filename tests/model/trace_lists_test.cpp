@@ -8,6 +8,7 @@
 #include "model/app.h"
 #include "model/load_file.h"
 #include "model/traces.h"
+#include "temp_folder.h"
 
 namespace tarmel {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 App fresh_app() {
     Services services;
     services.clock = std::make_shared<testing::FakeClock>();
-    services.documents_dir = "/tmp";
+    services.documents_dir = testing::process_temp_folder().path();
     return App::create(services);
 }
 

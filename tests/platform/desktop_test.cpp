@@ -14,6 +14,7 @@
 
 #include "captured_log.h"
 #include "platform/desktop.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -52,13 +53,12 @@ TEST(Desktop, OnlyWebAndMailAddressesAreOpenable) {
 // program's name and one line per argument, so tests see exactly what was passed.
 class FakeHelpers : public ::testing::Test {
   protected:
-    fs::path root;
+    tarmel::testing::TempFolder folder{"tarmel_desktop"};
+    const fs::path root = folder.path();
     fs::path calls;
     std::string saved_path;
 
     void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "tarmel_desktop_XXXXXX").string();
-        root = ::mkdtemp(templ.data());
         calls = root / "calls";
         fs::create_directories(root / "bin");
         fs::create_directories(calls);
@@ -80,8 +80,6 @@ class FakeHelpers : public ::testing::Test {
         setenv("PATH", saved_path.c_str(), 1);
         unsetenv("FAKE_ZENITY_OUTPUT");
         unsetenv("FAKE_ZENITY_STATUS");
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
     void write_script(const std::string& name, const std::string& text) {
         auto p = root / "bin" / name;

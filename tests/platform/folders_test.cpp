@@ -8,23 +8,12 @@
 #include <vector>
 
 #include "platform/folders.h"
+#include "temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using tarmel::platform::Environment;
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string templ = (fs::temp_directory_path() / "tarmel_dirs_XXXXXX").string();
-        path = ::mkdtemp(templ.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
 
 Environment env_of(std::map<std::string, std::string> vars) {
     return [vars](std::string_view name) -> std::optional<std::string> {
@@ -141,28 +130,28 @@ TEST(DocumentsFolder, FollowsTheXdgUserDirsRule) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir tmp;
+        tarmel::testing::TempFolder tmp("tarmel_dirs");
         auto expand = [&](std::string text) {
             for (auto at = text.find("$TMP"); at != std::string::npos; at = text.find("$TMP")) {
-                text.replace(at, 4, tmp.path.string());
+                text.replace(at, 4, tmp.path().string());
             }
             return text;
         };
         for (const char* folder : c.folders) {
-            fs::create_directories(tmp.path / folder);
+            fs::create_directories(tmp.path() / folder);
         }
         if (c.plain_file != nullptr) {
-            std::ofstream(tmp.path / c.plain_file) << "x";
+            std::ofstream(tmp.path() / c.plain_file) << "x";
         }
         auto write_user_dirs = [&](const fs::path& config, const char* text) {
             fs::create_directories(config);
             std::ofstream(config / "user-dirs.dirs") << expand(text);
         };
         if (c.user_dirs) {
-            write_user_dirs(tmp.path / "home" / ".config", *c.user_dirs);
+            write_user_dirs(tmp.path() / "home" / ".config", *c.user_dirs);
         }
         if (c.config_home_user_dirs) {
-            write_user_dirs(tmp.path / "cfg", *c.config_home_user_dirs);
+            write_user_dirs(tmp.path() / "cfg", *c.config_home_user_dirs);
         }
         std::map<std::string, std::string> env;
         for (const auto& [name, value] : c.env) {

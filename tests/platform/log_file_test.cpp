@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/fatal.h"
 #include "platform/log.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -24,24 +25,8 @@ using namespace std::chrono;
 using spdlog::level::level_enum;
 using tarmel::log::LevelSpec;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string templ = (fs::temp_directory_path() / "tarmel_log_XXXXXX").string();
-        path = ::mkdtemp(templ.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using tarmel::testing::read_text;
+using tarmel::testing::TempFolder;
 
 struct Record {
     std::string timestamp;
@@ -111,7 +96,7 @@ ChildResult run_child(const fs::path& dir, const std::string& mode,
     EXPECT_EQ(rc, 0);
     ChildResult result;
     waitpid(pid, &result.status, 0);
-    result.standard_error = read_file(err);
+    result.standard_error = read_text(err);
     fs::remove(err);
     return result;
 }
@@ -336,13 +321,13 @@ TEST(LogFile, RawRecordsMatchTheLoggersRecords) {
 TEST(LogFile, WritesAtOnceAppendsAndFiltersPerTarget) {
     // Made before the levels are chosen: it must follow them all the same.
     auto early = tarmel::log::logger("Tarmel::config");
-    TempDir dir;
+    TempFolder dir;
     tarmel::platform::LocalDateTime start{sys_days{2026y / 3 / 14} + 9h, 1h};
-    auto earlier = dir.path / tarmel::log::log_file_name(start);
+    auto earlier = dir.path() / tarmel::log::log_file_name(start);
     { std::ofstream(earlier) << "[earlier start]\n"; }
     auto spec = tarmel::log::parse_level_spec("warn,Tarmel::config=info");
     ASSERT_TRUE(spec);
-    auto path = tarmel::log::start_file_logging(dir.path, start, *spec);
+    auto path = tarmel::log::start_file_logging(dir.path(), start, *spec);
     ASSERT_TRUE(path) << path.error();
     EXPECT_EQ(*path, earlier);
 
@@ -352,7 +337,7 @@ TEST(LogFile, WritesAtOnceAppendsAndFiltersPerTarget) {
     TLOG_DEBUG("Tarmel::config", "not at this level either");
     const int logged_at = __LINE__ - 4;
 
-    auto text = read_file(*path);
+    auto text = read_text(*path);
     ASSERT_TRUE(text.starts_with("[earlier start]\n"));
     auto records = parse_records(text.substr(std::string("[earlier start]\n").size()));
     ASSERT_EQ(records.size(), 2u);
@@ -367,9 +352,9 @@ TEST(LogFile, WritesAtOnceAppendsAndFiltersPerTarget) {
 }
 
 TEST(LogFile, UncreatableFileIsAnError) {
-    TempDir dir;
-    std::ofstream(dir.path / "plain_file") << "x";
-    auto path = tarmel::log::start_file_logging(dir.path / "plain_file", {}, LevelSpec{});
+    TempFolder dir;
+    std::ofstream(dir.path() / "plain_file") << "x";
+    auto path = tarmel::log::start_file_logging(dir.path() / "plain_file", {}, LevelSpec{});
     ASSERT_FALSE(path);
     EXPECT_NE(path.error().find("Could not create the log file"), std::string::npos);
 }
@@ -404,17 +389,17 @@ TEST(LogProcess, LevelsFromTheEnvironment) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.log_env ? c.log_env : "(unset)");
-        TempDir dir;
+        TempFolder dir;
         std::vector<std::string> env = {"TZ=Asia/Kolkata"};
         if (c.log_env) {
             env.push_back(std::string("TARMEL_LOG=") + c.log_env);
         }
-        auto result = run_child(dir.path, "records", env);
+        auto result = run_child(dir.path(), "records", env);
         ASSERT_TRUE(WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0)
             << result.standard_error;
         EXPECT_EQ(result.standard_error, "");
 
-        auto files = log_files(dir.path);
+        auto files = log_files(dir.path());
         ASSERT_EQ(files.size(), 1u);
         std::string name = files[0].filename().string();
         std::smatch m;
@@ -424,7 +409,7 @@ TEST(LogProcess, LevelsFromTheEnvironment) {
         std::string started = m[1].str() + " " + m[2].str() + ":" + m[3].str() + ":" + m[4].str();
 
         std::vector<std::string> seen;
-        for (const auto& r : parse_records(read_file(files[0]))) {
+        for (const auto& r : parse_records(read_text(files[0]))) {
             seen.push_back(r.level + " " + r.target);
             EXPECT_EQ(r.offset, "+05:30");
             EXPECT_GE(r.timestamp.substr(0, 19), started) << "record before the start";
@@ -489,17 +474,17 @@ TEST(PanicRecord, EveryWayOfDyingLeavesOneRecord) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + (c.env.empty() ? "" : " " + c.env[0]));
-        TempDir dir;
+        TempFolder dir;
         // The default level keeps error records, so the panic record needs no setting.
-        auto result = run_child(dir.path, c.mode, c.env);
+        auto result = run_child(dir.path(), c.mode, c.env);
         EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == c.signal)
             << "status " << result.status;
         EXPECT_TRUE(std::regex_search(result.standard_error, std::regex(c.standard_error)) &&
                     (*c.standard_error != '\0' || result.standard_error.empty()))
             << result.standard_error;
-        auto files = log_files(dir.path);
+        auto files = log_files(dir.path());
         ASSERT_EQ(files.size(), 1u);
-        auto records = parse_records(read_file(files[0]));
+        auto records = parse_records(read_text(files[0]));
         if (!c.pattern) {
             EXPECT_EQ(records.size(), 0u);
             continue;

@@ -25,7 +25,7 @@ using CapturedFile = CapturedStream;
 // parameter already cached, as after opening; the transcript starts empty.
 class InstrumentTest : public ::testing::Test {
   protected:
-    explicit InstrumentTest(double time_scale = 0.0) : meas(sim, {time_scale}) {}
+    explicit InstrumentTest(double time_scale = 0.0) : inst({time_scale}) {}
 
     void SetUp() override {
         auto port = open_serial_port(sim.port_path());
@@ -45,8 +45,9 @@ class InstrumentTest : public ::testing::Test {
         return t.empty() ? std::string() : t.back();
     }
 
-    tarmel::testing::InstrumentSim sim;
-    tarmel::testing::MeasurementSim meas;
+    tarmel::testing::MeasuringInstrument inst;
+    tarmel::testing::InstrumentSim& sim = inst.sim;
+    tarmel::testing::MeasurementSim& meas = inst.meas;
     CapturedFile out;
     CapturedFile err;
     std::optional<Spectrometer> dev;

@@ -16,6 +16,7 @@
 #include "fake_clock.h"
 #include "model/app.h"
 #include "model/traces.h"
+#include "temp_folder.h"
 #include "ui/fonts.h"
 #include "ui/keys.h"
 #include "ui/theme.h"
@@ -27,13 +28,6 @@ namespace {
 
 using testing::FakeClock;
 using testing::UiDriver;
-
-std::filesystem::path fresh_dir(const std::string& name) {
-    const auto dir = std::filesystem::temp_directory_path() / ("tarmel_app_update_" + name);
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 Services offline_services(const std::filesystem::path& dir) {
     Services services;
@@ -148,7 +142,8 @@ TEST(FrameShortcuts, EscapeAndCtrlQOpenTheExitConfirmationAndSwitchOffCloseAndMa
     const std::pair<ui::Key, ui::Modifiers> openers[] = {
         {ui::Key::Escape, {}}, {ui::Key::Escape, {.ctrl = true}}, {ui::Key::Q, {.ctrl = true}}};
     for (const auto& [key, mods] : openers) {
-        App app = App::create(offline_services(fresh_dir("exit_keys")));
+        const testing::TempFolder folder("tarmel_app_update");
+        App app = App::create(offline_services(folder.path()));
         FrameRig rig(app);
         rig.ui.run_frames(1);
         EXPECT_EQ(rig.effects.title_buttons, TitleButtons{});
@@ -187,7 +182,8 @@ TEST(FrameShortcuts, FunctionKeysSwitchPagesAndTheFrameDrawsThePageOfTheTab) {
         {ui::Key::F4, {}, Tab::Fourth, {"top_panel", "about_page"}},
         {ui::Key::F1, {.ctrl = true}, Tab::First, {"top_panel", "main_page"}},
     };
-    App app = App::create(offline_services(fresh_dir("pages")));
+    const testing::TempFolder folder("tarmel_app_update");
+    App app = App::create(offline_services(folder.path()));
     FrameRig rig(app);
     for (const PageCase& c : cases) {
         rig.ui.press(c.key, c.mods);
@@ -206,7 +202,8 @@ TEST(FrameShortcuts, FunctionKeysSwitchPagesAndTheFrameDrawsThePageOfTheTab) {
 }
 
 TEST(FrameShortcuts, SpaceSaveSidePanelFullScreenAndTraceSlots) {
-    App app = App::create(offline_services(fresh_dir("keys")));
+    const testing::TempFolder folder("tarmel_app_update");
+    App app = App::create(offline_services(folder.path()));
     FrameRig rig(app);
     rig.ui.run_frames(1);
 
@@ -240,7 +237,8 @@ TEST(FrameShortcuts, SpaceSaveSidePanelFullScreenAndTraceSlots) {
 // ---- close handling --------------------------------------------------------------------------
 
 TEST(FrameClose, TheCloseButtonAsksFirstAndASecondRequestCloses) {
-    App app = App::create(offline_services(fresh_dir("close_button")));
+    const testing::TempFolder folder("tarmel_app_update");
+    App app = App::create(offline_services(folder.path()));
     FrameRig rig(app);
     rig.ui.run_frames(1);
 
@@ -261,7 +259,8 @@ TEST(FrameClose, TheCloseButtonAsksFirstAndASecondRequestCloses) {
 }
 
 TEST(FrameClose, CloseProgramClosesTheWindowInTheSameFrame) {
-    App app = App::create(offline_services(fresh_dir("close_program")));
+    const testing::TempFolder folder("tarmel_app_update");
+    App app = App::create(offline_services(folder.path()));
     FrameRig rig(app);
     rig.ui.press(ui::Key::Escape);
     ASSERT_FALSE(rig.any_close_window);
@@ -273,7 +272,8 @@ TEST(FrameClose, CloseProgramClosesTheWindowInTheSameFrame) {
 }
 
 TEST(FrameClose, TheConnectionWarningsCloseProgramLeadsToTheExitConfirmation) {
-    App app = App::create(offline_services(fresh_dir("warning_close")));
+    const testing::TempFolder folder("tarmel_app_update");
+    App app = App::create(offline_services(folder.path()));
     FrameRig rig(app);
     rig.ui.run_frames(1);
     ASSERT_NE(rig.ui.find("Attempting connection to device"), nullptr);
@@ -287,7 +287,8 @@ TEST(FrameClose, TheConnectionWarningsCloseProgramLeadsToTheExitConfirmation) {
 // ---- device absence ----------------------------------------------------------------------------
 
 TEST(FrameDevice, WithoutADeviceTheWarningShowsAndOkayLeavesWaiting) {
-    App app = App::create(offline_services(fresh_dir("absent")));
+    const testing::TempFolder folder("tarmel_app_update");
+    App app = App::create(offline_services(folder.path()));
     FrameRig rig(app);
     rig.ui.run_frames(1);
     EXPECT_FALSE(app.connected);
@@ -307,7 +308,8 @@ TEST(FrameDevice, ConnectsMeasuresOnSpaceAndRunsAConfirmedBurstInTheSameFrame) {
     testing::TestServices services;
     services.show(&instrument.sim);
     App app = services.app();
-    app.save_options.folder = fresh_dir("confirmed_burst");
+    const testing::TempFolder folder("tarmel_app_update");
+    app.save_options.folder = folder.path();
     FrameRig rig(app);
     rig.ui.run_frames(2);  // the first frame connects, the second sees the device
     ASSERT_TRUE(app.rask.has_value());
@@ -335,7 +337,6 @@ TEST(FrameDevice, ConnectsMeasuresOnSpaceAndRunsAConfirmedBurstInTheSameFrame) {
     ASSERT_TRUE(app.save_options.multi_path.has_value());
     EXPECT_TRUE(std::filesystem::exists(*app.save_options.multi_path));
     EXPECT_FALSE(app.save_options.multi_failed);
-    std::filesystem::remove_all(app.save_options.folder);
 }
 
 // ---- construction ----------------------------------------------------------------------------
@@ -346,7 +347,8 @@ TEST(NewApp, InstallsTheDarkVisualsAndTheFontsBeforeBuildingTheApp) {
     ImGui::SetCurrentContext(context);
     ui::set_theme(ui::Theme::Light);  // whatever was there before
 
-    Services services = offline_services(fresh_dir("new_app"));
+    const testing::TempFolder folder("tarmel_app_update");
+    Services services = offline_services(folder.path());
     // Refused at once, so the due update check ends quickly without the network.
     services.release_list_url = "http://127.0.0.1:9/download-spec-v1.json";
     {

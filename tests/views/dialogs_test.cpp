@@ -14,6 +14,7 @@
 #include "fake_clock.h"
 #include "model/app.h"
 #include "model/config.h"
+#include "temp_folder.h"
 #include "ui_driver.h"
 
 namespace tarmel {
@@ -21,23 +22,6 @@ namespace {
 
 using testing::FakeClock;
 using testing::UiDriver;
-
-class TempDir {
-  public:
-    TempDir() {
-        path_ =
-            std::filesystem::temp_directory_path() /
-            ("tarmel_dialogs_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 App make_app(const std::filesystem::path& dir) {
     Services services;
@@ -100,7 +84,7 @@ TEST(DialogFrames, StrokesMarginsAndShadowsFollowTheWindowAndTheme) {
 }
 
 TEST(DialogFrames, EachWindowHasItsOwnIdAndNoTitleBar) {
-    TempDir dir;
+    testing::TempFolder dir("tarmel_dialogs");
     App app = make_app(dir.path());
     app.freeze_warning_text = "This takes a while.";
     UiDriver ui([&] {
@@ -131,7 +115,7 @@ TEST(DialogFrames, EachWindowHasItsOwnIdAndNoTitleBar) {
 // ---- connection warning ----------------------------------------------------------------------
 
 TEST(ConnectionWarning, ShowsTheMessageWithASpinnerAndTwoButtonsBelowIt) {
-    TempDir dir;
+    testing::TempFolder dir("tarmel_dialogs");
     App app = make_app(dir.path());
     UiDriver ui([&] { connection_warning_window(app); });
     ui.run_frames(2);
@@ -166,7 +150,7 @@ TEST(ConnectionWarning, ShowsTheMessageWithASpinnerAndTwoButtonsBelowIt) {
 }
 
 TEST(ConnectionWarning, ButtonsAndTheDroppedFreezeWarning) {
-    TempDir dir;
+    testing::TempFolder dir("tarmel_dialogs");
     App app = make_app(dir.path());
     app.freeze_warning_pending = true;
     UiDriver ui([&] {
@@ -193,7 +177,7 @@ TEST(ConnectionWarning, ButtonsAndTheDroppedFreezeWarning) {
 // ---- exit confirmation -----------------------------------------------------------------------
 
 TEST(ExitConfirmation, AsksAndCancels) {
-    TempDir dir;
+    testing::TempFolder dir("tarmel_dialogs");
     App app = make_app(dir.path());
     app.exit_dialog_open = true;
     UiDriver ui([&] {
@@ -248,7 +232,7 @@ TEST(ExitConfirmation, CloseProgramResetsTheCheckDateOnlyWhenTheCheckWasSwitched
     };
     for (const ExitConfigCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        testing::TempFolder dir("tarmel_dialogs");
         App app = make_app(dir.path());
         if (c.has_config) {
             app.config = Config{.last_successful_check = "2026-03-10T09:00:00+01:00",
@@ -280,7 +264,7 @@ TEST(ExitConfirmation, CloseProgramResetsTheCheckDateOnlyWhenTheCheckWasSwitched
 // ---- freeze warning --------------------------------------------------------------------------
 
 TEST(FreezeWarning, ShowsIconTextAndQuestion) {
-    TempDir dir;
+    testing::TempFolder dir("tarmel_dialogs");
     App app = make_app(dir.path());
     app.freeze_warning_text = "The capture will take about 25 s.";
     UiDriver ui([&] { freeze_warning_window(app); });
@@ -313,7 +297,7 @@ TEST(FreezeWarning, ShowsIconTextAndQuestion) {
 }
 
 TEST(FreezeWarning, ContinueStartsTheCaptureAndCancelDropsIt) {
-    TempDir dir;
+    testing::TempFolder dir("tarmel_dialogs");
     App app = make_app(dir.path());
     app.freeze_warning_pending = true;
     UiDriver ui([&] {

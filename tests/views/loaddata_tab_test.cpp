@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -24,6 +22,7 @@
 #include "model/load_file.h"
 #include "model/save_file.h"
 #include "model/traces.h"
+#include "temp_folder.h"
 #include "ui/widgets.h"
 #include "ui_driver.h"
 #include "view_fixture.h"
@@ -450,11 +449,8 @@ TEST(LoadDataWithInstrument, SavedOnTheMainPanelOpenedAndOverlaidOnTheLiveSpectr
     App app = ts.app();
     auto desktop = std::make_shared<testing::FakeDesktop>();
     app.services.desktop = desktop;
-    const fs::path folder =
-        fs::temp_directory_path() / ("tarmel_loaddata_" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    app.save_options.folder = folder;
+    const testing::TempFolder folder("tarmel_loaddata");
+    app.save_options.folder = folder.path();
     PlotFrame plot;
     const Pages pages = load_data_pages(plot);
     UiDriver ui([&] { update(app, false, pages); }, {1280, 2600});
@@ -519,7 +515,6 @@ TEST(LoadDataWithInstrument, SavedOnTheMainPanelOpenedAndOverlaidOnTheLiveSpectr
     // Ctrl+1 … Ctrl+5 choose among the imported traces that hold data.
     ui.press(ui::Key::Num3, {.ctrl = true});
     EXPECT_EQ(app.imported.traces.current, 0);
-    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -51,18 +51,12 @@ std::vector<double> frame_row(std::uint64_t frame) {
 class SavingWithInstrument : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("tarmel_saving_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
         app.save_options.folder = folder;
         ts.show(&inst.sim);
         ui.run_frames(2);
         ASSERT_TRUE(app.connected);
         inst.sim.clear_transcript();
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     std::vector<fs::path> files() const {
         std::vector<fs::path> out;
@@ -116,7 +110,8 @@ class SavingWithInstrument : public ::testing::Test {
     App app = ts.app();
     CapturedLog log;
     UiDriver ui{[this] { update(app, false, standard_pages()); }, {1280, 2600}};
-    fs::path folder;
+    testing::TempFolder folder_{"tarmel_saving"};
+    const fs::path folder = folder_.path();
 };
 
 TEST_F(SavingWithInstrument, SingleSaveOfTwoTraces) {
@@ -276,7 +271,7 @@ TEST_F(SavingWithInstrument, TriggeredCaptureOfThreeFramesAfterTheWarning) {
     open_more_saving_options();
     ASSERT_TRUE(ui.click("External Trigger"));
     app.multi_count = 3;
-    inst.triggers_left = 3;
+    inst.meas.fire_triggers(3);
     ASSERT_TRUE(ui.click("Save Multi Spectra"));
     ui.run_frames(1);
     ASSERT_NE(ui.find("This action will temporarily freeze the program until either\n3 trigger "

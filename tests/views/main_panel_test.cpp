@@ -321,11 +321,8 @@ TEST_F(SavingSection, SaveSingleSpectrumNeedsANameAndATrace) {
 }
 
 TEST_F(SavingSection, CtrlSSavesOnlyWhereTheButtonIsUsable) {
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("tarmel_saving_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    app.save_options.folder = folder;
+    const testing::TempFolder folder("tarmel_saving");
+    app.save_options.folder = folder.path();
     app.traces.traces[0].data = constant_spectrum(5);
     app.traces.traces[0].visible = true;
     auto ctrl_s = [&] {
@@ -349,7 +346,6 @@ TEST_F(SavingSection, CtrlSSavesOnlyWhereTheButtonIsUsable) {
     EXPECT_TRUE(std::filesystem::exists(*app.save_options.single_path));
     EXPECT_FALSE(app.last_save_multi) << "the status line shows the single result";
     EXPECT_FALSE(app.save_options.single_failed);
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(SavingSection, MoreSavingOptionsHidesItsControlsAndKeepsTheirValues) {

@@ -25,14 +25,11 @@ class MultiCapture : public ::testing::Test {
     }};
     void SetUp() override {
         // A periodic start creates its file at once.
-        folder = std::filesystem::temp_directory_path() /
-                 ("tarmel_multi_capture_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
         app.save_options.folder = folder;
         ui.run_frames(1);
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-    std::filesystem::path folder;
+    testing::TempFolder folder_{"tarmel_multi_capture"};
+    const std::filesystem::path folder = folder_.path();
 };
 
 TEST_F(MultiCapture, ModeSelectorOpensTheChosenModesSection) {

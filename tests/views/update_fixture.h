@@ -22,6 +22,7 @@
 #include "model/config.h"
 #include "model/updates.h"
 #include "platform/desktop.h"
+#include "temp_folder.h"
 
 namespace tarmel::testing {
 
@@ -60,11 +61,6 @@ inline UpdateData release_entry(
 class UpdateViewTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("tarmel_update_views_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
         clock_ = std::make_shared<FakeClock>();
         desktop_ = std::make_shared<RecordingDesktop>();
         Services services;
@@ -77,8 +73,6 @@ class UpdateViewTest : public ::testing::Test {
         app().has_calibration = true;
         app().show_connection_warning = false;
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
     App& app() { return *app_; }
 
     // What start-up leaves after a check that found `entry`.
@@ -105,7 +99,8 @@ class UpdateViewTest : public ::testing::Test {
     // The stamp the views write: the fake clock's local time now.
     std::string now_text() { return rfc3339_now(*clock_); }
 
-    std::filesystem::path dir_;
+    TempFolder folder_{"tarmel_update_views"};
+    const std::filesystem::path dir_ = folder_.path();
     std::shared_ptr<FakeClock> clock_;
     std::shared_ptr<RecordingDesktop> desktop_;
     std::optional<App> app_;

@@ -12,6 +12,7 @@
 #include "fake_clock.h"
 #include "model/app.h"
 #include "model/spectrum.h"
+#include "temp_folder.h"
 #include "ui/widgets.h"
 #include "ui_driver.h"
 #include "views/plots.h"
@@ -21,8 +22,8 @@ namespace tarmel::testing {
 inline App make_test_app() {
     Services services;
     services.clock = std::make_shared<FakeClock>();
-    services.app_data_dir = "/tmp/tarmel-views-test";
-    services.documents_dir = "/tmp/tarmel-views-test-documents";
+    services.app_data_dir = process_temp_folder() / "app-data";
+    services.documents_dir = process_temp_folder() / "documents";
     services.release_list_url = "http://127.0.0.1:1/list.json";
     App app = App::create(std::move(services));
     // A connected, calibrated instrument with the warning window closed: every control usable.

@@ -20,6 +20,8 @@
 
 namespace rask {
 
+// The wire protocol these calls speak is outlined at the top of rask/header.h.
+
 // A read buffer over the serial port: every read of the instrument's output goes through it, so
 // bytes read but not yet consumed are seen by the next operation. Writes bypass it.
 class BufferedPort {

@@ -141,13 +141,7 @@ InstrumentSim::InstrumentSim() {
 }
 
 InstrumentSim::~InstrumentSim() {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    const char c = 0;
-    [[maybe_unused]] auto n = ::write(wake_pipe_[1], &c, 1);
-    thread_.join();
+    stop();
     close_master();
     ::close(slave_fd_);
     ::close(wake_pipe_[0]);
@@ -171,6 +165,13 @@ std::optional<std::string> InstrumentSim::param(std::string_view wire_name) cons
 void InstrumentSim::remove_param(std::string_view wire_name) {
     std::lock_guard lock(mutex_);
     params_.erase(upper(wire_name));
+}
+
+void InstrumentSim::restore_power_on() {
+    std::lock_guard lock(mutex_);
+    if (power_on_) {
+        params_ = *power_on_;
+    }
 }
 
 void InstrumentSim::on_command(std::string_view name, Handler handler) {
@@ -197,7 +198,20 @@ void InstrumentSim::unplug() {
     unplug_requested_ = true;
     const char c = 0;
     [[maybe_unused]] auto n = ::write(wake_pipe_[1], &c, 1);
-    changed_.wait(lock, [&] { return unplugged_; });
+    changed_.wait(lock, [&] { return unplugged_ || stop_; });
+}
+
+void InstrumentSim::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        changed_.notify_all();
+    }
+    const char c = 0;
+    [[maybe_unused]] auto n = ::write(wake_pipe_[1], &c, 1);
+    if (thread_.joinable()) {
+        thread_.join();
+    }
 }
 
 bool InstrumentSim::wait_until_host_read(std::chrono::milliseconds timeout) const {
@@ -233,6 +247,17 @@ bool InstrumentSim::wait_for_answers(std::size_t lines, std::chrono::millisecond
 std::vector<std::string> InstrumentSim::transcript() const {
     std::lock_guard lock(mutex_);
     return transcript_;
+}
+
+std::vector<std::string> InstrumentSim::commands() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& line : transcript_) {
+        if (!line.ends_with("?")) {
+            out.push_back(line);
+        }
+    }
+    return out;
 }
 
 void InstrumentSim::clear_transcript() {
@@ -338,6 +363,9 @@ void InstrumentSim::handle_line(const std::string& line) {
     {
         std::lock_guard lock(mutex_);
         transcript_.push_back(line);
+        if (!power_on_) {
+            power_on_ = params_;
+        }
         answering_ = true;
         changed_.notify_all();
         if (!faults_.empty()) {

@@ -24,7 +24,9 @@ namespace tarmel::testing {
 // text and CR). Parameters answer queries with their stored text and take the arguments of a
 // command as their new text. Handlers registered for a name replace that default, which is how
 // measurements are added. Faults queued with `inject` replace or precede the answer to the next
-// line. Every received line is kept, without its CR, in the transcript.
+// line. Every received line is kept, without its CR, in the transcript. The parameters as they
+// stand when the first line arrives are the instrument's power-on state: a test sets the
+// instrument up before the host opens it.
 class InstrumentSim {
   public:
     // What the instrument does with the next line instead of (or before) its normal answer.
@@ -74,6 +76,7 @@ class InstrumentSim {
     using Handler = std::function<void(Reply&, std::string_view args)>;
 
     InstrumentSim();
+    // Stops serving first (see `stop`).
     ~InstrumentSim();
     InstrumentSim(const InstrumentSim&) = delete;
     InstrumentSim& operator=(const InstrumentSim&) = delete;
@@ -85,6 +88,9 @@ class InstrumentSim {
     void set_param(std::string_view wire_name, std::string reply_text);
     std::optional<std::string> param(std::string_view wire_name) const;
     void remove_param(std::string_view wire_name);
+    // Puts every parameter back as it stood when the host sent its first line, as the
+    // instrument's reset does; before that line, nothing changes.
+    void restore_power_on();
 
     // Names are matched without regard to letter case.
     void on_command(std::string_view name, Handler handler);
@@ -93,8 +99,12 @@ class InstrumentSim {
     void inject(Fault fault);
     // Sends bytes at once, unasked.
     void send_raw(std::span<const std::uint8_t> bytes);
-    // Closes the master side, as pulling the instrument's cable would; waits until it is closed.
+    // Closes the master side, as pulling the instrument's cable would; waits until it is closed
+    // (or the simulator has stopped).
     void unplug();
+    // Ends the serving thread, waiting for a handler that is running; no line is answered after.
+    // Whoever owns the state that handlers use calls it before that state goes away.
+    void stop();
 
     // Waits until the host has read every byte sent to it so far, so that the next bytes cannot
     // arrive in the same read; false when the host has not read them within `timeout`.
@@ -106,6 +116,8 @@ class InstrumentSim {
     bool wait_for_answers(std::size_t lines, std::chrono::milliseconds timeout) const;
 
     std::vector<std::string> transcript() const;
+    // The transcript without the queries (lines ending in "?").
+    std::vector<std::string> commands() const;
     void clear_transcript();
     // Waits until at least `count` lines have been received; false on time-out.
     bool wait_for_lines(std::size_t count, std::chrono::milliseconds timeout) const;
@@ -124,6 +136,7 @@ class InstrumentSim {
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::map<std::string, std::string> params_;
+    std::optional<std::map<std::string, std::string>> power_on_;  // taken at the first line
     std::map<std::string, Handler> commands_;
     std::map<std::string, Handler> queries_;
     std::deque<Fault> faults_;

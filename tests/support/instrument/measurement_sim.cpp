@@ -34,7 +34,6 @@ void put_u16(std::vector<std::uint8_t>& out, std::uint16_t v) {
 }  // namespace
 
 MeasurementSim::MeasurementSim(InstrumentSim& sim, Options options) : sim_(sim), options_(options) {
-    remember_power_on();
     sim_.on_command("meas:dark",
                     [this](InstrumentSim::Reply& r, std::string_view) { on_meas_dark(r); });
     sim_.on_command("meas:cont:dark", [this](InstrumentSim::Reply& r, std::string_view args) {
@@ -42,10 +41,14 @@ MeasurementSim::MeasurementSim(InstrumentSim& sim, Options options) : sim_(sim),
     });
     sim_.on_command("fetch:light",
                     [this](InstrumentSim::Reply& r, std::string_view) { on_fetch_light(r); });
+    sim_.on_command("PARA:FUNC", [this](InstrumentSim::Reply& r, std::string_view args) {
+        on_function(r, args);
+    });
     sim_.on_command("RST", [this](InstrumentSim::Reply& r, std::string_view) { on_reset(r); });
 }
 
 MeasurementSim::~MeasurementSim() {
+    sim_.stop();
     if (unplugger_.joinable()) {
         unplugger_.join();
     }
@@ -69,17 +72,6 @@ void MeasurementSim::use_uncalibrated(InstrumentSim& sim) {
     }
 }
 
-void MeasurementSim::remember_power_on() {
-    std::vector<std::pair<std::string, std::string>> now;
-    for (const auto& [name, unused] : InstrumentSim::default_parameters()) {
-        if (auto value = sim_.param(name)) {
-            now.emplace_back(name, *value);
-        }
-    }
-    std::lock_guard lock(mutex_);
-    power_on_ = std::move(now);
-}
-
 std::vector<std::uint16_t> MeasurementSim::frame(std::uint64_t frame_index, std::size_t pixels) {
     std::vector<std::uint16_t> samples(pixels);
     for (std::size_t i = 0; i < pixels; ++i) {
@@ -100,14 +92,37 @@ bool MeasurementSim::trigger() {
     return true;
 }
 
+void MeasurementSim::fire_triggers(std::size_t count) {
+    std::lock_guard lock(mutex_);
+    triggers_left_ = count;
+}
+
+bool MeasurementSim::take_trigger() {
+    if (!trigger_mode()) {
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    if (triggers_left_ == 0) {
+        return false;
+    }
+    --triggers_left_;
+    return true;
+}
+
 std::uint64_t MeasurementSim::frames_sent() const {
     std::lock_guard lock(mutex_);
     return frames_sent_;
 }
 
-void MeasurementSim::ack_bel_together() {
+void MeasurementSim::ack_bel_together(int times) {
     std::lock_guard lock(mutex_);
-    faults_.ack_bel_together = true;
+    ack_bel_together_left_ = times;
+}
+
+void MeasurementSim::replace_single(std::vector<std::uint8_t> answer, int times) {
+    std::lock_guard lock(mutex_);
+    faults_.single_answer = std::move(answer);
+    single_answers_left_ = times;
 }
 
 void MeasurementSim::block_byte_count(std::uint16_t count) {
@@ -141,7 +156,14 @@ MeasurementSim::Faults MeasurementSim::take_faults(ReplyKind kind) {
     taken.unplug_after = std::exchange(faults_.unplug_after, std::nullopt);
     switch (kind) {
         case ReplyKind::Single:
-            taken.ack_bel_together = std::exchange(faults_.ack_bel_together, false);
+            if (ack_bel_together_left_ > 0) {
+                --ack_bel_together_left_;
+                taken.ack_bel_together = true;
+            }
+            if (single_answers_left_ > 0) {
+                --single_answers_left_;
+                taken.single_answer = faults_.single_answer;
+            }
             taken.block_count = std::exchange(faults_.block_count, std::nullopt);
             break;
         case ReplyKind::Burst:
@@ -225,6 +247,10 @@ void MeasurementSim::deliver(InstrumentSim::Reply& reply, std::vector<std::uint8
 void MeasurementSim::on_meas_dark(InstrumentSim::Reply& reply) {
     Faults faults = take_faults(ReplyKind::Single);
     auto frame_bytes = next_frames(1);
+    if (faults.single_answer) {
+        reply.write(*faults.single_answer);
+        return;
+    }
     if (faults.block_count) {
         frame_bytes.resize(*faults.block_count, 0x5A);
     }
@@ -287,18 +313,26 @@ void MeasurementSim::on_fetch_light(InstrumentSim::Reply& reply) {
     if (faults.stray_after_frame) {
         frame_bytes.push_back(*faults.stray_after_frame);
     }
+    if (take_trigger()) {
+        frame_bytes.push_back(kEnq);
+    }
     deliver(reply, std::move(head), frame_bytes, faults.unplug_after);
 }
 
+void MeasurementSim::on_function(InstrumentSim::Reply& reply, std::string_view args) {
+    while (!args.empty() && args.back() == ' ') {
+        args.remove_suffix(1);
+    }
+    sim_.set_param("PARA:FUNC", std::string(args));
+    std::vector<std::uint8_t> answer{kAck};
+    if (args == "1" && take_trigger()) {
+        answer.push_back(kEnq);
+    }
+    reply.write(answer);
+}
+
 void MeasurementSim::on_reset(InstrumentSim::Reply& reply) {
-    std::vector<std::pair<std::string, std::string>> params;
-    {
-        std::lock_guard lock(mutex_);
-        params = power_on_;
-    }
-    for (auto& [name, value] : params) {
-        sim_.set_param(name, value);
-    }
+    sim_.restore_power_on();
     reply.ack();
 }
 

@@ -15,7 +15,8 @@
 namespace tarmel::testing {
 
 // The measuring side of the simulated instrument, installed on an InstrumentSim as command
-// handlers: "meas:dark", "meas:cont:dark", "fetch:light" in trigger mode and "RST".
+// handlers: "meas:dark", "meas:cont:dark", "fetch:light" in trigger mode, "PARA:FUNC" (stored like
+// any parameter) and "RST", which restores the power-on parameters.
 //
 // Frames are deterministic: sample i of the n-th frame the instrument sends is
 // (n * 4096 + i) mod 65536, so tests can tell frames and their order apart. Waits follow the
@@ -29,32 +30,39 @@ class MeasurementSim {
 
     MeasurementSim(InstrumentSim& sim, Options options);
     explicit MeasurementSim(InstrumentSim& sim) : MeasurementSim(sim, Options{}) {}
+    // Stops the simulator's serving thread, whose handlers belong to this object.
     ~MeasurementSim();
     MeasurementSim(const MeasurementSim&) = delete;
     MeasurementSim& operator=(const MeasurementSim&) = delete;
 
     // Parameter presets: a sensor class (100 or 110) and the coefficients of an instrument that
-    // was never calibrated (FIT0 100, FIT1 0.5, the others 0). Call before the host connects;
-    // "RST" restores the parameters as they stand when `remember_power_on` was last called
-    // (the constructor calls it).
+    // was never calibrated (FIT0 100, FIT1 0.5, the others 0). Call before the host connects.
     static void use_sensor_class(InstrumentSim& sim, int sensor_class);
     static void use_uncalibrated(InstrumentSim& sim);
-    void remember_power_on();
 
     static std::uint16_t sample(std::uint64_t frame, std::size_t index) {
         return static_cast<std::uint16_t>(frame * 4096 + index);
     }
     static std::vector<std::uint16_t> frame(std::uint64_t frame_index, std::size_t pixels);
+    // Samples per frame: PARA:PIXEL as the instrument stands now.
+    std::size_t pixels() const;
 
     // An external trigger: the ENQ notice, sent only while the trigger is switched on.
     bool trigger();
     bool trigger_mode() const;
+    // Triggers that fire by themselves, as a source wired to the instrument would: the first
+    // right behind the acknowledgement that switches to the trigger function (PARA:FUNC 1), each
+    // further one right behind the frame of the one before.
+    void fire_triggers(std::size_t count);
     // Frames sent so far; the next frame gets this index.
     std::uint64_t frames_sent() const;
 
-    // Faults for the next reply of their kind.
+    // Faults for the next reply (or replies) of their kind.
     // meas:dark: ACK, BEL and the block written in one piece, so they arrive in one read.
-    void ack_bel_together();
+    void ack_bel_together(int times = 1);
+    // meas:dark: `answer` (a NAK, a text line, stray bytes; nothing for silence) instead of ACK,
+    // BEL and the block. The frame is used up all the same.
+    void replace_single(std::vector<std::uint8_t> answer, int times = 1);
     // meas:dark: a data block announcing `count` bytes (odd counts included), followed by as
     // many bytes.
     void block_byte_count(std::uint16_t count);
@@ -71,6 +79,7 @@ class MeasurementSim {
   private:
     struct Faults {
         bool ack_bel_together = false;
+        std::optional<std::vector<std::uint8_t>> single_answer;
         std::optional<std::uint16_t> block_count;
         std::optional<std::uint16_t> length_header;
         std::size_t enqs_before_header = 0;
@@ -83,9 +92,11 @@ class MeasurementSim {
     void on_meas_dark(InstrumentSim::Reply& reply);
     void on_meas_cont_dark(InstrumentSim::Reply& reply, std::string_view args);
     void on_fetch_light(InstrumentSim::Reply& reply);
+    void on_function(InstrumentSim::Reply& reply, std::string_view args);
     void on_reset(InstrumentSim::Reply& reply);
+    // Uses up one of the triggers that fire by themselves, while the trigger is switched on.
+    bool take_trigger();
 
-    std::size_t pixels() const;
     std::chrono::nanoseconds measurement_time() const;
     void wait(std::chrono::nanoseconds instrument_time) const;
     // The little-endian bytes of the next `count` frames.
@@ -99,10 +110,22 @@ class MeasurementSim {
     Options options_;
     mutable std::mutex mutex_;
     Faults faults_;
+    int ack_bel_together_left_ = 0;
+    int single_answers_left_ = 0;
+    std::size_t triggers_left_ = 0;
     std::uint64_t frames_sent_ = 0;
-    std::vector<std::pair<std::string, std::string>> power_on_;
     // Pulls the cable from outside the simulator's thread, which is busy running the handler.
     std::thread unplugger_;
+};
+
+// A simulated instrument with its measuring side, ready for a host to open `sim.port_path()`.
+// Its answers come at once unless `options` ask for the instrument's own timing.
+struct MeasuringInstrument {
+    explicit MeasuringInstrument(MeasurementSim::Options options = {.time_scale = 0.0})
+        : meas(sim, options) {}
+
+    InstrumentSim sim;
+    MeasurementSim meas;
 };
 
 }  // namespace tarmel::testing

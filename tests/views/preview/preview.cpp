@@ -17,6 +17,7 @@
 
 #include "model/app.h"
 #include "platform/clock.h"
+#include "temp_folder.h"
 #include "ui/fonts.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
@@ -28,8 +29,8 @@ namespace {
 tarmel::App preview_app() {
     tarmel::Services services;
     services.clock = std::make_shared<tarmel::platform::SystemClock>();
-    services.app_data_dir = "/tmp/tarmel-views-preview";
-    services.documents_dir = "/tmp/tarmel-views-preview";
+    services.app_data_dir = tarmel::testing::process_temp_folder().path();
+    services.documents_dir = tarmel::testing::process_temp_folder().path();
     tarmel::App app = tarmel::App::create(std::move(services));
     app.connected = true;
     app.has_calibration = true;

@@ -1,0 +1,85 @@
+#pragma once
+
+// Files as the program writes and reads them: data files through a buffer, the configuration
+// replaced in one step, and only regular files read. Error texts are the operating system's
+// one-line message ("No space left on device"), which the callers show or log as they stand.
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarmel::platform {
+
+// A file open for writing through an 8192-byte buffer. `finish` flushes and closes and reports
+// any error of either; a file dropped without `finish` closes quietly (only error paths do that,
+// which have already reported their error).
+class OutputFile {
+  public:
+    static constexpr std::size_t kBufferSize = 8192;
+
+    // A new file: created when missing, emptied when present.
+    static std::expected<OutputFile, std::string> create(const std::filesystem::path& path);
+    // An existing file, written at its end; a missing file is an error, it is not created.
+    static std::expected<OutputFile, std::string> append(const std::filesystem::path& path);
+
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&&) = delete;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+
+    std::expected<void, std::string> write(std::string_view text);
+    std::expected<void, std::string> finish();
+
+  private:
+    explicit OutputFile(int fd);
+    std::expected<void, std::string> write_all(const char* data, std::size_t size);
+    std::expected<void, std::string> flush();
+
+    int fd_ = -1;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
+};
+
+// Replaces `target` with `content` so that readers see either the old or the new content, never
+// a torn one: written to a temporary file beside it, flushed to the disk, then renamed over it. A
+// failure leaves `target` as it was and removes the temporary file. The file gets the permissions
+// any new file of the user would get. The error names the step that failed ("rename: ...").
+std::expected<void, std::string> replace_file(const std::filesystem::path& target,
+                                              std::string_view content);
+
+// The whole content of a file; the error is "cannot open <path>" or "cannot read <path>".
+std::expected<std::string, std::string> read_file(const std::filesystem::path& path);
+
+// A regular file open for reading; the descriptor closes with the object.
+class InputFile {
+  public:
+    // Only a regular file is opened: opening a FIFO would wait for a writer forever, and a device
+    // may never end or may act on being opened. The check is made on the path first, so that no
+    // such thing is opened at all, and again on what was opened, in case the path was replaced in
+    // between (the non-blocking open keeps that case from waiting). A folder keeps the operating
+    // system's own message; anything else that is not a regular file is refused with
+    // `not_regular`.
+    static std::expected<InputFile, std::string> open_regular(const std::filesystem::path& path,
+                                                              std::string_view not_regular);
+
+    InputFile(InputFile&& other) noexcept;
+    InputFile& operator=(InputFile&&) = delete;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
+
+    // Up to `buffer.size()` bytes; 0 at the end of the file.
+    std::expected<std::size_t, std::string> read(std::span<char> buffer);
+
+  private:
+    explicit InputFile(int fd) : fd_(fd) {}
+
+    int fd_ = -1;
+};
+
+}  // namespace tarmel::platform
