@@ -4,7 +4,6 @@
 // with the frames the simulator sent.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +17,7 @@
 #include "captured_log.h"
 #include "model/app.h"
 #include "plain_file.h"
+#include "temp_folder.h"
 #include "ui_driver.h"
 #include "views/app_update.h"
 
@@ -52,11 +52,6 @@ double written_band_value(const Spectrum& counts, const Spectrum& wavelengths, c
 class BandRunWithInstrument : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("tarmel_band_run_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
         app.save_options.folder = folder;
         ts.show(&inst.sim);
         ui.run_frames(2);
@@ -65,7 +60,6 @@ class BandRunWithInstrument : public ::testing::Test {
         ui.press(ui::Key::F2);
         ASSERT_EQ(app.tab, Tab::Second);
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     BandMonitoring& bm() { return app.band_monitoring; }
     std::size_t count(const std::string& target, const std::string& message) const {
@@ -103,7 +97,8 @@ class BandRunWithInstrument : public ::testing::Test {
     App app = ts.app();
     CapturedLog log;
     UiDriver ui{[this] { update(app, false, standard_pages()); }, {1280, 2600}};
-    fs::path folder;
+    testing::TempFolder folder_{"tarmel_band_run"};
+    const fs::path folder = folder_.path();
 };
 
 TEST_F(BandRunWithInstrument, ThreeSamplesWithAllDataGiveTheBandFileAndTheRawFile) {

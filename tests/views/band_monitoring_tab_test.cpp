@@ -5,7 +5,6 @@
 #include "views/band_monitoring_tab.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -14,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "temp_folder.h"
 #include "view_fixture.h"
 #include "views/app_update.h"
 
@@ -46,11 +46,6 @@ Spectrum wavelengths() {
 class BandPanel : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("tarmel_band_panel_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
         app.save_options.folder = folder;
         app.tab = Tab::Second;
         const Spectrum w = wavelengths();
@@ -58,7 +53,6 @@ class BandPanel : public ::testing::Test {
         set_wavelength_limits(bm(), w.front(), w.back(), true);
         ui.run_frames(2);
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     BandMonitoring& bm() { return app.band_monitoring; }
     BandStats& stats() { return *bm().band1().stats; }
@@ -77,7 +71,8 @@ class BandPanel : public ::testing::Test {
                     draw_pages(app, standard_pages());
                 },
                 {1280, 1700}};
-    fs::path folder;
+    testing::TempFolder folder_{"tarmel_band_panel"};
+    const fs::path folder = folder_.path();
 };
 
 TEST_F(BandPanel, RunButtonsFollowTheRunAndShowTheirKeysOnlyWhileUsable) {
