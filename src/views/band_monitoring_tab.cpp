@@ -286,8 +286,9 @@ void band_results_group(App& app) {
         return;
     }
     if (bm.band1().stats) {
-        ui::Grid grid("band_results_grid", 3,
-                      {.min_column_width = kResultColumnWidth, .spacing = {25, 4}, .striped = true});
+        ui::Grid grid(
+            "band_results_grid", 3,
+            {.min_column_width = kResultColumnWidth, .spacing = {25, 4}, .striped = true});
         band_results_grid(bm.band1(), grid);
     }
     spaced_separator();
