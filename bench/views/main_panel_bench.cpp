@@ -10,31 +10,16 @@
 #include <cmath>
 #include <memory>
 
-#include "fake_clock.h"
+#include "headless_frame.h"
 #include "model/app.h"
-#include "temp_folder.h"
-#include "ui/widgets.h"
-#include "ui_driver.h"
-#include "views/page_frame.h"
+#include "views/app_update.h"
 
 namespace {
 
 using tarmel::App;
 
 App bench_app(bool with_spectra) {
-    tarmel::Services services;
-    services.clock = std::make_shared<tarmel::testing::FakeClock>();
-    services.app_data_dir = tarmel::testing::process_temp_folder() / "app-data";
-    services.documents_dir = tarmel::testing::process_temp_folder() / "documents";
-    App app = App::create(std::move(services));
-    app.connected = true;
-    app.has_calibration = true;
-    app.show_connection_warning = false;
-    tarmel::Spectrum w(tarmel::kPixelCount);
-    for (std::size_t i = 0; i < w.size(); ++i) {
-        w[i] = 2.0 + 3.0 * static_cast<double>(i) / (tarmel::kPixelCount - 1);
-    }
-    app.x_axes = tarmel::build_x_axes(w, true);
+    App app = tarmel::bench::connected_app(2.0, 5.0);
     if (!with_spectra) {
         return app;
     }
@@ -55,19 +40,9 @@ App bench_app(bool with_spectra) {
 
 void run(benchmark::State& state, bool with_spectra) {
     App app = bench_app(with_spectra);
-    tarmel::testing::UiDriver ui([&] {
-        tarmel::top_panel(app);
-        tarmel::main_page(app);
-    });
-    ImGui::SetCurrentContext(ui.context());
-    // The program runs without the test item log.
-    tarmel::ui::set_item_log_enabled(false);
     // The pointer over the plot, so the cross-hair and its label are built as well.
-    ui.move_mouse({900, 300});
-    ui.run_frames(3);
-    for (auto _ : state) {
-        ui.run_frames(1);
-    }
+    tarmel::bench::run_frames(state, [&] { tarmel::draw_pages(app, tarmel::standard_pages()); },
+                              {900, 300});
 }
 
 void BM_MainPanelFrameWithFiveTraces(benchmark::State& state) {

@@ -52,6 +52,7 @@ struct LayoutFrame {
     int column = 0;
     bool row_open = false;
     float min_column_width = 0.0f;
+    float min_row_height = 0.0f;
 };
 
 struct State {
@@ -65,6 +66,7 @@ struct State {
     ImGuiID central_panel = 0;  // window of the central panel opened this frame, if any
     int cursor = 0;             // requested pointer shape (ui::Cursor)
     std::map<ImGuiID, std::unique_ptr<PlotState>> plots;
+    bool plot_line_reduction = true;
     std::map<ImGuiID, ImVec2> measured;  // sizes of nested layouts from the previous frame
     State();
     ~State();

@@ -5,12 +5,15 @@
 
 #include <imgui.h>
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace tarmel::ui {
+
+struct PlotItems;
 
 struct ItemRecord {
     std::string kind;   // "button", "selectable", "checkbox", "radio", "slider", "drag",
@@ -25,6 +28,7 @@ struct ItemRecord {
     std::string hover_text;    // what hovering shows in the item's current state ("" = nothing)
     bool hovered = false;      // pointer over the item this frame (also while disabled)
     bool hover_shown = false;  // its hover text was shown this frame
+    std::shared_ptr<const PlotItems> plot;  // "plot": the items its build function added
 
     ImVec2 center() const { return {(min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f}; }
 };

@@ -130,6 +130,7 @@ Grid::Grid(std::string_view id, int columns, const GridOptions& options) {
     f.kind = detail::LayoutKind::Grid;
     f.columns = std::max(columns, 1);
     f.min_column_width = options.min_column_width;
+    f.min_row_height = options.min_row_height;
     state().layouts.push_back(f);
 }
 
@@ -139,7 +140,8 @@ void Grid::end_row() {
         return;
     detail::LayoutFrame& f = s.layouts.back();
     if (!f.row_open)
-        ImGui::TableNextRow();  // an empty row still takes its line
+        ImGui::TableNextRow(ImGuiTableRowFlags_None,
+                            f.min_row_height);  // an empty row still takes its line
     f.row_open = false;
     f.column = 0;
 }

@@ -2,6 +2,7 @@
 
 #include "ui/detail.h"
 #include "ui/fonts.h"
+#include "ui/plot_lines.h"
 #include "ui/theme.h"
 
 #include <imgui_internal.h>
@@ -15,12 +16,13 @@ namespace tarmel::ui {
 
 namespace {
 
-constexpr PlotBounds kDefaultBounds{0, 1, 0, 1};
-constexpr float kFarAway = 1e5f;  // screen coordinates are clamped to this distance around the area
+using plot_detail::Extent;
+using plot_detail::finite;
+using plot_detail::PointReader;
+using plot_detail::TracedLine;
+using plot_detail::Transform;
 
-bool finite(double v) {
-    return std::isfinite(v);
-}
+constexpr PlotBounds kDefaultBounds{0, 1, 0, 1};
 
 // An item's colour as drawn in this frame: faded with the rest of a disabled plot.
 ImU32 item_color(Color c) {
@@ -39,26 +41,6 @@ PlotBounds zoomed(const PlotBounds& b, double fx, double fy, PlotPoint c) {
     }
     return out.valid() ? out : b;
 }
-
-struct Transform {
-    PlotBounds b;
-    ImVec2 min, max;
-    float to_x(double x) const {
-        const double t = (x - b.x_min) / (b.x_max - b.x_min);
-        return static_cast<float>(std::clamp(min.x + t * (max.x - min.x), double{min.x - kFarAway},
-                                             double{max.x + kFarAway}));
-    }
-    float to_y(double y) const {
-        const double t = (y - b.y_min) / (b.y_max - b.y_min);
-        return static_cast<float>(std::clamp(max.y - t * (max.y - min.y), double{min.y - kFarAway},
-                                             double{max.y + kFarAway}));
-    }
-    ImVec2 to_screen(PlotPoint p) const { return {to_x(p.x), to_y(p.y)}; }
-    PlotPoint to_plot(ImVec2 s) const {
-        return {b.x_min + (s.x - min.x) / static_cast<double>(max.x - min.x) * (b.x_max - b.x_min),
-                b.y_min + (max.y - s.y) / static_cast<double>(max.y - min.y) * (b.y_max - b.y_min)};
-    }
-};
 
 // A grid step of 1, 2 or 5 times a power of ten giving roughly `target` pixels between lines.
 double nice_step(double span, float pixels, float target) {
@@ -93,44 +75,37 @@ std::vector<double> ticks(double lo, double hi, double step) {
     return out;
 }
 
-// Bounds that include every finite item coordinate, widened by `margin` of the span per side.
-PlotBounds auto_bounds(const std::vector<Line>& lines, const std::vector<Polygon>& polygons,
-                       const std::vector<PlotPoint>& extra_points, const std::vector<double>& xs,
-                       const std::vector<double>& ys, float margin) {
-    constexpr double inf = std::numeric_limits<double>::infinity();
-    double x0 = inf, x1 = -inf, y0 = inf, y1 = -inf;
-    auto take = [&](double x, double y) {
-        if (finite(x) && finite(y)) {
-            x0 = std::min(x0, x);
-            x1 = std::max(x1, x);
-            y0 = std::min(y0, y);
-            y1 = std::max(y1, y);
-        }
-    };
-    for (const Line& l : lines) {
-        for (const PlotPoint& p : l.points)
-            take(p.x, p.y);
-        if (l.fill_to && finite(*l.fill_to) && !l.points.empty()) {
-            y0 = std::min(y0, *l.fill_to);
-            y1 = std::max(y1, *l.fill_to);
+// Bounds around every finite item coordinate (the lines' extents given), widened by `margin` of
+// the span per side.
+PlotBounds auto_bounds(const PlotItems& items, const std::vector<Extent>& line_extents,
+                       float margin) {
+    Extent e;
+    for (std::size_t i = 0; i < items.lines.size(); ++i) {
+        const Line& l = items.lines[i];
+        e.take(line_extents[i]);
+        if (l.fill_to && finite(*l.fill_to) && PointReader(l).size() > 0) {
+            e.y0 = std::min(e.y0, *l.fill_to);
+            e.y1 = std::max(e.y1, *l.fill_to);
         }
     }
-    for (const Polygon& p : polygons)
+    for (const Polygon& p : items.polygons)
         for (const PlotPoint& c : p.corners)
-            take(c.x, c.y);
-    for (const PlotPoint& p : extra_points)
-        take(p.x, p.y);
-    for (double x : xs)
-        if (finite(x))
-            x0 = std::min(x0, x), x1 = std::max(x1, x);
-    for (double y : ys)
-        if (finite(y))
-            y0 = std::min(y0, y), y1 = std::max(y1, y);
+            e.take(c.x, c.y);
+    for (const PlotText& t : items.texts)
+        e.take(t.at.x, t.at.y);
+    for (const Rule& r : items.rules) {
+        if (!finite(r.value))
+            continue;
+        if (r.vertical)
+            e.x0 = std::min(e.x0, r.value), e.x1 = std::max(e.x1, r.value);
+        else
+            e.y0 = std::min(e.y0, r.value), e.y1 = std::max(e.y1, r.value);
+    }
     PlotBounds b = kDefaultBounds;
-    if (x0 <= x1)
-        b.x_min = x0, b.x_max = x1;
-    if (y0 <= y1)
-        b.y_min = y0, b.y_max = y1;
+    if (e.x0 <= e.x1)
+        b.x_min = e.x0, b.x_max = e.x1;
+    if (e.y0 <= e.y1)
+        b.y_min = e.y0, b.y_max = e.y1;
     auto widen = [margin](double& lo, double& hi) {
         if (hi - lo <= 0) {
             const double half = lo == 0 ? 0.5 : std::abs(lo) * 0.5;
@@ -144,25 +119,6 @@ PlotBounds auto_bounds(const std::vector<Line>& lines, const std::vector<Polygon
     widen(b.x_min, b.x_max);
     widen(b.y_min, b.y_max);
     return b.valid() ? b : kDefaultBounds;
-}
-
-void draw_polyline_segments(ImDrawList* dl, const Transform& t,
-                            const std::vector<PlotPoint>& points, ImU32 col, float width,
-                            std::vector<ImVec2>& scratch) {
-    scratch.clear();
-    auto flush = [&] {
-        if (scratch.size() >= 2)
-            dl->AddPolyline(scratch.data(), static_cast<int>(scratch.size()), col, 0, width);
-        scratch.clear();
-    };
-    for (const PlotPoint& p : points) {
-        if (!finite(p.x) || !finite(p.y)) {
-            flush();
-            continue;
-        }
-        scratch.push_back(t.to_screen(p));
-    }
-    flush();
 }
 
 void draw_dotted(ImDrawList* dl, const Transform& t, const std::vector<PlotPoint>& points,
@@ -271,19 +227,19 @@ void PlotUi::zoom(double factor_x, double factor_y, PlotPoint center) {
 }
 
 void PlotUi::line(Line line) {
-    lines_.push_back(std::move(line));
+    items_.lines.push_back(std::move(line));
 }
 void PlotUi::hline(std::string name, double y, Color color, float width) {
-    rules_.push_back({std::move(name), y, color, width, false});
+    items_.rules.push_back({std::move(name), y, color, width, false});
 }
 void PlotUi::vline(std::string name, double x, Color color, float width) {
-    rules_.push_back({std::move(name), x, color, width, true});
+    items_.rules.push_back({std::move(name), x, color, width, true});
 }
 void PlotUi::polygon(Polygon polygon) {
-    polygons_.push_back(std::move(polygon));
+    items_.polygons.push_back(std::move(polygon));
 }
 void PlotUi::text(PlotPoint at, std::string text, float size, std::optional<Color> color) {
-    texts_.push_back({at, std::move(text), size, color});
+    items_.texts.push_back({at, std::move(text), size, color});
 }
 
 std::optional<PlotPoint> PlotUi::pointer() const {
@@ -304,21 +260,32 @@ PlotUi make_plot_ui(PlotBounds bounds, bool hovered, ImVec2 area_min, ImVec2 are
     return ui;
 }
 
+// Draws one frame of a plot whose items the build function has added. Each part draws into the
+// window's draw list; the caller has already fixed the bounds (`t`).
 struct PlotDrawer {
-    static std::string draw(PlotUi& ui, PlotState& st, const PlotOptions& options, const ImRect& bb,
-                            const ImRect& area, const Transform& t, bool hovered);
+    PlotUi& ui;
+    const std::vector<TracedLine>& traced;  // per line; the solid ones traced for `t`
+    const PlotOptions& options;
+    const ImRect& bb;
+    const ImRect& area;
+    const Transform& t;
+    ImDrawList* dl;
+    ImU32 text_col;
+
+    // Returns the name in the hover label ("" when none).
+    static std::string draw(PlotUi& ui, const std::vector<TracedLine>& traced, PlotState& st,
+                            const PlotOptions& options, const ImRect& bb, const ImRect& area,
+                            const Transform& t, bool hovered);
+
+    // Grid lines and tick labels; returns the width of the widest y tick label.
+    float grid_and_ticks() const;
+    void axis_labels() const;
+    void items() const;
+    std::string hover_label() const;
 };
 
-std::string PlotDrawer::draw(PlotUi& ui, PlotState& st, const PlotOptions& options,
-                             const ImRect& bb, const ImRect& area, const Transform& t,
-                             bool hovered) {
-    ImDrawList* dl = ImGui::GetWindowDrawList();
+float PlotDrawer::grid_and_ticks() const {
     const Visuals& v = visuals();
-    const ImU32 text_col = ImGui::GetColorU32(v.text.to_vec4());
-    dl->PushClipRect(bb.Min, bb.Max, true);
-    dl->AddRectFilled(area.Min, area.Max, ImGui::GetColorU32(v.extreme_bg.to_vec4()));
-
-    // Grid and ticks.
     const double x_step = nice_step(t.b.x_max - t.b.x_min, area.GetWidth(), 90.0f);
     const double y_step = nice_step(t.b.y_max - t.b.y_min, area.GetHeight(), 45.0f);
     const ImU32 grid_col =
@@ -345,7 +312,10 @@ std::string PlotDrawer::draw(PlotUi& ui, PlotState& st, const PlotOptions& optio
         const float ly = std::clamp(sy - size.y * 0.5f, bb.Min.y, bb.Max.y - size.y);
         dl->AddText(ImVec2(area.Min.x - 4 - size.x, ly), text_col, label.c_str());
     }
-    st.y_axis_width = widest;
+    return widest;
+}
+
+void PlotDrawer::axis_labels() const {
     if (!options.x_label.empty()) {
         const std::string label = map_glyphs(options.x_label);
         const ImVec2 size = ImGui::CalcTextSize(label.c_str());
@@ -359,11 +329,11 @@ std::string PlotDrawer::draw(PlotUi& ui, PlotState& st, const PlotOptions& optio
             ImVec2(bb.Min.x + ImGui::GetTextLineHeight() * 0.5f, (area.Min.y + area.Max.y) * 0.5f),
             text_col, label);
     }
+}
 
-    // Items, clipped to the data area.
-    dl->PushClipRect(area.Min, area.Max, true);
+void PlotDrawer::items() const {
     static thread_local std::vector<ImVec2> scratch;
-    for (const Polygon& p : ui.polygons_) {
+    for (const Polygon& p : ui.items_.polygons) {
         scratch.clear();
         for (const PlotPoint& c : p.corners)
             if (finite(c.x) && finite(c.y))
@@ -376,21 +346,23 @@ std::string PlotDrawer::draw(PlotUi& ui, PlotState& st, const PlotOptions& optio
             dl->AddPolyline(scratch.data(), static_cast<int>(scratch.size()), item_color(p.stroke),
                             ImDrawFlags_Closed, p.stroke_width);
     }
-    for (const Line& l : ui.lines_) {
+    for (std::size_t i = 0; i < ui.items_.lines.size(); ++i) {
+        const Line& l = ui.items_.lines[i];
         if (l.fill_to && finite(*l.fill_to)) {
             Color fill = l.color;
             fill.a = static_cast<std::uint8_t>(fill.a * 0.25f);
-            draw_fill(dl, t, l.points, *l.fill_to, item_color(fill));
+            draw_fill(dl, t, PointReader(l).copy(), *l.fill_to, item_color(fill));
         }
         if (l.width <= 0)
             continue;
         if (l.style == LineStyle::Dotted) {
-            draw_dotted(dl, t, l.points, item_color(l.color), l.width, l.dot_spacing, area);
+            draw_dotted(dl, t, PointReader(l).copy(), item_color(l.color), l.width, l.dot_spacing,
+                        area);
         } else {
-            draw_polyline_segments(dl, t, l.points, item_color(l.color), l.width, scratch);
+            plot_detail::draw_path(dl, traced[i].path, item_color(l.color), l.width);
         }
     }
-    for (const auto& r : ui.rules_) {
+    for (const auto& r : ui.items_.rules) {
         if (!finite(r.value))
             continue;
         if (r.vertical) {
@@ -401,7 +373,7 @@ std::string PlotDrawer::draw(PlotUi& ui, PlotState& st, const PlotOptions& optio
             dl->AddLine(ImVec2(area.Min.x, y), ImVec2(area.Max.x, y), item_color(r.color), r.width);
         }
     }
-    for (const auto& tx : ui.texts_) {
+    for (const auto& tx : ui.items_.texts) {
         if (!finite(tx.at.x) || !finite(tx.at.y))
             continue;
         ImFont* f = font(tx.size);
@@ -411,58 +383,100 @@ std::string PlotDrawer::draw(PlotUi& ui, PlotState& st, const PlotOptions& optio
         dl->AddText(f, f->FontSize, ImVec2(c.x - size.x * 0.5f, c.y - size.y * 0.5f),
                     tx.color ? item_color(*tx.color) : text_col, text.c_str());
     }
+}
 
-    // Hover label: the name of the nearest named item.
-    std::string hovered_name;
-    if (hovered) {
-        const ImVec2 m = ImGui::GetIO().MousePos;
-        float best = 20.0f;  // pixels
-        const std::string* name = nullptr;
-        for (const Line& l : ui.lines_) {
-            if (l.name.empty())
-                continue;
-            bool have = false;
-            ImVec2 prev;
-            for (const PlotPoint& p : l.points) {
+// The name of the nearest named item within reach of the pointer, drawn beside it.
+std::string PlotDrawer::hover_label() const {
+    const ImVec2 m = ImGui::GetIO().MousePos;
+    float best = 20.0f;  // pixels
+    const std::string* name = nullptr;
+    // Most segments lie far from the pointer: they are ruled out in plot coordinates, before
+    // any of their points is placed on the screen.
+    PlotPoint reach_min, reach_max;
+    auto set_reach = [&] {
+        const PlotPoint a = t.to_plot(ImVec2(m.x - best, m.y + best));
+        const PlotPoint b = t.to_plot(ImVec2(m.x + best, m.y - best));
+        reach_min = {std::min(a.x, b.x), std::min(a.y, b.y)};
+        reach_max = {std::max(a.x, b.x), std::max(a.y, b.y)};
+    };
+    set_reach();
+    for (std::size_t i = 0; i < ui.items_.lines.size(); ++i) {
+        const Line& l = ui.items_.lines[i];
+        if (l.name.empty())
+            continue;
+        const PointReader points(l);
+        std::size_t from = 0;
+        const bool rising = traced[i].ascending;
+        if (rising) {
+            // A series over time: only the stretch within reach of the pointer can be near.
+            from = points.lower_bound_x(reach_min.x);
+            if (from > 0)
+                --from;
+        }
+        points.visit([&](auto it, std::size_t n) {
+            it += static_cast<std::ptrdiff_t>(from);
+            std::optional<PlotPoint> prev;
+            for (std::size_t k = from; k < n; ++k, ++it) {
+                const PlotPoint p = *it;
+                if (rising && prev && prev->x > reach_max.x)
+                    break;
                 if (!finite(p.x) || !finite(p.y)) {
-                    have = false;
+                    prev.reset();
                     continue;
                 }
-                const ImVec2 s = t.to_screen(p);
-                // Most segments lie far from the pointer; skip them before any square root.
-                const ImVec2 a = have ? prev : s;
-                const bool far = std::min(a.x, s.x) > m.x + best ||
-                                 std::max(a.x, s.x) < m.x - best ||
-                                 std::min(a.y, s.y) > m.y + best || std::max(a.y, s.y) < m.y - best;
-                if (!far) {
-                    const float d = distance_to_segment(m, a, s);
-                    if (d < best)
-                        best = d, name = &l.name;
+                const PlotPoint a = prev ? *prev : p;
+                prev = p;
+                if (std::max(a.x, p.x) < reach_min.x || std::min(a.x, p.x) > reach_max.x ||
+                    std::max(a.y, p.y) < reach_min.y || std::min(a.y, p.y) > reach_max.y)
+                    continue;
+                const float d = distance_to_segment(m, t.to_screen(a), t.to_screen(p));
+                if (d < best) {
+                    best = d, name = &l.name;
+                    set_reach();
                 }
-                prev = s;
-                have = true;
             }
-        }
-        for (const auto& r : ui.rules_) {
-            if (r.name.empty() || !finite(r.value))
-                continue;
-            const float d =
-                r.vertical ? std::abs(m.x - t.to_x(r.value)) : std::abs(m.y - t.to_y(r.value));
-            if (d < best)
-                best = d, name = &r.name;
-        }
-        if (name != nullptr) {
-            hovered_name = *name;
-            const std::string shown = map_glyphs(*name);
-            dl->AddText(ImVec2(m.x + 12, m.y + 10), text_col, shown.c_str());
-        }
+        });
     }
-    if (st.boxing) {
-        const ImVec2 m = ImGui::GetIO().MousePos;
-        dl->AddRect(st.box_start, m, text_col);
+    for (const auto& r : ui.items_.rules) {
+        if (r.name.empty() || !finite(r.value))
+            continue;
+        const float d =
+            r.vertical ? std::abs(m.x - t.to_x(r.value)) : std::abs(m.y - t.to_y(r.value));
+        if (d < best)
+            best = d, name = &r.name;
     }
-    dl->PopClipRect();
-    dl->PopClipRect();
+    if (name == nullptr)
+        return {};
+    const std::string shown = map_glyphs(*name);
+    dl->AddText(ImVec2(m.x + 12, m.y + 10), text_col, shown.c_str());
+    return *name;
+}
+
+std::string PlotDrawer::draw(PlotUi& ui, const std::vector<TracedLine>& traced, PlotState& st,
+                             const PlotOptions& options, const ImRect& bb, const ImRect& area,
+                             const Transform& t, bool hovered) {
+    const Visuals& v = visuals();
+    const PlotDrawer d{ui,
+                       traced,
+                       options,
+                       bb,
+                       area,
+                       t,
+                       ImGui::GetWindowDrawList(),
+                       ImGui::GetColorU32(v.text.to_vec4())};
+    d.dl->PushClipRect(bb.Min, bb.Max, true);
+    d.dl->AddRectFilled(area.Min, area.Max, ImGui::GetColorU32(v.extreme_bg.to_vec4()));
+    st.y_axis_width = d.grid_and_ticks();
+    d.axis_labels();
+
+    // Items, clipped to the data area.
+    d.dl->PushClipRect(area.Min, area.Max, true);
+    d.items();
+    const std::string hovered_name = hovered ? d.hover_label() : std::string();
+    if (st.boxing)
+        d.dl->AddRect(st.box_start, ImGui::GetIO().MousePos, d.text_col);
+    d.dl->PopClipRect();
+    d.dl->PopClipRect();
     return hovered_name;
 }
 
@@ -565,6 +579,20 @@ PlotResponse plot(std::string_view id, const PlotOptions& options,
     if (build)
         build(ui);
 
+    // Solid lines are read once for both their extent and their screen path. Automatic bounds
+    // are not known before the extents are: the lines are traced for the bounds of the last
+    // frame, which usually still hold, and traced again when they do not.
+    const std::vector<Line>& lines = ui.items_.lines;
+    std::vector<TracedLine> traced(lines.size());
+    std::optional<PlotBounds> traced_for;
+    auto trace = [&](const PlotBounds& b) {
+        const Transform t{b, area.Min, area.Max};
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].width > 0 && lines[i].style == LineStyle::Solid)
+                traced[i] = plot_detail::trace_line(PointReader(lines[i]), t, line_reduction());
+        }
+        traced_for = b;
+    };
     PlotBounds shown;
     if (ui.explicit_bounds_ || ui.zoomed_) {
         shown = ui.bounds_;
@@ -572,13 +600,13 @@ PlotResponse plot(std::string_view id, const PlotOptions& options,
     } else if (st.view) {
         shown = *st.view;
     } else {
-        std::vector<PlotPoint> text_points;
-        for (const auto& tx : ui.texts_)
-            text_points.push_back(tx.at);
-        std::vector<double> xs, ys;
-        for (const auto& r : ui.rules_)
-            (r.vertical ? xs : ys).push_back(r.value);
-        shown = auto_bounds(ui.lines_, ui.polygons_, text_points, xs, ys, options.margin_fraction);
+        if (area_ok)
+            trace(st.last.valid() ? st.last : kDefaultBounds);
+        std::vector<Extent> extents(lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            extents[i] = traced[i].traced ? traced[i].extent
+                                          : plot_detail::point_extent(PointReader(lines[i]));
+        shown = auto_bounds(ui.items_, extents, options.margin_fraction);
     }
     if (!shown.valid())
         shown = kDefaultBounds;
@@ -586,10 +614,23 @@ PlotResponse plot(std::string_view id, const PlotOptions& options,
 
     std::string hovered_name;
     if (area_ok) {
+        if (traced_for != shown)
+            trace(shown);
         const Transform t{shown, area.Min, area.Max};
-        hovered_name = PlotDrawer::draw(ui, st, options, bb, area, t, hovered);
+        hovered_name = PlotDrawer::draw(ui, traced, st, options, bb, area, t, hovered);
     }
     detail::record("plot", id, bb.Min, bb.Max, enabled, std::nullopt, hovered);
+    detail::State& after = detail::state();
+    if (after.log_enabled && !after.items.empty()) {
+        // The caller's queues may change after this frame: the log keeps their points.
+        for (Line& l : ui.items_.lines) {
+            if (l.series.x != nullptr && l.series.y != nullptr) {
+                l.points = PointReader(l).copy();
+                l.series = {};
+            }
+        }
+        after.items.back().plot = std::make_shared<const PlotItems>(std::move(ui.items_));
+    }
     return {bb.Min, bb.Max, area.Min, area.Max, hovered, shown, hovered_name};
 }
 
@@ -598,6 +639,14 @@ void reset_plot_view(std::string_view id) {
     const auto it = s.plots.find(ImGui::GetID(id.data(), id.data() + id.size()));
     if (it != s.plots.end() && it->second)
         it->second->view.reset();
+}
+
+void set_line_reduction(bool enabled) {
+    detail::state().plot_line_reduction = enabled;
+}
+
+bool line_reduction() {
+    return detail::state().plot_line_reduction;
 }
 
 std::string exponent_tick(double value) {

@@ -15,13 +15,20 @@
 // where navigation left it, and before any navigation (or after a double-click reset) the bounds
 // include all items plus a margin. Items are drawn clipped to the plot area, everything inside the
 // widget's rectangle. NaN and infinite values break lines and never reach the bounds.
+//
+// A solid line is drawn with at most four points per pixel column of the plot area (the first,
+// lowest, highest and last of the points that fall into the column), which covers exactly the
+// pixels the full line would, spikes of a single sample included; the hover label and the
+// automatic bounds use every point.
 
 #include "ui/color.h"
 
 #include <imgui.h>
 
+#include <deque>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +71,14 @@ struct PlotOptions {
 
 enum class LineStyle { Solid, Dotted };
 
+// Points that the caller keeps as two queues of x and y values, paired from the front up to the
+// shorter queue. The widget reads them where they lie, while `plot` runs, instead of a copy in
+// every frame (a long history of samples); the item log gets them as `Line::points`.
+struct QueueSeries {
+    const std::deque<double>* x = nullptr;
+    const std::deque<double>* y = nullptr;
+};
+
 struct Line {
     std::string name{};  // shown by the hover label; empty: never named
     Color color{};
@@ -72,6 +87,7 @@ struct Line {
     float dot_spacing = 10.0f;        // pixels between dots of a dotted line
     std::optional<double> fill_to{};  // shade between the line and this level
     std::vector<PlotPoint> points{};
+    QueueSeries series{};  // when both queues are given: the points, instead of `points`
 };
 
 struct Polygon {
@@ -80,6 +96,31 @@ struct Polygon {
     Color fill{};
     Color stroke{};
     float stroke_width = 1.0f;
+};
+
+// A horizontal or vertical line across the whole plot area.
+struct Rule {
+    std::string name{};
+    double value = 0;
+    Color color{};
+    float width = 1.0f;
+    bool vertical = false;
+};
+
+struct PlotText {
+    PlotPoint at{};
+    std::string text{};
+    float size = 13.0f;
+    std::optional<Color> color{};  // none: the theme's text colour
+};
+
+// What a build function added in one frame, each kind in the order it was added. While the item
+// log records, the plot's record carries them (`ItemRecord::plot`).
+struct PlotItems {
+    std::vector<Line> lines;
+    std::vector<Rule> rules;
+    std::vector<Polygon> polygons;
+    std::vector<PlotText> texts;
 };
 
 // What a build function sees of the plot in the frame being drawn.
@@ -109,28 +150,12 @@ class PlotUi {
     friend PlotUi make_plot_ui(PlotBounds, bool, ImVec2, ImVec2, ImVec2);
     friend struct PlotResponse plot(std::string_view, const struct PlotOptions&,
                                     const std::function<void(PlotUi&)>&);
-    struct HLine {
-        std::string name{};
-        double value;
-        Color color{};
-        float width;
-        bool vertical;
-    };
-    struct Text {
-        PlotPoint at;
-        std::string text{};
-        float size;
-        std::optional<Color> color{};
-    };
     PlotBounds bounds_;
     bool explicit_bounds_ = false;
     bool zoomed_ = false;
     bool hovered_ = false;
     ImVec2 area_min_, area_max_, mouse_;
-    std::vector<Line> lines_;
-    std::vector<HLine> rules_;
-    std::vector<Polygon> polygons_;
-    std::vector<Text> texts_;
+    PlotItems items_;
 };
 
 struct PlotResponse {
@@ -150,5 +175,16 @@ std::string exponent_tick(double value);
 
 // Forgets the remembered view of plot `id` (automatic bounds again).
 void reset_plot_view(std::string_view id);
+
+// Whether solid lines are drawn reduced to their pixel columns (on by default). Only tests and
+// benchmarks switch it off, to compare with the full drawing. Per ImGui context.
+void set_line_reduction(bool enabled);
+bool line_reduction();
+
+// The reduction of one unbroken run of screen points, in place: of each stretch of consecutive
+// points in the same pixel column it keeps the first, lowest, highest and last in their order.
+// Points left of `left` count as one column, and so do points right of `right`. Returns the
+// number of points kept at the front of `points`.
+std::size_t reduce_to_columns(std::span<ImVec2> points, float left, float right);
 
 }  // namespace tarmel::ui

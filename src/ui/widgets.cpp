@@ -105,7 +105,7 @@ ImVec2 place(ImVec2 size) {
             break;
         case LayoutKind::Grid:
             if (!f.row_open || f.column >= f.columns) {
-                ImGui::TableNextRow();
+                ImGui::TableNextRow(ImGuiTableRowFlags_None, f.min_row_height);
                 f.row_open = true;
                 f.column = 0;
             }

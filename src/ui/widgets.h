@@ -251,6 +251,7 @@ class Layout {
 
 struct GridOptions {
     float min_column_width = 0;
+    float min_row_height = 0;
     ImVec2 spacing{-1, -1};  // negative: ImGui's item spacing
     bool striped = false;
 };

@@ -7,6 +7,7 @@
 #include "ui/images.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
+#include "views/band_monitoring_tab.h"
 #include "views/loaddata_tab.h"
 #include "views/main_panel.h"
 #include "views/panels.h"
@@ -187,8 +188,8 @@ void main_page(App& app) {
 void band_monitoring_page(App& app) {
     icon_bar(app);
     if (app.side_panel_shown) {
-        // The Band Monitoring controls fill this panel once they exist.
         ui::Panel panel = ui::Panel::left(settings_panel_id(app.tab), kSettingsPanelWidth);
+        band_monitoring_side_panel(app);
     }
     ui::Panel central = ui::Panel::central_without_scrolling();
     band_monitoring_central_panel(app);

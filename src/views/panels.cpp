@@ -7,6 +7,7 @@
 #include "ui/images.h"
 #include "ui/strip.h"
 #include "ui/widgets.h"
+#include "views/band_monitoring_plots.h"
 #include "views/plots.h"
 
 namespace tarmel {
@@ -83,8 +84,8 @@ void main_central_panel(App& app) {
 }
 
 void band_monitoring_central_panel(App& app) {
-    // The time plot joins the plot cell once the Band Monitoring plots exist.
-    central_body(app, {}, true);
+    central_body(
+        app, [&] { band_time_plot(app.band_monitoring); }, true);
 }
 
 void load_data_central_panel(App& app) {

@@ -1,12 +1,17 @@
 #include "ui/plot.h"
 
+#include "ui/plot_lines.h"
+
 #include "ui/keys.h"
 #include "ui/widgets.h"
 #include "ui_driver.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <deque>
 #include <limits>
 
 namespace tarmel::ui {
@@ -371,6 +376,471 @@ TEST(UiExponentTicks, ShortestMantissaAndPlainExponent) {
     };
     for (const auto& [value, text] : cases)
         EXPECT_EQ(exponent_tick(value), text) << value;
+}
+
+// The segments of a path are written in batches; they must come out exactly as ImGui's own
+// AddPolyline draws each of them.
+TEST(UiPlotDrawing, BatchedSegmentsAreThoseOfImGuisPolyline) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<ImVec2> path = {{10, 10},      {200, 40},      {200, 40},      {200.5f, 300},
+                                      {nan, nan},    {50, 50},       {50.0001f, 50}, {900, 10},
+                                      {900, 610.5f}, {30.25f, 5.75f}};
+    for (const float width : {1.0f, 2.0f, 3.0f, 1.5f}) {
+        SCOPED_TRACE(width);
+        struct Block {
+            std::vector<ImDrawVert> vertices;
+            std::vector<int> indices;  // relative to the block's first vertex
+        };
+        Block own, imgui;
+        UiDriver ui([&] {
+            Panel panel = Panel::central();
+            ImDrawList* dl = ImGui::GetWindowDrawList();
+            auto capture = [&](Block& block, const std::function<void()>& draw) {
+                const int vtx = dl->VtxBuffer.Size, idx = dl->IdxBuffer.Size;
+                const unsigned int base = dl->_VtxCurrentIdx;
+                draw();
+                block.vertices.assign(dl->VtxBuffer.Data + vtx,
+                                      dl->VtxBuffer.Data + dl->VtxBuffer.Size);
+                block.indices.clear();
+                for (int i = idx; i < dl->IdxBuffer.Size; ++i)
+                    block.indices.push_back(static_cast<int>(dl->IdxBuffer[i]) -
+                                            static_cast<int>(base));
+            };
+            const ImU32 col = IM_COL32(201, 13, 77, 255);
+            capture(imgui, [&] {
+                for (std::size_t i = 1; i < path.size(); ++i)
+                    if (!std::isnan(path[i - 1].x) && !std::isnan(path[i].x))
+                        dl->AddPolyline(&path[i - 1], 2, col, 0, width);
+            });
+            capture(own, [&] { plot_detail::draw_path(dl, path, col, width); });
+        });
+        ui.run_frames(1);
+        ASSERT_EQ(own.vertices.size(), imgui.vertices.size());
+        if (width == 2.0f) {
+            ASSERT_EQ(own.vertices.size(), 7u * 4) << "the textured lines in use";
+        }
+        for (std::size_t i = 0; i < own.vertices.size(); ++i) {
+            EXPECT_EQ(own.vertices[i].pos.x, imgui.vertices[i].pos.x) << i;
+            EXPECT_EQ(own.vertices[i].pos.y, imgui.vertices[i].pos.y) << i;
+            EXPECT_EQ(own.vertices[i].uv.x, imgui.vertices[i].uv.x) << i;
+            EXPECT_EQ(own.vertices[i].uv.y, imgui.vertices[i].uv.y) << i;
+            EXPECT_EQ(own.vertices[i].col, imgui.vertices[i].col) << i;
+        }
+        EXPECT_EQ(own.indices, imgui.indices);
+    }
+}
+
+// A line is read once for its extent and its path, with the bounds of the frame before; when
+// its points moved the automatic bounds, it is drawn again for the new ones.
+TEST(UiPlotDrawing, ALineThatMovesTheAutomaticBoundsIsDrawnForTheNewOnes) {
+    static constexpr Color kLine = rgb(201, 13, 77);
+    std::deque<double> x = {0, 10}, y = {5, 5};
+    PlotResponse response;
+    float left = 0, right = 0;
+    UiDriver ui([&] {
+        Panel panel = Panel::central();
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        const int first = dl->VtxBuffer.Size;
+        response = plot("plot", {}, [&](PlotUi& p) {
+            p.line({.color = kLine, .width = 2, .series = {&x, &y}});
+        });
+        left = FLT_MAX, right = -FLT_MAX;
+        for (int i = first; i < dl->VtxBuffer.Size; ++i) {
+            const ImDrawVert& v = dl->VtxBuffer[i];
+            if ((v.col & ~IM_COL32_A_MASK) == (kLine.to_u32() & ~IM_COL32_A_MASK))
+                left = std::min(left, v.pos.x), right = std::max(right, v.pos.x);
+        }
+    });
+    for (const double end : {10.0, 20.0, 15.0}) {
+        SCOPED_TRACE(end);
+        x.back() = end;
+        for (const int frame : {1, 2}) {
+            ui.run_frames(1);
+            const float w = response.area_max.x - response.area_min.x;
+            const double margin = end * 0.05;
+            EXPECT_NEAR(response.bounds.x_max, end + margin, 1e-6) << frame;
+            EXPECT_NEAR(left, response.area_min.x + margin / (end + 2 * margin) * w, 0.01) << frame;
+            EXPECT_NEAR(right, response.area_min.x + (end + margin) / (end + 2 * margin) * w, 0.01)
+                << frame;
+        }
+    }
+}
+
+// ---- Lines reduced to their pixel columns -----------------------------------------------------
+
+// A noisy line of `n` samples over x 0..n-1 with single-sample spikes up and down, as a band's
+// history looks after a long run.
+std::vector<PlotPoint> long_line(std::size_t n) {
+    std::vector<PlotPoint> points(n);
+    double walk = 30000;
+    unsigned seed = 12345;
+    for (std::size_t i = 0; i < n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        walk += static_cast<double>((seed >> 16) % 2001) - 1000.0;
+        walk = std::clamp(walk, 5000.0, 55000.0);
+        points[i] = {static_cast<double>(i), walk};
+    }
+    for (std::size_t i : {n / 7, n / 3, n / 2 + 1, n - 2})
+        points[i].y = 64000;
+    for (std::size_t i : {n / 5, n / 2 + 3})
+        points[i].y = 1000;
+    return points;
+}
+
+// Lowest and highest y that the segments of `path` cover in each pixel column from `left` on
+// (+inf/-inf where they cover nothing).
+std::vector<std::pair<float, float>> column_extremes(std::span<const ImVec2> path, float left,
+                                                     int columns) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    std::vector<std::pair<float, float>> out(columns, {inf, -inf});
+    auto take = [&](int c, float y0, float y1) {
+        if (c < 0 || c >= columns)
+            return;
+        out[c].first = std::min({out[c].first, y0, y1});
+        out[c].second = std::max({out[c].second, y0, y1});
+    };
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        const ImVec2 a = path[i - 1], b = path[i];
+        const float x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x);
+        auto y_at = [&](float x) {
+            return b.x == a.x ? a.y : a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
+        };
+        for (float c = std::floor(x0); c <= x1; c += 1.0f) {
+            const float from = std::max(x0, c), to = std::min(x1, c + 1.0f);
+            if (b.x == a.x)
+                take(static_cast<int>(c - left), a.y, b.y);
+            else
+                take(static_cast<int>(c - left), y_at(from), y_at(to));
+        }
+    }
+    return out;
+}
+
+TEST(UiLineReduction, KeepsEveryColumnsExtremesExactlyWithAtMostFourPointsEach) {
+    const float left = 100, right = 1000;  // 900 columns
+    const std::vector<PlotPoint> samples = long_line(50000);
+    std::vector<ImVec2> full;
+    for (const PlotPoint& p : samples)
+        full.push_back({left + static_cast<float>(p.x / 50000.0 * 900.0),
+                        static_cast<float>(700 - p.y / 100.0)});
+    std::vector<ImVec2> reduced = full;
+    const std::size_t kept = reduce_to_columns(reduced, left, right);
+    ASSERT_LE(kept, 4u * 901u);
+    EXPECT_GT(kept, 900u);
+    const std::span<const ImVec2> path(reduced.data(), kept);
+    EXPECT_EQ(path.front().x, full.front().x);
+    EXPECT_EQ(path.back().y, full.back().y);
+    EXPECT_EQ(column_extremes(path, left, 900), column_extremes(full, left, 900));
+    // The spikes are single samples and still reach their height.
+    const auto extremes = column_extremes(path, left, 900);
+    const int spike_column = static_cast<int>(50000 / 7 / 50000.0 * 900.0);
+    EXPECT_FLOAT_EQ(extremes[spike_column].first, 700 - 640.0f);
+}
+
+TEST(UiLineReduction, FewPointsAndPointsBeyondTheAreaKeepTheirShape) {
+    struct Case {
+        const char* what;
+        std::vector<ImVec2> points;
+        std::vector<ImVec2> expected;
+    };
+    const Case cases[] = {
+        {"one point per column stays as it is",
+         {{10.5f, 1}, {11.5f, 5}, {12.5f, 2}},
+         {{10.5f, 1}, {11.5f, 5}, {12.5f, 2}}},
+        {"first, lowest, highest, last of a column in their order",
+         {{10.1f, 5}, {10.2f, 9}, {10.3f, 7}, {10.4f, 1}, {10.5f, 6}, {11.5f, 3}},
+         {{10.1f, 5}, {10.2f, 9}, {10.4f, 1}, {10.5f, 6}, {11.5f, 3}}},
+        {"a column that goes back: a line need not run left to right",
+         {{12.5f, 1}, {10.5f, 2}, {10.6f, 8}, {10.7f, 3}, {10.8f, 4}, {12.5f, 0}},
+         {{12.5f, 1}, {10.5f, 2}, {10.6f, 8}, {10.8f, 4}, {12.5f, 0}}},
+        {"far beyond the left edge counts as one column",
+         {{-5000, 3}, {-3000, 9}, {-2000, 1}, {-1000, 4}, {10.5f, 2}},
+         {{-5000, 3}, {-3000, 9}, {-2000, 1}, {-1000, 4}, {10.5f, 2}}},
+        {"…and keeps its extremes only",
+         {{-5000, 3}, {-4000, 5}, {-3000, 9}, {-2500, 7}, {-2000, 1}, {-1000, 4}, {10.5f, 2}},
+         {{-5000, 3}, {-3000, 9}, {-2000, 1}, {-1000, 4}, {10.5f, 2}}},
+        {"empty", {}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<ImVec2> points = c.points;
+        const std::size_t kept = reduce_to_columns(points, 10, 20);
+        ASSERT_EQ(kept, c.expected.size()) << c.what;
+        for (std::size_t i = 0; i < kept; ++i) {
+            EXPECT_EQ(points[i].x, c.expected[i].x) << c.what << " " << i;
+            EXPECT_EQ(points[i].y, c.expected[i].y) << c.what << " " << i;
+        }
+    }
+}
+
+// The rows that triangles in colour `color` cover in each pixel column of `area` (a pixel counts
+// when the interpolated alpha at its centre is at least half), as ImGui would rasterise them.
+struct Ink {
+    std::vector<int> low, high;  // per column; -1 where nothing is inked
+    int triangles = 0;
+};
+Ink rasterise(const ImDrawList& dl, int first_cmd, ImVec4 area, ImU32 color) {
+    const int columns = static_cast<int>(area.z - area.x);
+    Ink ink{std::vector<int>(columns, -1), std::vector<int>(columns, -1), 0};
+    for (int c = first_cmd; c < dl.CmdBuffer.Size; ++c) {
+        const ImDrawCmd& cmd = dl.CmdBuffer[c];
+        for (unsigned e = 0; e + 2 < cmd.ElemCount; e += 3) {
+            ImDrawVert v[3];
+            bool ours = true;
+            for (int k = 0; k < 3; ++k) {
+                v[k] = dl.VtxBuffer[cmd.VtxOffset + dl.IdxBuffer[cmd.IdxOffset + e + k]];
+                ours = ours && (v[k].col & ~IM_COL32_A_MASK) == (color & ~IM_COL32_A_MASK);
+            }
+            if (!ours)
+                continue;
+            ++ink.triangles;
+            const float area2 = (v[1].pos.x - v[0].pos.x) * (v[2].pos.y - v[0].pos.y) -
+                                (v[2].pos.x - v[0].pos.x) * (v[1].pos.y - v[0].pos.y);
+            if (std::abs(area2) < 1e-9f)
+                continue;
+            const int x0 = std::max(
+                0, static_cast<int>(
+                       std::floor(std::min({v[0].pos.x, v[1].pos.x, v[2].pos.x}) - area.x)));
+            const int x1 = std::min(columns - 1,
+                                    static_cast<int>(std::ceil(
+                                        std::max({v[0].pos.x, v[1].pos.x, v[2].pos.x}) - area.x)));
+            const int y0 =
+                static_cast<int>(std::floor(std::min({v[0].pos.y, v[1].pos.y, v[2].pos.y})));
+            const int y1 =
+                static_cast<int>(std::ceil(std::max({v[0].pos.y, v[1].pos.y, v[2].pos.y})));
+            for (int x = x0; x <= x1; ++x) {
+                for (int y = std::max(y0, static_cast<int>(area.y));
+                     y <= std::min(y1, static_cast<int>(area.w) - 1); ++y) {
+                    const float px = area.x + x + 0.5f, py = y + 0.5f;
+                    const float w1 = ((px - v[0].pos.x) * (v[2].pos.y - v[0].pos.y) -
+                                      (v[2].pos.x - v[0].pos.x) * (py - v[0].pos.y)) /
+                                     area2;
+                    const float w2 = ((v[1].pos.x - v[0].pos.x) * (py - v[0].pos.y) -
+                                      (px - v[0].pos.x) * (v[1].pos.y - v[0].pos.y)) /
+                                     area2;
+                    const float w0 = 1 - w1 - w2;
+                    if (w0 < 0 || w1 < 0 || w2 < 0)
+                        continue;
+                    const float alpha =
+                        (w0 * (v[0].col >> IM_COL32_A_SHIFT) + w1 * (v[1].col >> IM_COL32_A_SHIFT) +
+                         w2 * (v[2].col >> IM_COL32_A_SHIFT)) /
+                        255.0f;
+                    if (alpha < 0.5f)
+                        continue;
+                    ink.low[x] = ink.low[x] < 0 ? y : std::min(ink.low[x], y);
+                    ink.high[x] = std::max(ink.high[x], y);
+                }
+            }
+        }
+    }
+    return ink;
+}
+
+TEST(UiLineReduction, ALongLineDrawnReducedInksWhatTheFullLineInks) {
+    static constexpr Color kLine = rgb(201, 13, 77);
+    const std::vector<PlotPoint> samples = long_line(50000);
+    struct Drawn {
+        Ink ink;
+        PlotResponse response;
+        std::string hovered;
+    };
+    auto draw = [&](bool reduce, std::optional<ImVec2> pointer) {
+        Drawn d;
+        UiDriver ui([&] {
+            Panel panel = Panel::central();
+            ImDrawList* dl = ImGui::GetWindowDrawList();
+            const int first = dl->CmdBuffer.Size - 1;
+            PlotOptions options;
+            options.size = {1000, 500};
+            d.response = plot("plot", options, [&](PlotUi& p) {
+                p.line({.name = "Avg Value - Range 1",
+                        .color = kLine,
+                        .width = 2.0f,
+                        .points = samples});
+            });
+            const ImVec4 area(d.response.area_min.x, d.response.area_min.y, d.response.area_max.x,
+                              d.response.area_max.y);
+            d.ink = rasterise(*dl, std::max(first, 0), area, kLine.to_u32());
+            d.hovered = d.response.hovered_item;
+        });
+        ImGuiContext* before = ImGui::GetCurrentContext();
+        ImGui::SetCurrentContext(ui.context());
+        set_line_reduction(reduce);
+        ImGui::SetCurrentContext(before);
+        ui.run_frames(3);
+        if (pointer)
+            ui.move_mouse(*pointer);
+        return d;
+    };
+    const Drawn full = draw(false, std::nullopt);
+    const Drawn reduced = draw(true, std::nullopt);
+    EXPECT_LT(reduced.ink.triangles * 5, full.ink.triangles) << "far fewer triangles";
+    // The automatic bounds come from every sample, the spikes included.
+    EXPECT_EQ(reduced.response.bounds, full.response.bounds);
+    EXPECT_GT(full.response.bounds.y_max, 64000);
+    EXPECT_LT(full.response.bounds.y_min, 1000);
+    ASSERT_EQ(reduced.ink.low.size(), full.ink.low.size());
+    // A stroke 2 pixels wide reaches into the neighbouring columns, where the points the
+    // reduction left out may have inked a pixel the kept ones do not: every column's inked rows
+    // must lie within the other drawing's rows of that column and its two neighbours.
+    auto within_neighbours = [](const Ink& a, const Ink& b, const char* what) {
+        const int n = static_cast<int>(a.low.size());
+        int inked = 0;
+        for (int x = 0; x < n; ++x) {
+            if (a.low[x] < 0)
+                continue;
+            ++inked;
+            int low = INT_MAX, high = -1;
+            for (int k = std::max(0, x - 1); k <= std::min(n - 1, x + 1); ++k) {
+                if (b.low[k] >= 0)
+                    low = std::min(low, b.low[k]), high = std::max(high, b.high[k]);
+            }
+            // ...give or take the corners of a segment's square end.
+            EXPECT_GE(a.low[x], low - 2) << what << " column " << x;
+            EXPECT_LE(a.high[x], high + 2) << what << " column " << x;
+        }
+        return inked;
+    };
+    EXPECT_GT(within_neighbours(full.ink, reduced.ink, "full in reduced"), 800);
+    EXPECT_GT(within_neighbours(reduced.ink, full.ink, "reduced in full"), 800);
+    // The one-sample spikes are inked by both, each in its own column.
+    const auto spike_column = [&](std::size_t i, double y) {
+        const PlotBounds& b = full.response.bounds;
+        const float w = full.response.area_max.x - full.response.area_min.x;
+        const float h = full.response.area_max.y - full.response.area_min.y;
+        return std::pair{static_cast<int>((samples[i].x - b.x_min) / (b.x_max - b.x_min) * w),
+                         static_cast<int>(full.response.area_min.y + h -
+                                          (y - b.y_min) / (b.y_max - b.y_min) * h)};
+    };
+    for (std::size_t i : {std::size_t{50000 / 7}, std::size_t{50000 / 3}}) {
+        const auto [column, row] = spike_column(i, 64000);
+        for (const Ink* ink : {&full.ink, &reduced.ink}) {
+            int top = INT_MAX;
+            for (int k = column - 1; k <= column + 1; ++k)
+                if (ink->low[k] >= 0)
+                    top = std::min(top, ink->low[k]);
+            EXPECT_LE(std::abs(top - row), 2) << "spike " << i;
+        }
+    }
+
+    // The hover label finds the spike at 64000 by its true sample.
+    const PlotBounds b = full.response.bounds;
+    const ImVec2 lo = full.response.area_min, hi = full.response.area_max;
+    const double spike_x = samples[50000 / 7].x;
+    const ImVec2 at(
+        lo.x + static_cast<float>((spike_x - b.x_min) / (b.x_max - b.x_min)) * (hi.x - lo.x),
+        hi.y - static_cast<float>((63500 - b.y_min) / (b.y_max - b.y_min)) * (hi.y - lo.y));
+    EXPECT_EQ(draw(true, at).hovered, "Avg Value - Range 1");
+}
+
+// A line read from the caller's queues (a band's times and values) is the line of those pairs:
+// the same bounds, the same drawing, the same hover label, and the item log holds its points.
+// A long line is read in runs of the queues: breaks and spikes on and around a run's edges, and
+// two queues whose storage blocks do not line up, draw what the pairs draw.
+TEST(UiPlotItems, ALineFromTwoQueuesIsTheLineOfTheirPairs) {
+    struct Case {
+        const char* what;
+        std::deque<double> x, y;
+    };
+    Case cases[] = {
+        {"short", {0, 1, 2, 3, 4, 5}, {10, 30, 20, kNaN, 40, 0, 99}},  // one more y: left out
+        {"long", {}, {}},
+    };
+    {
+        Case& c = cases[1];
+        for (int i = 0; i < 77; ++i)
+            c.y.push_back(-1);  // taken off the front again: y's blocks start elsewhere than x's
+        for (std::size_t i = 0; i < 20000; ++i) {
+            c.x.push_back(static_cast<double>(i));
+            c.y.push_back(i == 0 ? 10 : 20 + static_cast<double>((i * 7919) % 1000) * 0.02);
+        }
+        for (int i = 0; i < 77; ++i)
+            c.y.pop_front();
+        for (std::size_t i : {511, 512, 1023, 4096, 4097})
+            c.y[i] = kNaN;
+        for (std::size_t i : {510, 513, 1024, 7777, 19999})
+            c.y[i] = 40;
+        c.y.push_back(99);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<PlotPoint> pairs;
+        for (std::size_t i = 0; i < c.x.size(); ++i)
+            pairs.push_back({c.x[i], c.y[i]});
+        struct Drawn {
+            PlotResponse response;
+            std::vector<ImDrawVert> vertices;
+            std::shared_ptr<const PlotItems> items;
+        };
+        auto draw = [&](bool queues) {
+            Drawn d;
+            UiDriver ui([&] {
+                Panel panel = Panel::central();
+                ImDrawList* dl = ImGui::GetWindowDrawList();
+                const int first = dl->VtxBuffer.Size;
+                Line line{.name = "Avg Value - Range 1", .color = rgb(239, 121, 138), .width = 2};
+                if (queues)
+                    line.series = {&c.x, &c.y};
+                else
+                    line.points = pairs;
+                d.response = plot("plot", {}, [&](PlotUi& p) { p.line(line); });
+                d.vertices.assign(dl->VtxBuffer.Data + first,
+                                  dl->VtxBuffer.Data + dl->VtxBuffer.Size);
+            });
+            ui.run_frames(2);
+            // Near the first point, (0, 10).
+            const PlotBounds b = d.response.bounds;
+            const ImVec2 lo = d.response.area_min, hi = d.response.area_max;
+            ui.move_mouse(
+                {lo.x + static_cast<float>((0 - b.x_min) / (b.x_max - b.x_min)) * (hi.x - lo.x) + 2,
+                 hi.y - static_cast<float>((10 - b.y_min) / (b.y_max - b.y_min)) * (hi.y - lo.y)});
+            d.items = ui.find("plot")->plot;
+            return d;
+        };
+        const Drawn from_points = draw(false), from_queues = draw(true);
+        EXPECT_EQ(from_queues.response.bounds, from_points.response.bounds);
+        EXPECT_GT(from_queues.response.bounds.y_max, 40) << "the spikes are in the bounds";
+        EXPECT_EQ(from_queues.response.hovered_item, "Avg Value - Range 1");
+        EXPECT_EQ(from_points.response.hovered_item, "Avg Value - Range 1");
+        ASSERT_EQ(from_queues.vertices.size(), from_points.vertices.size());
+        for (std::size_t i = 0; i < from_points.vertices.size(); ++i) {
+            ASSERT_EQ(from_queues.vertices[i].pos.x, from_points.vertices[i].pos.x) << i;
+            ASSERT_EQ(from_queues.vertices[i].pos.y, from_points.vertices[i].pos.y) << i;
+        }
+        ASSERT_EQ(from_queues.items->lines.size(), 1u);
+        const std::vector<PlotPoint>& logged = from_queues.items->lines[0].points;
+        ASSERT_EQ(logged.size(), c.x.size());
+        EXPECT_EQ(logged[4], pairs[4]);
+        EXPECT_TRUE(std::isnan(logged[c.x.size() > 6 ? 511 : 3].y));
+        EXPECT_EQ(from_queues.items->lines[0].series.x, nullptr);
+    }
+}
+
+TEST(UiPlotItems, TheItemLogCarriesWhatTheBuildFunctionAdded) {
+    PlotRig rig;
+    rig.build = [](PlotUi& p) {
+        p.line(line_of({{0, 1}, {2, 3}}, "Live"));
+        p.hline("Mean Value", 5, rgb(255, 203, 64), 1.5f);
+        p.vline("", 1, rgb(160, 160, 160), 0.7f);
+        p.polygon({.corners = {{0, 0}, {1, 0}, {1, 1}}, .fill = rgb(1, 2, 3)});
+        p.text({1, 1}, "x = 1");
+    };
+    rig.ui.run_frames(2);
+    const ItemRecord* record = rig.ui.find("plot");
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(record->plot, nullptr);
+    const PlotItems& items = *record->plot;
+    ASSERT_EQ(items.lines.size(), 1u);
+    EXPECT_EQ(items.lines[0].name, "Live");
+    EXPECT_EQ(items.lines[0].points, (std::vector<PlotPoint>{{0, 1}, {2, 3}}));
+    ASSERT_EQ(items.rules.size(), 2u);
+    EXPECT_EQ(items.rules[0].name, "Mean Value");
+    EXPECT_EQ(items.rules[0].value, 5);
+    EXPECT_FALSE(items.rules[0].vertical);
+    EXPECT_TRUE(items.rules[1].vertical);
+    ASSERT_EQ(items.polygons.size(), 1u);
+    EXPECT_EQ(items.polygons[0].fill, rgb(1, 2, 3));
+    ASSERT_EQ(items.texts.size(), 1u);
+    EXPECT_EQ(items.texts[0].text, "x = 1");
 }
 
 }  // namespace

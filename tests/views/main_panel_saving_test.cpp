@@ -19,6 +19,7 @@
 #include "captured_log.h"
 #include "model/app.h"
 #include "model/traces.h"
+#include "plain_file.h"
 #include "ui_driver.h"
 #include "views/app_update.h"
 
@@ -31,35 +32,11 @@ using spdlog::level::info;
 using testing::CapturedLog;
 using testing::expected_spectrum;
 using testing::MeasuringInstrument;
+using testing::PlainFile;
+using testing::read_plain;
 using testing::TestServices;
 using testing::UiDriver;
 namespace fs = std::filesystem;
-
-// A data file as plain text: header lines and rows of values split at the tab.
-struct PlainFile {
-    std::vector<std::string> header;
-    std::vector<std::vector<double>> rows;
-};
-
-PlainFile read_plain(const fs::path& path) {
-    PlainFile file;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with("#") && file.rows.empty()) {
-            file.header.push_back(line);
-            continue;
-        }
-        std::vector<double> values;
-        std::size_t start = 0;
-        while (!line.empty() && start <= line.size()) {
-            const std::size_t tab = std::min(line.find('\t', start), line.size());
-            values.push_back(std::stod(line.substr(start, tab - start)));
-            start = tab + 1;
-        }
-        file.rows.push_back(std::move(values));
-    }
-    return file;
-}
 
 bool all_nan(const std::vector<double>& row) {
     return row.size() == 2048 &&

@@ -1,0 +1,167 @@
+#pragma once
+
+// Internal to the plot widget: the mapping between plot and screen coordinates, and the lines as
+// the widget reads and draws them. A line's points are read once per frame: that one pass gives
+// their extent (for automatic bounds), whether x never decreases (a series over time, which the
+// hover label can search), and the screen path to draw, reduced to the area's pixel columns.
+
+#include "ui/plot.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <deque>
+#include <limits>
+#include <vector>
+
+namespace tarmel::ui::plot_detail {
+
+inline bool finite(double v) {
+    return std::isfinite(v);
+}
+
+// Screen coordinates are clamped to this distance around the area.
+inline constexpr float kFarAway = 1e5f;
+
+struct Transform {
+    PlotBounds b;
+    ImVec2 min, max;
+    float to_x(double x) const {
+        const double t = (x - b.x_min) / (b.x_max - b.x_min);
+        return static_cast<float>(std::clamp(min.x + t * (max.x - min.x), double{min.x - kFarAway},
+                                             double{max.x + kFarAway}));
+    }
+    float to_y(double y) const {
+        const double t = (y - b.y_min) / (b.y_max - b.y_min);
+        return static_cast<float>(std::clamp(max.y - t * (max.y - min.y), double{min.y - kFarAway},
+                                             double{max.y + kFarAway}));
+    }
+    ImVec2 to_screen(PlotPoint p) const { return {to_x(p.x), to_y(p.y)}; }
+    PlotPoint to_plot(ImVec2 s) const {
+        return {b.x_min + (s.x - min.x) / static_cast<double>(max.x - min.x) * (b.x_max - b.x_min),
+                b.y_min + (max.y - s.y) / static_cast<double>(max.y - min.y) * (b.y_max - b.y_min)};
+    }
+};
+
+// Steps through the caller's two queues together, giving their pairs as points.
+struct QueuePairs {
+    std::deque<double>::const_iterator x, y;
+    PlotPoint operator*() const { return {*x, *y}; }
+    QueuePairs& operator++() {
+        ++x, ++y;
+        return *this;
+    }
+    QueuePairs& operator+=(std::ptrdiff_t n) {
+        x += n, y += n;
+        return *this;
+    }
+};
+
+// A line's points, from its own vector or from the caller's two queues.
+class PointReader {
+  public:
+    explicit PointReader(const Line& line)
+        : line_(line), queues_(line.series.x != nullptr && line.series.y != nullptr) {}
+
+    std::size_t size() const {
+        return queues_ ? std::min(line_.series.x->size(), line_.series.y->size())
+                       : line_.points.size();
+    }
+    // Calls f(first, n) with an iterator over the n points (`*it` a PlotPoint, `++it`, `it += k`),
+    // so that the loops over long lines are compiled for each kind of storage.
+    template <class F>
+    decltype(auto) visit(F&& f) const {
+        if (!queues_)
+            return f(line_.points.data(), line_.points.size());
+        return f(QueuePairs{line_.series.x->begin(), line_.series.y->begin()}, size());
+    }
+    // Calls f(x, y, base, n) for runs of points copied into plain arrays: point base + k of the
+    // line is (x[k], y[k]) for k < n. The runs cover the line in order. The buffers are small
+    // enough to stay in the cache while the caller's loop reads them, and a copy out of a queue
+    // goes block by block.
+    template <class F>
+    void visit_arrays(F&& f) const {
+        constexpr std::size_t kRun = 512;
+        double xs[kRun], ys[kRun];
+        const std::size_t n = size();
+        if (!queues_) {
+            for (std::size_t done = 0; done < n;) {
+                const std::size_t run = std::min(kRun, n - done);
+                for (std::size_t k = 0; k < run; ++k) {
+                    xs[k] = line_.points[done + k].x;
+                    ys[k] = line_.points[done + k].y;
+                }
+                f(xs, ys, done, run);
+                done += run;
+            }
+            return;
+        }
+        auto x = line_.series.x->begin();
+        auto y = line_.series.y->begin();
+        for (std::size_t done = 0; done < n;) {
+            const auto run = static_cast<std::ptrdiff_t>(std::min(kRun, n - done));
+            std::copy(x, x + run, xs);
+            std::copy(y, y + run, ys);
+            f(xs, ys, done, static_cast<std::size_t>(run));
+            done += static_cast<std::size_t>(run);
+            x += run;
+            y += run;
+        }
+    }
+    PlotPoint at(std::size_t i) const;
+    // The first index whose x is not below `x`, for points whose x never decreases.
+    std::size_t lower_bound_x(double x) const;
+    // All points in one vector (the rarely used dotted and filled drawings, the item log).
+    std::vector<PlotPoint> copy() const;
+
+  private:
+    const Line& line_;
+    bool queues_;
+};
+
+// The smallest rectangle around some points.
+struct Extent {
+    double x0 = std::numeric_limits<double>::infinity();
+    double x1 = -std::numeric_limits<double>::infinity();
+    double y0 = std::numeric_limits<double>::infinity();
+    double y1 = -std::numeric_limits<double>::infinity();
+    // Takes the point when both coordinates are finite.
+    void take(double x, double y) {
+        if (finite(x) && finite(y)) {
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+    }
+    void take(const Extent& e) {
+        x0 = std::min(x0, e.x0);
+        x1 = std::max(x1, e.x1);
+        y0 = std::min(y0, e.y0);
+        y1 = std::max(y1, e.y1);
+    }
+};
+
+// The extent of a line's finite points.
+Extent point_extent(const PointReader& points);
+
+// A solid line ready to be drawn.
+struct TracedLine {
+    std::vector<ImVec2> path;  // screen points; a NaN point separates unbroken runs
+    bool ascending = false;    // every point finite and x never decreasing
+    Extent extent;             // of the finite points
+    bool traced = false;
+};
+
+// Reads the line once: its extent, whether it ascends, and its screen path for `t`. With
+// `reduce`, a line with more points than the area has pixel columns keeps, of each stretch of
+// consecutive points in one column, the first, lowest, highest and last.
+TracedLine trace_line(const PointReader& points, const Transform& t, bool reduce);
+
+// Draws the path's segments each on its own: dense data turns back on itself within a pixel,
+// where joined segments would lose their width.
+void draw_path(ImDrawList* dl, const std::vector<ImVec2>& path, ImU32 col, float width);
+
+}  // namespace tarmel::ui::plot_detail

@@ -1,0 +1,330 @@
+// The Band Monitoring page's live plot and time plot, read from the plot widget's item log while
+// the whole page is drawn headlessly.
+
+#include "views/band_monitoring_plots.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "view_fixture.h"
+#include "views/app_update.h"
+#include "views/page_frame.h"
+
+namespace tarmel {
+namespace {
+
+using testing::make_test_app;
+using testing::UiDriver;
+
+constexpr ui::Color kBand1 = ui::rgb(239, 121, 138);
+constexpr ui::Color kBand2 = ui::rgb(240, 230, 140);
+constexpr ui::Color kBand3 = ui::rgb(156, 39, 176);
+constexpr ui::Color kMean = ui::rgb(255, 203, 64);
+
+class BandPlots : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        app.tab = Tab::Second;
+        Spectrum w(kPixelCount);
+        for (std::size_t i = 0; i < w.size(); ++i) {
+            w[i] = 1.5 + 3.8 * static_cast<double>(i) / (kPixelCount - 1);
+        }
+        app.x_axes = build_x_axes(w, true);
+        set_wavelength_limits(bm(), w.front(), w.back(), true);
+        ui.run_frames(2);
+    }
+
+    BandMonitoring& bm() { return app.band_monitoring; }
+    BandStats& stats() { return *bm().band1().stats; }
+    // A run of `n` samples: band k's value at sample i is 1000 (k + 1) + i.
+    void run_of(std::size_t n) {
+        app.band_shows_logo = false;
+        bm().times.clear();
+        for (auto& band : bm().bands) {
+            if (band) {
+                band->history.clear();
+            }
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            bm().times.push_back(1.0 + static_cast<double>(i));
+            for (std::size_t k = 0; k < kBandCount; ++k) {
+                if (bm().bands[k]) {
+                    bm().bands[k]->history.push_back(1000.0 * static_cast<double>(k + 1) +
+                                                     static_cast<double>(i));
+                }
+            }
+        }
+    }
+    const ui::PlotItems& items(std::string_view id) {
+        const ui::ItemRecord* record = ui.find(id);
+        EXPECT_NE(record, nullptr) << id;
+        static const ui::PlotItems none;
+        return record && record->plot ? *record->plot : none;
+    }
+    const ui::PlotItems& live() { return items(kLivePlotId); }
+    const ui::PlotItems& time_plot() { return items(kTimePlotId); }
+    std::vector<std::string> rule_names() {
+        std::vector<std::string> out;
+        for (const ui::Rule& r : time_plot().rules) {
+            out.push_back(r.name);
+        }
+        return out;
+    }
+    const ui::Rule* rule(std::string_view name) {
+        for (const ui::Rule& r : time_plot().rules) {
+            if (r.name == name) {
+                return &r;
+            }
+        }
+        return nullptr;
+    }
+
+    App app = make_test_app();
+    UiDriver ui{[this] { draw_pages(app, standard_pages()); }, {1280, 900}};
+};
+
+TEST_F(BandPlots, LivePlotShowsTheSpectrumAndEveryBandOnFixedBounds) {
+    // Without a spectrum only the band spans.
+    ASSERT_EQ(live().lines.size(), 1u);
+    EXPECT_TRUE(live().lines[0].points.empty());
+
+    app.latest_spectrum = testing::constant_spectrum(30000);
+    add_band(bm(), true);
+    add_band(bm(), true);
+    ui.run_frames(2);
+    const ui::PlotItems& plot = live();
+    ASSERT_EQ(plot.lines.size(), 1u);
+    const ui::Line& spectrum = plot.lines[0];
+    EXPECT_EQ(spectrum.name, "Live");
+    EXPECT_EQ(spectrum.color, ui::rgb(164, 29, 33));
+    EXPECT_EQ(spectrum.width, 1.5f);
+    ASSERT_EQ(spectrum.points.size(), kPixelCount);
+    EXPECT_DOUBLE_EQ(spectrum.points[2047].x, 5.3);
+    EXPECT_DOUBLE_EQ(spectrum.points[2047].y, 30000);
+
+    ASSERT_EQ(plot.polygons.size(), 3u);
+    const ui::Color colors[] = {kBand1, kBand2, kBand3};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const Band& band = *bm().bands[k];
+        const ui::Polygon& span = plot.polygons[k];
+        EXPECT_EQ(span.corners,
+                  (std::vector<ui::PlotPoint>{
+                      {band.end, 65536}, {band.start, 65536}, {band.start, 0}, {band.end, 0}}))
+            << k;
+        EXPECT_EQ(span.stroke, colors[k]);
+        EXPECT_EQ(span.stroke_width, 2.0f);
+        EXPECT_EQ(span.fill, colors[k].linear_multiply(0.1f));
+        EXPECT_LT(span.fill.a, 30);
+    }
+
+    // The wavelengths and the full count range, whatever the pointer does to it.
+    ui::PlotResponse response;
+    ui.set_frame([&] {
+        ui::Panel panel = ui::Panel::central();
+        response = show_band_live_plot(app);
+    });
+    ui.run_frames(2);
+    const ui::PlotBounds fixed{1.5, 5.3, 0, 65536};
+    EXPECT_EQ(response.bounds, fixed);
+    EXPECT_EQ(response.max.x - response.min.x, 290);
+    EXPECT_EQ(response.max.y - response.min.y, 200);
+    const ImVec2 centre{(response.area_min.x + response.area_max.x) / 2,
+                        (response.area_min.y + response.area_max.y) / 2};
+    ui.drag(centre, {centre.x - 100, centre.y + 50});
+    ui.move_mouse(centre);
+    ui.scroll(2, {.ctrl = true});
+    EXPECT_EQ(response.bounds, fixed);
+}
+
+TEST_F(BandPlots, TimePlotAppearsOnceMonitoringWasStarted) {
+    EXPECT_EQ(ui.find(kTimePlotId), nullptr);
+    run_of(3);
+    ui.run_frames(1);
+    EXPECT_NE(ui.find(kTimePlotId), nullptr);
+    EXPECT_NE(ui.find("？"), nullptr);
+}
+
+TEST_F(BandPlots, SingleBandShowsItsStatisticsLines) {
+    run_of(4);
+    stats().mean = 1001.5;
+    stats().max = 1003;
+    stats().min = 1000;
+    stats().deviation_percent = 5;
+    ui.run_frames(1);
+
+    const ui::PlotItems& plot = time_plot();
+    ASSERT_EQ(plot.lines.size(), 2u);
+    const ui::Line& values = plot.lines[0];
+    EXPECT_EQ(values.name, "Avg Value - Range 1");
+    EXPECT_EQ(values.color, kBand1);
+    EXPECT_EQ(values.width, 2.0f);
+    EXPECT_EQ(values.points,
+              (std::vector<ui::PlotPoint>{{1, 1000}, {2, 1001}, {3, 1002}, {4, 1003}}));
+
+    EXPECT_EQ(rule_names(),
+              (std::vector<std::string>{"Mean Value", "+5%", "-5%", "Max Value", "Min Value"}));
+    const double reach = 5 * 1001.5 / 100;
+    struct Expected {
+        const char* name;
+        double value;
+        ui::Color color;
+        float width;
+    };
+    const Expected expected[] = {
+        {"Mean Value", 1001.5, kMean, 1.5f},
+        {"+5%", 1001.5 + reach, kMean.linear_multiply(0.6f), 1.0f},
+        {"-5%", 1001.5 - reach, kMean.linear_multiply(0.6f), 1.0f},
+        {"Max Value", 1003, ui::rgb(4, 189, 152), 1.5f},
+        {"Min Value", 1000, ui::rgb(0, 0, 139), 1.5f},
+    };
+    for (const Expected& e : expected) {
+        const ui::Rule* r = rule(e.name);
+        ASSERT_NE(r, nullptr) << e.name;
+        EXPECT_DOUBLE_EQ(r->value, e.value) << e.name;
+        EXPECT_EQ(r->color, e.color) << e.name;
+        EXPECT_EQ(r->width, e.width) << e.name;
+        EXPECT_FALSE(r->vertical) << e.name;
+    }
+
+    // The shaded band between the deviation lines, over the sampled time span.
+    const ui::Line& band = plot.lines[1];
+    EXPECT_TRUE(band.name.empty());
+    EXPECT_EQ(band.color, kMean);
+    EXPECT_EQ(band.width, 0.0f);
+    EXPECT_EQ(band.points, (std::vector<ui::PlotPoint>{{1, 1001.5 + reach}, {4, 1001.5 + reach}}));
+    ASSERT_TRUE(band.fill_to.has_value());
+    EXPECT_EQ(*band.fill_to, static_cast<double>(static_cast<float>(1001.5 - reach)));
+}
+
+TEST_F(BandPlots, DeviationLinesFollowTheirSwitchAndTheSamples) {
+    struct Case {
+        const char* what;
+        int percent;
+        bool show_deviation, show_max, show_min;
+        std::size_t samples;
+        std::vector<std::string> rules;
+        std::size_t lines;
+    };
+    const Case cases[] = {
+        {"p = 0: the lines on the mean, a band without height",
+         0,
+         true,
+         true,
+         true,
+         3,
+         {"Mean Value", "+0%", "-0%", "Max Value", "Min Value"},
+         2},
+        {"deviation off", 1, false, true, true, 3, {"Mean Value", "Max Value", "Min Value"}, 1},
+        {"before the first sample",
+         1,
+         true,
+         true,
+         true,
+         0,
+         {"Mean Value", "Max Value", "Min Value"},
+         1},
+        {"maximum and minimum off",
+         100,
+         true,
+         false,
+         false,
+         2,
+         {"Mean Value", "+100%", "-100%"},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_of(c.samples);
+        stats().mean = 2000;
+        stats().max = 2100;
+        stats().min = 1900;
+        stats().deviation_percent = c.percent;
+        stats().show_deviation = c.show_deviation;
+        stats().show_max = c.show_max;
+        stats().show_min = c.show_min;
+        ui.run_frames(1);
+        EXPECT_EQ(rule_names(), c.rules);
+        EXPECT_EQ(time_plot().lines.size(), c.lines);
+        if (c.percent == 0) {
+            EXPECT_EQ(rule("+0%")->value, 2000);
+            EXPECT_EQ(rule("-0%")->value, 2000);
+            const ui::Line& band = time_plot().lines[1];
+            EXPECT_EQ(*band.fill_to, 2000);
+            EXPECT_EQ(band.points[0].y, 2000);
+        }
+    }
+    // No statistics yet: the band line alone.
+    bm().bands[0]->stats.reset();
+    ui.run_frames(1);
+    EXPECT_TRUE(rule_names().empty());
+}
+
+TEST_F(BandPlots, SeveralBandsShowTheirLinesOnly) {
+    add_band(bm(), true);
+    add_band(bm(), true);
+    run_of(3);
+    stats().mean = 1001;
+    stats().max = 1002;
+    stats().min = 1000;
+    ui.run_frames(2);  // the range rows mark the second band
+    const ui::PlotItems& plot = time_plot();
+    EXPECT_TRUE(plot.rules.empty());
+    ASSERT_EQ(plot.lines.size(), 3u);
+    const ui::Color colors[] = {kBand1, kBand2, kBand3};
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(plot.lines[k].name, "Avg Value - Range " + std::to_string(k + 1));
+        EXPECT_EQ(plot.lines[k].color, colors[k]);
+        EXPECT_EQ(plot.lines[k].width, 2.0f);
+        EXPECT_EQ(plot.lines[k].points[2], (ui::PlotPoint{3, 1000.0 * (k + 1) + 2}));
+    }
+
+    // A band added after the run has no values yet: its line draws nothing.
+    remove_band(bm());
+    ui.run_frames(1);
+    add_band(bm(), true);
+    ui.run_frames(1);
+    ASSERT_EQ(time_plot().lines.size(), 3u);
+    EXPECT_TRUE(time_plot().lines[2].points.empty());
+    EXPECT_EQ(time_plot().lines[1].points.size(), 3u);
+}
+
+TEST_F(BandPlots, PlusAndMinusZoomOnlyWithThePointerOverTheTimePlot) {
+    run_of(20);
+    ImVec2 area_min, area_max;
+    ui::PlotBounds shown;
+    ui.set_frame([&] {
+        top_panel(app);
+        icon_bar(app);
+        ui::Panel central = ui::Panel::central_without_scrolling();
+        const ui::PlotResponse r = band_time_plot(bm());
+        area_min = r.area_min, area_max = r.area_max, shown = r.bounds;
+    });
+    ui.run_frames(2);
+    const ImVec2 over{(area_min.x + area_max.x) / 2, (area_min.y + area_max.y) / 2};
+    const ImVec2 outside{10, 400};  // over the icon bar
+
+    struct Case {
+        ui::Key key;
+        bool over;
+        double factor;
+    };
+    const Case cases[] = {
+        {ui::Key::Equal, false, 1.0},         {ui::Key::Equal, true, 1.1},
+        {ui::Key::KeypadAdd, true, 1.1},      {ui::Key::Minus, true, 0.9},
+        {ui::Key::KeypadSubtract, true, 0.9}, {ui::Key::Minus, false, 1.0},
+    };
+    for (const Case& c : cases) {
+        ui.move_mouse(c.over ? over : outside);
+        ui.run_frames(1);
+        const ui::PlotBounds before = shown;
+        ui.press(c.key);
+        EXPECT_NEAR((before.x_max - before.x_min) / (shown.x_max - shown.x_min), c.factor, 1e-9)
+            << ui::key_code(c.key) << (c.over ? " over the plot" : " elsewhere");
+        EXPECT_NEAR((before.y_max - before.y_min) / (shown.y_max - shown.y_min), c.factor, 1e-9);
+    }
+}
+
+}  // namespace
+}  // namespace tarmel
