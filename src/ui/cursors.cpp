@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/fatal.h"
+
 namespace tarmel::ui {
 namespace {
 
@@ -114,9 +116,13 @@ CursorImage cursor_image(Cursor cursor) {
         case Cursor::Busy:
             hourglass(c, 8, 4, 1.6f);
             return {std::move(c.img), 16, 16};
-        default:
+        case Cursor::Default:
+        case Cursor::Hand:
+        case Cursor::Text:
+        case Cursor::NotAllowed:
             return {};
     }
+    fatal("Unexpected index");
 }
 
 CursorShapes::~CursorShapes() {

@@ -1,5 +1,6 @@
 #include "ui/fonts.h"
 
+#include "platform/fatal.h"
 #include "ui/resources.h"
 
 #include <stb_truetype.h>
@@ -30,6 +31,20 @@ const ImWchar kFullwidthRanges[] = {0xFF1F, 0xFF1F, 0};
 
 struct FontTable {
     std::map<float, ImFont*> regular, bold, italic, mono;
+
+    const std::map<float, ImFont*>& faces(FontStyle style) const {
+        switch (style) {
+            case FontStyle::Regular:
+                return regular;
+            case FontStyle::Bold:
+                return bold;
+            case FontStyle::Italic:
+                return italic;
+            case FontStyle::Mono:
+                return mono;
+        }
+        fatal("Unexpected index");
+    }
 };
 std::map<const ImFontAtlas*, FontTable>& tables() {
     static std::map<const ImFontAtlas*, FontTable> t;
@@ -290,20 +305,7 @@ ImFont* font(float size, FontStyle style) {
         size = kDefaultTextSize;
     }
     const FontTable& t = it->second;
-    ImFont* f = nullptr;
-    switch (style) {
-        case FontStyle::Bold:
-            f = nearest(t.bold, size);
-            break;
-        case FontStyle::Italic:
-            f = nearest(t.italic, size);
-            break;
-        case FontStyle::Mono:
-            f = nearest(t.mono, size);
-            break;
-        case FontStyle::Regular:
-            break;
-    }
+    ImFont* f = nearest(t.faces(style), size);
     // A style without that size falls back to the regular face, which has every size.
     if (f == nullptr || (style != FontStyle::Mono && std::abs(f->FontSize - size) > 0.5f)) {
         f = nearest(t.regular, size);

@@ -1,5 +1,6 @@
 #include "ui/widgets.h"
 
+#include "platform/fatal.h"
 #include "ui/detail.h"
 #include "ui/images.h"
 #include "ui/plot.h"
@@ -68,12 +69,10 @@ void pop_layout_scope() {
     s.saved_layouts.pop_back();
 }
 
-ImVec2 place(ImVec2 size) {
-    State& s = state();
-    if (s.layouts.empty()) {
-        return ImGui::GetCursorScreenPos();
-    }
-    LayoutFrame& f = s.layouts.back();
+namespace {
+
+// Moves the cursor to where the frame puts its next item of the given size.
+void move_to_next_slot(LayoutFrame& f, ImVec2 size) {
     const ImGuiStyle& style = ImGui::GetStyle();
     switch (f.kind) {
         case LayoutKind::Horizontal:
@@ -82,30 +81,30 @@ ImVec2 place(ImVec2 size) {
             } else if (f.pending_space > 0) {
                 ImGui::SetCursorPosX(ImGui::GetCursorPosX() + f.pending_space);
             }
-            break;
+            return;
         case LayoutKind::RightToLeft: {
             const float x = f.edge - f.pending_space - size.x;
             ImGui::SetCursorScreenPos(ImVec2(x, f.start.y));
             f.edge = x - style.ItemSpacing.x;
-            break;
+            return;
         }
         case LayoutKind::TopDownCentered: {
             const ImVec2 p = ImGui::GetCursorScreenPos();
             ImGui::SetCursorScreenPos(
                 ImVec2(std::floor(f.center - size.x * 0.5f), p.y + f.pending_space));
-            break;
+            return;
         }
         case LayoutKind::BottomUpCentered: {
             const float y = f.edge - f.pending_space - size.y;
             ImGui::SetCursorScreenPos(ImVec2(std::floor(f.center - size.x * 0.5f), y));
             f.edge = y - style.ItemSpacing.y;
-            break;
+            return;
         }
         case LayoutKind::Vertical:
             if (f.pending_space > 0) {
                 ImGui::SetCursorPosY(ImGui::GetCursorPosY() + f.pending_space);
             }
-            break;
+            return;
         case LayoutKind::Grid:
             if (!f.row_open || f.column >= f.columns) {
                 ImGui::TableNextRow();
@@ -123,8 +122,20 @@ ImVec2 place(ImVec2 size) {
             if (f.pending_space > 0) {
                 ImGui::SetCursorPosX(ImGui::GetCursorPosX() + f.pending_space);
             }
-            break;
+            return;
     }
+    fatal("Unexpected index");
+}
+
+}  // namespace
+
+ImVec2 place(ImVec2 size) {
+    State& s = state();
+    if (s.layouts.empty()) {
+        return ImGui::GetCursorScreenPos();
+    }
+    LayoutFrame& f = s.layouts.back();
+    move_to_next_slot(f, size);
     f.extent = std::max(f.extent, size.y);
     f.pending_space = 0.0f;
     ++f.count;
@@ -451,17 +462,22 @@ void set_cursor(Cursor cursor) {
     switch (cursor) {
         case Cursor::Hand:
             ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-            break;
+            return;
         case Cursor::Text:
             ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
-            break;
+            return;
         case Cursor::NotAllowed:
             ImGui::SetMouseCursor(ImGuiMouseCursor_NotAllowed);
-            break;
-        default:
+            return;
+        // ImGui has no help, busy or progress shape; the window host puts ours over the arrow.
+        case Cursor::Default:
+        case Cursor::Help:
+        case Cursor::Busy:
+        case Cursor::Progress:
             ImGui::SetMouseCursor(ImGuiMouseCursor_Arrow);
-            break;  // ImGui has no help or busy shape
+            return;
     }
+    fatal("Unexpected index");
 }
 Cursor requested_cursor() {
     return static_cast<Cursor>(state().cursor);
