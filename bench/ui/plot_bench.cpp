@@ -27,8 +27,9 @@ class Headless {
         io.DeltaTime = 1.0f / 60.0f;
         io.IniFilename = nullptr;
         io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
-        if (!build_fonts(*io.Fonts))
+        if (!build_fonts(*io.Fonts)) {
             std::abort();
+        }
         unsigned char* pixels = nullptr;
         int w = 0, h = 0;
         io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
@@ -52,8 +53,9 @@ struct Data {
     Data() {
         for (int i = 0; i < 2048; ++i) {
             x[i] = 1.5 + 4.0 * i / 2047.0;
-            for (int l = 0; l < 7; ++l)
+            for (int l = 0; l < 7; ++l) {
                 y[l][i] = 30000 + 25000 * std::sin(i * 0.01 + l);
+            }
         }
     }
 };
@@ -70,8 +72,9 @@ void frame(const Data& data, int lines) {
             for (int l = 0; l < lines; ++l) {
                 // Every line gets its own copy of the points each frame.
                 std::vector<PlotPoint> points(data.x.size());
-                for (std::size_t i = 0; i < points.size(); ++i)
+                for (std::size_t i = 0; i < points.size(); ++i) {
                     points[i] = {data.x[i], data.y[l][i]};
+                }
                 p.line({.name = "Trace",
                         .color = rgb(164, 29, 33),
                         .width = 1.5f,
@@ -90,16 +93,18 @@ void frame(const Data& data, int lines) {
 void BM_FrameEmptyPlot(benchmark::State& state) {
     Headless headless;
     const Data data;
-    for (auto _ : state)
+    for (auto _ : state) {
         frame(data, 0);
+    }
 }
 BENCHMARK(BM_FrameEmptyPlot)->Unit(benchmark::kMillisecond);
 
 void BM_FrameSevenLines(benchmark::State& state) {
     Headless headless;
     const Data data;
-    for (auto _ : state)
+    for (auto _ : state) {
         frame(data, 7);
+    }
     state.counters["points"] = 7 * 2048;
 }
 BENCHMARK(BM_FrameSevenLines)->Unit(benchmark::kMillisecond);

@@ -9,6 +9,7 @@
 #include "model/main_panel_device.h"
 #include "model/traces.h"
 #include "model/x_axes.h"
+#include "platform/fatal.h"
 #include "platform/log.h"
 #include "rask/measurements.h"
 
@@ -220,7 +221,7 @@ void acquisition_step(App& app) {
                 capture_burst(app);
                 return;
         }
-        return;
+        fatal("Unexpected index");
     }
     if (app.continuous || app.single_request) {
         live_or_single(app);

@@ -8,6 +8,7 @@
 #include "model/app.h"
 #include "model/data_text.h"
 #include "model/save_file.h"
+#include "platform/fatal.h"
 #include "platform/log.h"
 
 namespace tarmel {
@@ -105,6 +106,7 @@ void start_multi_capture(App& app, double now) {
             }
             return;
     }
+    fatal("Unexpected index");
 }
 
 void stop_periodic_capture(App& app, double now) {

@@ -9,6 +9,7 @@
 #include "model/app.h"
 #include "model/data_text.h"
 #include "model/updates.h"
+#include "platform/fatal.h"
 #include "platform/log.h"
 
 namespace tarmel {
@@ -39,7 +40,7 @@ std::string_view unit_text(XAxisUnit unit) {
         case XAxisUnit::Nanometre:
             return "[nm]";
     }
-    return "[um]";
+    fatal("Unexpected index");
 }
 
 std::string rows_description(const App& app) {
@@ -91,7 +92,7 @@ std::string capture_text(const App& app) {
         case CaptureMode::Trigger:
             return "Triggered";
     }
-    return {};
+    fatal("Unexpected index");
 }
 
 Result write_row(DataWriter& writer, const App& app, const std::optional<Spectrum>& values) {
@@ -287,7 +288,7 @@ std::optional<Spectrum> spectrum_in_data_mode(const App& app, const std::optiona
         case YMode::Absorbance:
             return absorbance(app, s);
     }
-    return std::nullopt;
+    fatal("Unexpected index");
 }
 
 Metadata header_metadata(const App& app, std::string_view start, FileKind kind) {

@@ -6,6 +6,7 @@
 
 #include "model/app.h"
 #include "model/traces.h"
+#include "platform/fatal.h"
 
 namespace tarmel {
 
@@ -38,7 +39,7 @@ std::optional<Spectrum> in_live_mode(const std::optional<Spectrum>& data, YMode 
         case YMode::Absorbance:
             return absorbance(background, reference, data);
     }
-    return std::nullopt;
+    fatal("Unexpected index");
 }
 
 }  // namespace
@@ -138,7 +139,7 @@ std::optional<Spectrum> convert_imported_trace(const std::optional<Spectrum>& tr
             return imported_raw_from_transmission(file_background, file_reference, t);
         }
     }
-    return std::nullopt;
+    fatal("Unexpected index");
 }
 
 Spectrum pow10_neg(std::span<const double> values) {

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/fatal.h"
+
 namespace tarmel::strict_json {
 
 namespace {
@@ -171,7 +173,7 @@ std::string_view kind_name(Node::Kind kind) {
         case Node::Kind::Object:
             return "map";
     }
-    return "value";
+    fatal("Unexpected index");
 }
 
 std::expected<void, std::string> read_record(const Node& node, std::span<const Field> fields,

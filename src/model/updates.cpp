@@ -1,6 +1,7 @@
 #include "model/updates.h"
 
 #include "platform/desktop.h"
+#include "platform/fatal.h"
 #include "platform/log.h"
 
 namespace tarmel {
@@ -14,6 +15,18 @@ const std::string_view UPDATE_LIST_URL = TARMEL_RELEASE_LIST_URL;
 namespace {
 
 constexpr const char* LOG_TARGET = "Tarmel::updates";
+
+// The outcome of a check whose request was answered: the release list in the answer's body.
+UpdateCheckOutcome outcome_of_list(const std::string& body, const std::string& url) {
+    auto list = parse_update_list(body);
+    if (!list) {
+        TLOG_WARN(LOG_TARGET, "Some problem with {}: error decoding response body: {}",
+                  host_of(url), list.error());
+        return {std::nullopt, UpdateCheckStatus::RequestFailed};
+    }
+    TLOG_INFO(LOG_TARGET, "Response: {}", debug_string(*list));
+    return {select_update(*list), UpdateCheckStatus::Checked};
+}
 
 }  // namespace
 
@@ -30,16 +43,9 @@ UpdateCheckOutcome check_for_updates(const std::string& url, const HttpTimeouts&
             TLOG_WARN(LOG_TARGET, "Some problem with {}: {}", host_of(url), fetched.diagnostic);
             return {std::nullopt, UpdateCheckStatus::RequestFailed};
         case HttpFailure::None:
-            break;
+            return outcome_of_list(fetched.body, url);
     }
-    auto list = parse_update_list(fetched.body);
-    if (!list) {
-        TLOG_WARN(LOG_TARGET, "Some problem with {}: error decoding response body: {}",
-                  host_of(url), list.error());
-        return {std::nullopt, UpdateCheckStatus::RequestFailed};
-    }
-    TLOG_INFO(LOG_TARGET, "Response: {}", debug_string(*list));
-    return {select_update(*list), UpdateCheckStatus::Checked};
+    fatal("Unexpected index");
 }
 
 void open_release_address(platform::DesktopServices* desktop, std::string_view address) {

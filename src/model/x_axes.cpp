@@ -155,25 +155,26 @@ void sync_x_axis_ranges(XAxes& axes, std::string_view which) {
             px.range.*same = static_cast<double>(first_not_below(um.values, b));
             cm.range.*opposite = kWavenumberScale / b;
             nm.range.*same = b * kNanometreScale;
-            break;
+            return;
         case XAxisUnit::Nanometre:
             um.range.*same = b / kNanometreScale;
             px.range.*same = static_cast<double>(first_not_below(nm.values, b));
             cm.range.*opposite = kNmToWavenumber / b;
-            break;
+            return;
         case XAxisUnit::Wavenumber:
             um.range.*opposite = kWavenumberScale / b;
             px.range.*opposite = static_cast<double>(wavenumber_pixel_index(cm.values, b));
             nm.range.*opposite = kNmToWavenumber / b;
-            break;
+            return;
         case XAxisUnit::Pixel: {
             const std::size_t v = first_not_below(px.values, b);
             set_from_pixel(um, v, same);
             set_from_pixel(cm, v, opposite);
             set_from_pixel(nm, v, same);
-            break;
+            return;
         }
     }
+    fatal("Unexpected index");
 }
 
 }  // namespace tarmel

@@ -1,5 +1,7 @@
 #include "model/y_modes.h"
 
+#include "platform/fatal.h"
+
 namespace tarmel {
 
 namespace {
@@ -19,7 +21,7 @@ std::string_view y_mode_text(YMode mode) {
         case YMode::Absorbance:
             return "Absorbance";
     }
-    return "Raw";
+    fatal("Unexpected index");
 }
 
 std::optional<YMode> y_mode_from_text(std::string_view text) {

@@ -11,10 +11,12 @@ float srgb_to_linear(std::uint8_t channel) {
 }
 
 std::uint8_t linear_to_srgb(float linear) {
-    if (!(linear > 0.0f))
+    if (!(linear > 0.0f)) {
         return 0;  // also NaN
-    if (linear >= 1.0f)
+    }
+    if (linear >= 1.0f) {
         return 255;
+    }
     const float c =
         linear <= 0.0031308f ? linear * 12.92f : 1.055f * std::pow(linear, 1.0f / 2.4f) - 0.055f;
     return static_cast<std::uint8_t>(std::clamp(std::lround(c * 255.0f), 0L, 255L));
@@ -35,8 +37,9 @@ Color Color::linear_multiply(float factor) const {
     float lg = srgb_to_linear(g) * alpha * f;
     float lb = srgb_to_linear(b) * alpha * f;
     const float la = std::min(alpha * f, 1.0f);
-    if (la <= 0.0f)
+    if (la <= 0.0f) {
         return {0, 0, 0, 0};
+    }
     // Back to straight alpha for ImGui's vertex colours.
     lr /= la;
     lg /= la;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/fatal.h"
+
 namespace tarmel::ui {
 namespace {
 
@@ -28,8 +30,9 @@ struct Canvas {
 
     // Straight-alpha "over" of a grey `value` with coverage `alpha`.
     static void over(std::uint8_t* p, float value, float alpha) {
-        if (alpha <= 0.0f)
+        if (alpha <= 0.0f) {
             return;
+        }
         const float below = p[3] / 255.0f;
         const float out = alpha + below * (1.0f - alpha);
         const float v = (value * alpha + p[0] * below * (1.0f - alpha)) / out;
@@ -90,8 +93,9 @@ void hourglass(Canvas& c, float ox, float oy, float scale) {
 
 GLFWcursor* make(Cursor cursor) {
     CursorImage ci = cursor_image(cursor);
-    if (ci.image.pixels.empty())
+    if (ci.image.pixels.empty()) {
         return nullptr;
+    }
     GLFWimage img{ci.image.width, ci.image.height, ci.image.pixels.data()};
     return glfwCreateCursor(&img, ci.hot_x, ci.hot_y);
 }
@@ -112,15 +116,20 @@ CursorImage cursor_image(Cursor cursor) {
         case Cursor::Busy:
             hourglass(c, 8, 4, 1.6f);
             return {std::move(c.img), 16, 16};
-        default:
+        case Cursor::Default:
+        case Cursor::Hand:
+        case Cursor::Text:
+        case Cursor::NotAllowed:
             return {};
     }
+    fatal("Unexpected index");
 }
 
 CursorShapes::~CursorShapes() {
     for (GLFWcursor* c : {help_, busy_, progress_}) {
-        if (c != nullptr)
+        if (c != nullptr) {
             glfwDestroyCursor(c);
+        }
     }
 }
 
@@ -129,12 +138,15 @@ void CursorShapes::apply(GLFWwindow* window, Cursor cursor) {
                         : cursor == Cursor::Busy     ? &busy_
                         : cursor == Cursor::Progress ? &progress_
                                                      : nullptr;
-    if (slot == nullptr || window == nullptr)
+    if (slot == nullptr || window == nullptr) {
         return;
-    if (*slot == nullptr)
+    }
+    if (*slot == nullptr) {
         *slot = make(cursor);
-    if (*slot != nullptr)
+    }
+    if (*slot != nullptr) {
         glfwSetCursor(window, *slot);
+    }
 }
 
 }  // namespace tarmel::ui

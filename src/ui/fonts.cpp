@@ -1,5 +1,6 @@
 #include "ui/fonts.h"
 
+#include "platform/fatal.h"
 #include "ui/resources.h"
 
 #include <stb_truetype.h>
@@ -30,6 +31,20 @@ const ImWchar kFullwidthRanges[] = {0xFF1F, 0xFF1F, 0};
 
 struct FontTable {
     std::map<float, ImFont*> regular, bold, italic, mono;
+
+    const std::map<float, ImFont*>& faces(FontStyle style) const {
+        switch (style) {
+            case FontStyle::Regular:
+                return regular;
+            case FontStyle::Bold:
+                return bold;
+            case FontStyle::Italic:
+                return italic;
+            case FontStyle::Mono:
+                return mono;
+        }
+        fatal("Unexpected index");
+    }
 };
 std::map<const ImFontAtlas*, FontTable>& tables() {
     static std::map<const ImFontAtlas*, FontTable> t;
@@ -71,8 +86,9 @@ void add_symbol_glyph(ImFontAtlas& atlas, ImFont* font, float size, float ascent
                       const stbtt_fontinfo& symbols, char32_t source, ImWchar target,
                       std::vector<PendingGlyph>& pending) {
     const int glyph = stbtt_FindGlyphIndex(&symbols, static_cast<int>(source));
-    if (glyph == 0)
+    if (glyph == 0) {
         return;
+    }
     const float scale = stbtt_ScaleForPixelHeight(&symbols, size);
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0, advance = 0, lsb = 0;
     stbtt_GetGlyphBitmapBox(&symbols, glyph, scale, scale, &x0, &y0, &x1, &y1);
@@ -114,8 +130,9 @@ void add_drawn_glyph(ImFontAtlas& atlas, ImFont* font, float size, float ascent,
                          const float n[3][2] = {
                              {0.2f * s, 0.5f * s}, {0.78f * s, 0.22f * s}, {0.78f * s, 0.78f * s}};
                          const float r = 0.15f * s, w = std::max(0.07f * s, 1.0f);
-                         for (const auto& c : n)
+                         for (const auto& c : n) {
                              a = std::max(a, cover(std::hypot(px - c[0], py - c[1]) - r));
+                         }
                          a = std::max(a,
                                       cover(seg(px, py, n[0][0], n[0][1], n[1][0], n[1][1]) - w));
                          a = std::max(a,
@@ -137,8 +154,9 @@ void add_drawn_glyph(ImFontAtlas& atlas, ImFont* font, float size, float ascent,
 }
 
 ImFont* nearest(const std::map<float, ImFont*>& fonts, float size) {
-    if (fonts.empty())
+    if (fonts.empty()) {
         return nullptr;
+    }
     ImFont* best = fonts.begin()->second;
     float best_distance = 1e9f;
     for (const auto& [s, f] : fonts) {
@@ -249,11 +267,13 @@ std::expected<void, std::string> build_fonts(ImFontAtlas& atlas) {
     table.regular[kDefaultTextSize] =
         add_family(regular, text_info[0], kDefaultTextSize, kProportionalFontName);
     for (float size : kFontSizes) {
-        if (size != kDefaultTextSize)
+        if (size != kDefaultTextSize) {
             table.regular[size] = add_family(regular, text_info[0], size, kProportionalFontName);
+        }
     }
-    for (float size : kBoldSizes)
+    for (float size : kBoldSizes) {
         table.bold[size] = add_family(bold, text_info[1], size, "inter_bold");
+    }
     table.italic[kDefaultTextSize] =
         add_family(italic, text_info[2], kDefaultTextSize, "inter_italic");
     // Code style: ImGui's own monospace face (ProggyClean), crisp at its native 13 pixels.
@@ -261,12 +281,14 @@ std::expected<void, std::string> build_fonts(ImFontAtlas& atlas) {
     mono.SizePixels = 13.0f;
     table.mono[mono.SizePixels] = atlas.AddFontDefault(&mono);
 
-    if (!atlas.Build())
+    if (!atlas.Build()) {
         return std::unexpected("fonts: the atlas could not be built");
+    }
     for (const PendingGlyph& g : pending) {
         const ImFontAtlasCustomRect* r = atlas.GetCustomRectByIndex(g.rect);
-        if (r == nullptr || !r->IsPacked())
+        if (r == nullptr || !r->IsPacked()) {
             continue;
+        }
         g.draw(atlas.TexPixelsAlpha8 + r->Y * atlas.TexWidth + r->X, atlas.TexWidth);
     }
     tables()[&atlas] = std::move(table);
@@ -276,28 +298,18 @@ std::expected<void, std::string> build_fonts(ImFontAtlas& atlas) {
 ImFont* font(float size, FontStyle style) {
     ImGuiIO& io = ImGui::GetIO();
     const auto it = tables().find(io.Fonts);
-    if (it == tables().end())
+    if (it == tables().end()) {
         return ImGui::GetFont();
-    if (size <= 0.0f)
-        size = kDefaultTextSize;
-    const FontTable& t = it->second;
-    ImFont* f = nullptr;
-    switch (style) {
-        case FontStyle::Bold:
-            f = nearest(t.bold, size);
-            break;
-        case FontStyle::Italic:
-            f = nearest(t.italic, size);
-            break;
-        case FontStyle::Mono:
-            f = nearest(t.mono, size);
-            break;
-        case FontStyle::Regular:
-            break;
     }
+    if (size <= 0.0f) {
+        size = kDefaultTextSize;
+    }
+    const FontTable& t = it->second;
+    ImFont* f = nearest(t.faces(style), size);
     // A style without that size falls back to the regular face, which has every size.
-    if (f == nullptr || (style != FontStyle::Mono && std::abs(f->FontSize - size) > 0.5f))
+    if (f == nullptr || (style != FontStyle::Mono && std::abs(f->FontSize - size) > 0.5f)) {
         f = nearest(t.regular, size);
+    }
     return f != nullptr ? f : ImGui::GetFont();
 }
 

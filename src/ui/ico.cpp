@@ -24,11 +24,13 @@ constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a
 constexpr int kMaxSide = 1024;  // ICO entries are 256 at most; bigger DIB headers are bogus
 
 std::expected<RgbaImage, std::string> decode_dib(std::span<const std::uint8_t> dib) {
-    if (dib.size() < 40)
+    if (dib.size() < 40) {
         return std::unexpected("ICO image: DIB header truncated");
+    }
     const std::uint32_t header_size = u32(dib, 0);
-    if (header_size < 40 || header_size > dib.size())
+    if (header_size < 40 || header_size > dib.size()) {
         return std::unexpected("ICO image: bad DIB header size");
+    }
     const std::int32_t width = s32(dib, 4);
     const std::int32_t double_height = s32(dib, 8);
     const std::uint32_t planes = u16(dib, 12);
@@ -48,12 +50,14 @@ std::expected<RgbaImage, std::string> decode_dib(std::span<const std::uint8_t> d
     const std::size_t and_stride = ((static_cast<std::size_t>(width) + 31) / 32) * 4;
     const std::size_t xor_size = xor_stride * static_cast<std::size_t>(height);
     const std::size_t and_size = and_stride * static_cast<std::size_t>(height);
-    if (dib.size() - header_size < xor_size)
+    if (dib.size() - header_size < xor_size) {
         return std::unexpected("ICO image: pixel data truncated");
+    }
     // 32-bit icons carry alpha; their mask is optional in practice. 24-bit ones need the mask.
     const bool has_mask = dib.size() - header_size - xor_size >= and_size;
-    if (bpp == 24 && !has_mask)
+    if (bpp == 24 && !has_mask) {
         return std::unexpected("ICO image: transparency mask truncated");
+    }
 
     RgbaImage out;
     out.width = width;
@@ -95,8 +99,9 @@ std::expected<RgbaImage, std::string> decode_png(std::span<const std::uint8_t> b
     int w = 0, h = 0, channels = 0;
     stbi_uc* data =
         stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
-    if (data == nullptr)
+    if (data == nullptr) {
         return std::unexpected(std::string("image: ") + stbi_failure_reason());
+    }
     RgbaImage out;
     out.width = w;
     out.height = h;
@@ -106,23 +111,28 @@ std::expected<RgbaImage, std::string> decode_png(std::span<const std::uint8_t> b
 }
 
 std::expected<RgbaImage, std::string> decode_ico(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < 6)
+    if (bytes.size() < 6) {
         return std::unexpected("ICO: header truncated");
-    if (u16(bytes, 0) != 0 || u16(bytes, 2) != 1)
+    }
+    if (u16(bytes, 0) != 0 || u16(bytes, 2) != 1) {
         return std::unexpected("ICO: not an icon file");
+    }
     const std::uint32_t count = u16(bytes, 4);
-    if (count == 0)
+    if (count == 0) {
         return std::unexpected("ICO: no images");
-    if (bytes.size() < 6 + 16 * static_cast<std::size_t>(count))
+    }
+    if (bytes.size() < 6 + 16 * static_cast<std::size_t>(count)) {
         return std::unexpected("ICO: directory truncated");
+    }
     const std::uint32_t size = u32(bytes, 6 + 8);
     const std::uint32_t offset = u32(bytes, 6 + 12);
     if (offset < 6 + 16 * count || offset > bytes.size() || size > bytes.size() - offset) {
         return std::unexpected("ICO: image data outside the file");
     }
     const auto image = bytes.subspan(offset, size);
-    if (image.size() >= 8 && std::memcmp(image.data(), kPngSignature, 8) == 0)
+    if (image.size() >= 8 && std::memcmp(image.data(), kPngSignature, 8) == 0) {
         return decode_png(image);
+    }
     return decode_dib(image);
 }
 

@@ -60,8 +60,9 @@ Images& images() {
 }
 
 void clear(Images& im) {
-    for (auto& [name, tex] : im.textures)
+    for (auto& [name, tex] : im.textures) {
         im.backend->destroy(tex.id);
+    }
     im.textures.clear();
     im.failed.clear();
 }
@@ -83,31 +84,37 @@ void install_image_loaders() {
 }
 
 std::expected<RgbaImage, std::string> decode_embedded(std::string_view uri) {
-    if (!uri.starts_with(kImageScheme))
+    if (!uri.starts_with(kImageScheme)) {
         return std::unexpected("image: not an embedded address: " + std::string(uri));
+    }
     const auto bytes = resource(uri.substr(kImageScheme.size()));
-    if (!bytes)
+    if (!bytes) {
         return std::unexpected("image: nothing embedded as " + std::string(uri));
-    if (uri.ends_with(".ico"))
+    }
+    if (uri.ends_with(".ico")) {
         return decode_ico(*bytes);
+    }
     return decode_png(*bytes);
 }
 
 std::expected<Texture, std::string> texture(std::string_view uri) {
     Images& im = images();
-    if (const auto it = im.textures.find(uri); it != im.textures.end())
+    if (const auto it = im.textures.find(uri); it != im.textures.end()) {
         return it->second;
+    }
     auto decoded = decode_embedded(uri);
-    if (!decoded)
+    if (!decoded) {
         return std::unexpected(decoded.error());
+    }
     Texture t{im.backend->create(*decoded), decoded->width, decoded->height};
     im.textures.emplace(std::string(uri), t);
     return t;
 }
 
 ImVec2 fit_size(ImVec2 image, ImVec2 area) {
-    if (image.x <= 0 || image.y <= 0 || area.x <= 0 || area.y <= 0)
+    if (image.x <= 0 || image.y <= 0 || area.x <= 0 || area.y <= 0) {
         return {0, 0};
+    }
     const float scale = std::min(area.x / image.x, area.y / image.y);
     return {image.x * scale, image.y * scale};
 }
@@ -116,8 +123,9 @@ Response image(std::string_view uri, ImVec2 size, float rounding) {
     const auto tex = texture(uri);
     if (!tex) {
         Images& im = images();
-        if (im.failed.insert(std::string(uri)).second)
+        if (im.failed.insert(std::string(uri)).second) {
             TLOG_ERROR("Tarmel", "{}", tex.error());
+        }
     }
     const ImVec2 natural =
         tex ? ImVec2(static_cast<float>(tex->width), static_cast<float>(tex->height)) : size;
@@ -144,8 +152,9 @@ Response image(std::string_view uri, ImVec2 size, float rounding) {
 void release_images(ImGuiContext* context) {
     auto& all = all_images();
     const auto it = all.find(context);
-    if (it == all.end())
+    if (it == all.end()) {
         return;
+    }
     clear(it->second);
     all.erase(it);
 }

@@ -3,6 +3,8 @@
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
+#include "platform/fatal.h"
+
 namespace tarmel::ui {
 
 int key_code(Key key) {
@@ -78,7 +80,7 @@ int key_code(Key key) {
         case Key::Down:
             return GLFW_KEY_DOWN;
     }
-    return GLFW_KEY_UNKNOWN;
+    fatal("Unexpected index");
 }
 
 bool key_down(Key key) {

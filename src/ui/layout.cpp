@@ -85,11 +85,13 @@ Layout::Layout(Layout&& other) noexcept {
 }
 
 Layout::~Layout() {
-    if (!active_)
+    if (!active_) {
         return;
+    }
     detail::State& s = state();
-    if (s.layouts.empty())
+    if (s.layouts.empty()) {
         return;
+    }
     const detail::LayoutFrame f = s.layouts.back();
     s.layouts.pop_back();
     if (f.kind == detail::LayoutKind::RightToLeft) {
@@ -115,16 +117,18 @@ Grid::Grid(std::string_view id, int columns, const GridOptions& options) {
     const ImGuiStyle& style = ImGui::GetStyle();
     place(ImVec2(0, 0));
     ImGuiTableFlags flags = ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoSavedSettings;
-    if (options.striped)
+    if (options.striped) {
         flags |= ImGuiTableFlags_RowBg;
+    }
     const ImVec2 spacing(options.spacing.x >= 0 ? options.spacing.x : style.ItemSpacing.x,
                          options.spacing.y >= 0 ? options.spacing.y : style.ItemSpacing.y);
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(spacing.x * 0.5f, spacing.y * 0.5f));
     pushed_padding_ = true;
     const std::string table_id(id);
     open_ = ImGui::BeginTable(table_id.c_str(), std::max(columns, 1), flags);
-    if (!open_)
+    if (!open_) {
         return;
+    }
     detail::push_layout_scope();
     detail::LayoutFrame f;
     f.kind = detail::LayoutKind::Grid;
@@ -136,12 +140,14 @@ Grid::Grid(std::string_view id, int columns, const GridOptions& options) {
 
 void Grid::end_row() {
     detail::State& s = state();
-    if (!open_ || s.layouts.empty() || s.layouts.back().kind != detail::LayoutKind::Grid)
+    if (!open_ || s.layouts.empty() || s.layouts.back().kind != detail::LayoutKind::Grid) {
         return;
+    }
     detail::LayoutFrame& f = s.layouts.back();
-    if (!f.row_open)
+    if (!f.row_open) {
         ImGui::TableNextRow(ImGuiTableRowFlags_None,
                             f.min_row_height);  // an empty row still takes its line
+    }
     f.row_open = false;
     f.column = 0;
 }
@@ -151,8 +157,9 @@ Grid::~Grid() {
         detail::pop_layout_scope();
         ImGui::EndTable();
     }
-    if (pushed_padding_)
+    if (pushed_padding_) {
         ImGui::PopStyleVar();
+    }
 }
 
 ScrollArea::ScrollArea(std::string_view id, const ScrollOptions& options) {
@@ -241,8 +248,9 @@ Panel::Panel(std::string_view id, ImVec2 min, ImVec2 max, bool measure_height, b
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     ImGuiWindowFlags flags = kPanelFlags;
-    if (!scrollable)
+    if (!scrollable) {
         flags |= ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+    }
     ImGui::Begin(name.c_str(), nullptr, flags);
     ImGui::PopStyleVar(2);
     ImGui::PopStyleColor();
@@ -272,8 +280,9 @@ Panel::Panel(Panel&& other) noexcept
 }
 
 Panel::~Panel() {
-    if (!active_)
+    if (!active_) {
         return;
+    }
     detail::pop_layout_scope();
     if (measure_) {
         ImGuiWindow* w = ImGui::GetCurrentWindow();
@@ -298,8 +307,9 @@ Window::Window(std::string_view id, const WindowOptions& options) {
     } else {
         flags |= ImGuiWindowFlags_AlwaysAutoResize;
     }
-    if (options.max_height > 0)
+    if (options.max_height > 0) {
         ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(FLT_MAX, options.max_height));
+    }
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, options.inner_margin);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, options.rounding);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);

@@ -27,8 +27,9 @@ Strip::Strip(std::string_view id, StripDirection direction, std::initializer_lis
 
 ImVec2 Strip::cell_min(std::size_t index) const {
     float offset = 0;
-    for (std::size_t i = 0; i < index && i < lengths_.size(); ++i)
+    for (std::size_t i = 0; i < index && i < lengths_.size(); ++i) {
         offset += lengths_[i] + spacing_;
+    }
     return direction_ == StripDirection::LeftToRight ? ImVec2(origin_.x + offset, origin_.y)
                                                      : ImVec2(origin_.x, origin_.y + offset);
 }
@@ -46,17 +47,20 @@ void Strip::empty() {
 
 void Strip::cell(const std::function<void()>& content) {
     const std::size_t index = next_++;
-    if (index >= lengths_.size())
+    if (index >= lengths_.size()) {
         return;  // more cells than sizes: nothing to place them in
+    }
     const ImVec2 min = cell_min(index), max = cell_max(index);
     const ImVec2 size(max.x - min.x, max.y - min.y);
-    if (size.x < 1 || size.y < 1)
+    if (size.x < 1 || size.y < 1) {
         return;
+    }
     ImGui::PushID(id_.c_str());
     {
         Region region(std::to_string(index), min, max, clip_);
-        if (content)
+        if (content) {
             content();
+        }
     }
     ImGui::PopID();
 }

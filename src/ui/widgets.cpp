@@ -1,5 +1,6 @@
 #include "ui/widgets.h"
 
+#include "platform/fatal.h"
 #include "ui/detail.h"
 #include "ui/images.h"
 #include "ui/plot.h"
@@ -61,17 +62,17 @@ void push_layout_scope() {
 
 void pop_layout_scope() {
     State& s = state();
-    if (s.saved_layouts.empty())
+    if (s.saved_layouts.empty()) {
         return;
+    }
     s.layouts = std::move(s.saved_layouts.back());
     s.saved_layouts.pop_back();
 }
 
-ImVec2 place(ImVec2 size) {
-    State& s = state();
-    if (s.layouts.empty())
-        return ImGui::GetCursorScreenPos();
-    LayoutFrame& f = s.layouts.back();
+namespace {
+
+// Moves the cursor to where the frame puts its next item of the given size.
+void move_to_next_slot(LayoutFrame& f, ImVec2 size) {
     const ImGuiStyle& style = ImGui::GetStyle();
     switch (f.kind) {
         case LayoutKind::Horizontal:
@@ -80,29 +81,30 @@ ImVec2 place(ImVec2 size) {
             } else if (f.pending_space > 0) {
                 ImGui::SetCursorPosX(ImGui::GetCursorPosX() + f.pending_space);
             }
-            break;
+            return;
         case LayoutKind::RightToLeft: {
             const float x = f.edge - f.pending_space - size.x;
             ImGui::SetCursorScreenPos(ImVec2(x, f.start.y));
             f.edge = x - style.ItemSpacing.x;
-            break;
+            return;
         }
         case LayoutKind::TopDownCentered: {
             const ImVec2 p = ImGui::GetCursorScreenPos();
             ImGui::SetCursorScreenPos(
                 ImVec2(std::floor(f.center - size.x * 0.5f), p.y + f.pending_space));
-            break;
+            return;
         }
         case LayoutKind::BottomUpCentered: {
             const float y = f.edge - f.pending_space - size.y;
             ImGui::SetCursorScreenPos(ImVec2(std::floor(f.center - size.x * 0.5f), y));
             f.edge = y - style.ItemSpacing.y;
-            break;
+            return;
         }
         case LayoutKind::Vertical:
-            if (f.pending_space > 0)
+            if (f.pending_space > 0) {
                 ImGui::SetCursorPosY(ImGui::GetCursorPosY() + f.pending_space);
-            break;
+            }
+            return;
         case LayoutKind::Grid:
             if (!f.row_open || f.column >= f.columns) {
                 ImGui::TableNextRow(ImGuiTableRowFlags_None, f.min_row_height);
@@ -117,10 +119,23 @@ ImVec2 place(ImVec2 size) {
                 w->DC.CursorMaxPos.x =
                     std::max(w->DC.CursorMaxPos.x, w->DC.CursorPos.x + f.min_column_width);
             }
-            if (f.pending_space > 0)
+            if (f.pending_space > 0) {
                 ImGui::SetCursorPosX(ImGui::GetCursorPosX() + f.pending_space);
-            break;
+            }
+            return;
     }
+    fatal("Unexpected index");
+}
+
+}  // namespace
+
+ImVec2 place(ImVec2 size) {
+    State& s = state();
+    if (s.layouts.empty()) {
+        return ImGui::GetCursorScreenPos();
+    }
+    LayoutFrame& f = s.layouts.back();
+    move_to_next_slot(f, size);
     f.extent = std::max(f.extent, size.y);
     f.pending_space = 0.0f;
     ++f.count;
@@ -141,8 +156,9 @@ void record(std::string_view kind, std::string_view label, ImVec2 min, ImVec2 ma
     r.value = value;
     r.hovered = hovered ? *hovered : rect_hovered(min, max);
     s.last = r;
-    if (s.log_enabled)
+    if (s.log_enabled) {
         s.items.push_back(std::move(r));
+    }
 }
 
 }  // namespace detail
@@ -158,23 +174,29 @@ ImVec2 add(ImVec2 a, ImVec2 b) {
 }
 
 ImFont* style_font(const LabelStyle& style) {
-    if (style.code)
+    if (style.code) {
         return font(style.size, FontStyle::Mono);
-    if (style.bold)
+    }
+    if (style.bold) {
         return font(style.size, FontStyle::Bold);
-    if (style.italic)
+    }
+    if (style.italic) {
         return font(style.size, FontStyle::Italic);
+    }
     return font(style.size, FontStyle::Regular);
 }
 
 Color style_color(const LabelStyle& style) {
     const Visuals& v = visuals();
-    if (style.color)
+    if (style.color) {
         return *style.color;
-    if (style.strong)
+    }
+    if (style.strong) {
         return v.strong_text;
-    if (style.weak)
+    }
+    if (style.weak) {
         return v.weak_text;
+    }
     return v.text;
 }
 
@@ -210,10 +232,12 @@ DrawnText draw_text(std::string_view text, const LabelStyle& style, ImGuiID id,
     ImGui::ItemAdd(bb, id);
     ImDrawList* dl = ImGui::GetWindowDrawList();
     ImU32 col = color.to_u32();
-    if (!detail::current_enabled())
+    if (!detail::current_enabled()) {
         col = ImGui::GetColorU32(color.to_vec4());  // fades with the disabled alpha
-    if (style.code)
+    }
+    if (style.code) {
         dl->AddRectFilled(bb.Min, bb.Max, ImGui::GetColorU32(visuals().code_bg.to_vec4()), 2.0f);
+    }
     dl->AddText(add(pos, pad), col, shown.data(), shown.data() + shown.size());
     if (style.strike) {
         const float y = std::round((bb.Min.y + bb.Max.y) * 0.5f);
@@ -228,8 +252,9 @@ std::string escape_percent(std::string_view s) {
     std::string out;
     for (char c : s) {
         out += c;
-        if (c == '%')
+        if (c == '%') {
             out += '%';
+        }
     }
     return out;
 }
@@ -237,10 +262,12 @@ std::string escape_percent(std::string_view s) {
 // Decimals that show a value sensibly when the view leaves the choice to us.
 int auto_decimals(double value) {
     const double a = std::abs(value);
-    if (!(a < 100.0))
+    if (!(a < 100.0)) {
         return 1;
-    if (a >= 1.0)
+    }
+    if (a >= 1.0) {
         return 2;
+    }
     return 3;
 }
 
@@ -254,8 +281,9 @@ void show_hover(const std::string& text, const std::string& key) {
     }
     if (!key.empty()) {
         // Two labels in a row: the toolkit's item spacing keeps "Hide" clear of its key.
-        if (!text.empty())
+        if (!text.empty()) {
             ImGui::SameLine();
+        }
         ImGui::PushFont(font(0, FontStyle::Mono));
         const ImVec2 size = ImGui::CalcTextSize(key.data(), key.data() + key.size());
         const ImVec2 pos = ImGui::GetCursorScreenPos();
@@ -274,8 +302,9 @@ void attach_hover(std::string_view text, std::string_view key, HoverWhen when) {
     ItemRecord& last = s.last;
     const bool matches =
         when == HoverWhen::Always || (when == HoverWhen::WhileEnabled) == last.enabled;
-    if (!matches)
+    if (!matches) {
         return;
+    }
     std::string combined = std::string(text) + std::string(key);
     last.hover_text = last.hover_text.empty() ? combined : last.hover_text + "\n" + combined;
     if (last.hovered) {
@@ -297,8 +326,9 @@ Response slider_impl(std::string_view id, T& value, T min, T max, const SliderOp
     const T before = value;
     if (valid_range) {
         if constexpr (std::is_floating_point_v<T>) {
-            if (std::isnan(value))
+            if (std::isnan(value)) {
                 value = min;
+            }
         }
         value = std::clamp(value, min, max);
     }
@@ -312,8 +342,9 @@ Response slider_impl(std::string_view id, T& value, T min, T max, const SliderOp
 
     std::string format;
     ImGuiSliderFlags flags = ImGuiSliderFlags_AlwaysClamp;
-    if (options.logarithmic)
+    if (options.logarithmic) {
         flags |= ImGuiSliderFlags_Logarithmic;
+    }
     if constexpr (std::is_floating_point_v<T>) {
         int decimals = options.decimals;
         if (decimals < 0) {
@@ -332,30 +363,35 @@ Response slider_impl(std::string_view id, T& value, T min, T max, const SliderOp
 
     ImGui::PushID(id.data(), id.data() + id.size());
     ImGui::BeginGroup();
-    if (!valid_range)
+    if (!valid_range) {
         ImGui::BeginDisabled();
+    }
     ImGui::SetNextItemWidth(bar_width);
-    if (ImGui::SliderScalar("##bar", type, &value, &min, &max, "", flags))
+    if (ImGui::SliderScalar("##bar", type, &value, &min, &max, "", flags)) {
         r.changed = true;
+    }
     ImGui::SameLine(0.0f, style.ItemInnerSpacing.x);
     ImGui::SetNextItemWidth(field_width);
     const double span = static_cast<double>(max) - static_cast<double>(min);
     const float speed =
         std::is_floating_point_v<T> ? static_cast<float>(std::max(span / 400.0, 1e-6)) : 0.25f;
-    if (ImGui::DragScalar("##value", type, &value, speed, &min, &max, format.c_str(), flags))
+    if (ImGui::DragScalar("##value", type, &value, speed, &min, &max, format.c_str(), flags)) {
         r.changed = true;
-    if (!valid_range)
+    }
+    if (!valid_range) {
         ImGui::EndDisabled();
+    }
     ImGui::EndGroup();
     ImGui::PopID();
     char shown[64];
     if constexpr (std::is_integral_v<T> && sizeof(T) > sizeof(int)) {
         // Through the types the "ll" formats name.
-        if constexpr (std::is_signed_v<T>)
+        if constexpr (std::is_signed_v<T>) {
             std::snprintf(shown, sizeof shown, format.c_str(), static_cast<long long>(value));
-        else
+        } else {
             std::snprintf(shown, sizeof shown, format.c_str(),
                           static_cast<unsigned long long>(value));
+        }
     } else {
         std::snprintf(shown, sizeof shown, format.c_str(), value);
     }
@@ -426,17 +462,22 @@ void set_cursor(Cursor cursor) {
     switch (cursor) {
         case Cursor::Hand:
             ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-            break;
+            return;
         case Cursor::Text:
             ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
-            break;
+            return;
         case Cursor::NotAllowed:
             ImGui::SetMouseCursor(ImGuiMouseCursor_NotAllowed);
-            break;
-        default:
+            return;
+        // ImGui has no help, busy or progress shape; the window host puts ours over the arrow.
+        case Cursor::Default:
+        case Cursor::Help:
+        case Cursor::Busy:
+        case Cursor::Progress:
             ImGui::SetMouseCursor(ImGuiMouseCursor_Arrow);
-            break;  // ImGui has no help or busy shape
+            return;
     }
+    fatal("Unexpected index");
 }
 Cursor requested_cursor() {
     return static_cast<Cursor>(state().cursor);
@@ -483,13 +524,15 @@ Response selectable(std::string_view label, bool selected, const TextOptions& op
     const ImVec2 text = ImGui::CalcTextSize(shown.c_str(), nullptr, true);
     const ImVec2 pos = place(text);
     const bool enabled = detail::current_enabled();
-    if (selected)
+    if (selected) {
         ImGui::PushStyleColor(ImGuiCol_Text, visuals().selection_stroke.to_vec4());
+    }
     Response r;
     r.clicked = ImGui::Selectable(shown.c_str(), selected, ImGuiSelectableFlags_None, text);
     r.right_clicked = ImGui::IsItemClicked(ImGuiMouseButton_Right);
-    if (selected)
+    if (selected) {
         ImGui::PopStyleColor();
+    }
     ImGui::PopFont();
     record("selectable", label, pos, add(pos, text), enabled, selected);
     r.hovered = state().last.hovered;
@@ -556,8 +599,9 @@ Response drag_value(std::string_view id, double& value, const DragOptions& optio
     const bool valid_range = min <= max;
     const double before = value;
     if (valid_range) {
-        if (std::isnan(value))
+        if (std::isnan(value)) {
             value = min;
+        }
         value = std::clamp(value, min, max);
     }
     r.changed = !(value == before) && !(std::isnan(value) && std::isnan(before));
@@ -574,16 +618,18 @@ Response drag_value(std::string_view id, double& value, const DragOptions& optio
     const std::string format =
         "%." + std::to_string(decimals) + "f" + escape_percent(options.suffix);
     ImGui::PushID(id.data(), id.data() + id.size());
-    if (!valid_range)
+    if (!valid_range) {
         ImGui::BeginDisabled();
+    }
     ImGui::SetNextItemWidth(width);
     if (ImGui::DragScalar("##drag", ImGuiDataType_Double, &value, static_cast<float>(options.speed),
                           valid_range ? &min : nullptr, valid_range ? &max : nullptr,
                           format.c_str(), flags)) {
         r.changed = true;
     }
-    if (!valid_range)
+    if (!valid_range) {
         ImGui::EndDisabled();
+    }
     ImGui::PopID();
     char shown[64];
     std::snprintf(shown, sizeof shown, format.c_str(), value);
@@ -621,10 +667,12 @@ Combo::Combo(std::string_view id, std::string_view face, const ComboOptions& opt
     open_ = ImGui::BeginCombo(label.c_str(), shown.c_str());
     record("combo", id, pos, add(pos, size), enabled, open_, hovered, face);
     state().last.id = item_id;
-    if (state().log_enabled && !state().items.empty())
+    if (state().log_enabled && !state().items.empty()) {
         state().items.back().id = item_id;
-    if (open_)
+    }
+    if (open_) {
         detail::push_layout_scope();
+    }
 }
 
 Combo::~Combo() {
@@ -638,13 +686,15 @@ Response combo_entry(std::string_view label, bool selected, bool enabled) {
     const std::string shown = map_glyphs(label);
     const ImVec2 pos = ImGui::GetCursorScreenPos();
     const ImVec2 size(ImGui::GetContentRegionAvail().x, ImGui::GetTextLineHeight());
-    if (!enabled)
+    if (!enabled) {
         ImGui::BeginDisabled();
+    }
     const bool really_enabled = detail::current_enabled();
     Response r;
     r.clicked = ImGui::Selectable(shown.c_str(), selected);
-    if (!enabled)
+    if (!enabled) {
         ImGui::EndDisabled();
+    }
     record("combo_entry", label, pos, add(pos, size), really_enabled, selected);
     r.hovered = state().last.hovered;
     return r;
@@ -660,8 +710,9 @@ SectionResponse collapsing_section(std::string_view label, std::optional<bool> f
     const ImVec2 size(ImGui::GetContentRegionAvail().x, ImGui::GetFrameHeight());
     const ImVec2 pos = place(size);
     const bool enabled = detail::current_enabled();
-    if (force_open)
+    if (force_open) {
         ImGui::SetNextItemOpen(*force_open, ImGuiCond_Always);
+    }
     bool open =
         ImGui::CollapsingHeader(shown.c_str(), default_open ? ImGuiTreeNodeFlags_DefaultOpen : 0);
     const bool clicked = ImGui::IsItemToggledOpen();
@@ -730,8 +781,9 @@ void spinner(float size) {
 }
 
 void progress_bar(float fraction, std::string_view text, bool animate, float width) {
-    if (!(fraction >= 0.0f))
+    if (!(fraction >= 0.0f)) {
         fraction = 0.0f;  // NaN, negative
+    }
     fraction = std::min(fraction, 1.0f);
     const float w = width > 0 ? width : ImGui::GetContentRegionAvail().x;
     const ImVec2 size(std::max(w, 10.0f), ImGui::GetFrameHeight());
@@ -760,8 +812,9 @@ void separator(float spacing) {
 }
 
 void space(float amount) {
-    if (!(amount > 0))
+    if (!(amount > 0)) {
         return;
+    }
     detail::State& s = state();
     if (!s.layouts.empty()) {
         s.layouts.back().pending_space += amount;
@@ -776,12 +829,14 @@ void space(float amount) {
 // --------------------------------------------------------------------------------------
 
 DisabledScope::DisabledScope(bool disabled) : active_(disabled) {
-    if (active_)
+    if (active_) {
         ImGui::BeginDisabled(true);
+    }
 }
 DisabledScope::~DisabledScope() {
-    if (active_)
+    if (active_) {
         ImGui::EndDisabled();
+    }
 }
 
 IdScope::IdScope(std::string_view id) {

@@ -45,6 +45,7 @@ void draw_pages(App& app, const Pages& pages) {
             draw(pages.about_page, app);
             return;
     }
+    fatal("Unexpected index");
 }
 
 KeySnapshot key_snapshot() {

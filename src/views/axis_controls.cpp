@@ -7,6 +7,7 @@
 
 #include "model/app.h"
 #include "model/spectrum.h"
+#include "platform/fatal.h"
 #include "ui/widgets.h"
 
 namespace tarmel {
@@ -28,7 +29,7 @@ std::string_view unit_choice_text(XAxisUnit unit) {
         case XAxisUnit::Nanometre:
             return "nm";
     }
-    return "";
+    fatal("Unexpected index");
 }
 
 bool differs(double a, double b) {
@@ -126,7 +127,7 @@ std::string_view x_unit_text(XAxisUnit unit) {
         case XAxisUnit::Nanometre:
             return "Wavelength [nm]";
     }
-    return "";
+    fatal("Unexpected index");
 }
 
 bool main_y_reset_enabled(const YAxisSettings& settings) {

@@ -4,6 +4,7 @@
 
 #include "model/app.h"
 #include "model/config.h"
+#include "platform/fatal.h"
 #include "ui/images.h"
 
 namespace tarmel {
@@ -38,7 +39,7 @@ const char* dialog_window_name(DialogKind kind) {
         case DialogKind::UpdateNotice:
             return "Update Available!";
     }
-    return "⚠ Warning##dialog";
+    fatal("Unexpected index");
 }
 
 ui::WindowOptions dialog_window_options(DialogKind kind, bool dark_mode) {
@@ -56,18 +57,18 @@ ui::WindowOptions dialog_window_options(DialogKind kind, bool dark_mode) {
         case DialogKind::ConnectionWarning:
             options.inner_margin = {0, 0};
             options.stroke = red;
-            break;
+            return options;
         case DialogKind::ExitConfirmation:
             options.inner_margin = {0, 0};
             options.stroke = ui::rgb(206, 206, 206);
-            break;
+            return options;
         case DialogKind::FreezeWarning:
         case DialogKind::UpdateNotice:
             options.inner_margin = {35, 30};
             options.stroke = red;
-            break;
+            return options;
     }
-    return options;
+    fatal("Unexpected index");
 }
 
 void connection_warning_window(App& app) {

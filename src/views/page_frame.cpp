@@ -4,6 +4,7 @@
 
 #include "model/app.h"
 #include "model/main_panel_saving.h"
+#include "platform/fatal.h"
 #include "ui/images.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
@@ -105,20 +106,21 @@ void status_indicator(App& app) {
         case Tab::First: {
             const SaveResult result = main_panel_save_result(app);
             save_status_line(result.saved_at, result.failed, o.status_dismissed, now);
-            break;
+            return;
         }
         case Tab::Second:
             save_status_line(o.bm_saved_at, o.bm_failed, o.status_dismissed, now);
-            break;
+            return;
         case Tab::Third: {
             const ImportedData& imported = app.imported;
             load_status_line(imported.loaded_at, imported.load_failed, o.status_dismissed,
                              imported.status_text, now);
-            break;
+            return;
         }
         case Tab::Fourth:
-            break;
+            return;
     }
+    fatal("Unexpected index");
 }
 
 void top_panel(App& app) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model/app.h"
+#include "platform/fatal.h"
 #include "platform/log.h"
 #include "ui/images.h"
 #include "ui/strip.h"
@@ -66,7 +67,7 @@ std::optional<bool> page_logo_flag(const App& app) {
         case Tab::Fourth:
             return std::nullopt;
     }
-    return std::nullopt;
+    fatal("Unexpected index");
 }
 
 bool central_panel_disabled(const App& app, std::optional<bool> logo_flag) {

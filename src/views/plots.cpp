@@ -42,7 +42,7 @@ std::optional<Spectrum> shown_values(const App& app, const std::optional<Spectru
         case YMode::Absorbance:
             return absorbance(app, data);
     }
-    return std::nullopt;
+    fatal("Unexpected index");
 }
 
 // The widget set-up both spectrum plots share: the mode's label on the y axis, no navigation.

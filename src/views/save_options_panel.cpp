@@ -6,6 +6,7 @@
 #include "model/app.h"
 #include "model/main_panel_saving.h"
 #include "platform/desktop.h"
+#include "platform/fatal.h"
 #include "ui/images.h"
 #include "ui/widgets.h"
 
@@ -70,7 +71,7 @@ std::string* page_file_name(App& app) {
         case Tab::Fourth:
             return nullptr;
     }
-    return nullptr;
+    fatal("Unexpected index");
 }
 
 }  // namespace

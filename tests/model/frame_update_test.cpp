@@ -16,6 +16,7 @@
 #include "device_fixture.h"
 #include "model/app.h"
 #include "model/traces.h"
+#include "platform/fatal.h"
 #include "platform/log.h"
 #include "temp_folder.h"
 
@@ -538,6 +539,7 @@ void make_faulty(testing::MeasurementSim& meas, DarkFault fault, int times) {
             meas.ack_bel_together(times);
             return;
     }
+    fatal("Unexpected index");
 }
 
 struct FailingCase {

@@ -420,6 +420,7 @@ TEST(HasCsvExtension, ExactLowerCaseOnly) {
 #include "files_fixture.h"
 #include "model/imported_data.h"
 #include "model/save_file.h"
+#include "platform/fatal.h"
 
 namespace tarmel {
 namespace {
@@ -474,21 +475,22 @@ TEST_F(LoadDataFile, WavelengthUnitsBecomeMicrometres) {
         const Spectrum& x = imported.x_axes[XAxisUnit::Micrometre].values;
         const Spectrum& written = *imported.file.rows[0];
         ASSERT_EQ(x.size(), 2048u);
-        for (std::size_t i : {std::size_t{0}, std::size_t{1000}, std::size_t{2047}}) {
+        // The micrometres the file's i-th x value stands for.
+        const auto micrometres = [&](std::size_t i) -> double {
             switch (c.unit) {
                 case XAxisUnit::Nanometre:
-                    EXPECT_EQ(x[i], written[i] / 1000);
-                    break;
+                    return written[i] / 1000;
                 case XAxisUnit::Wavenumber:
-                    EXPECT_EQ(x[i], (1 / written[i]) * 10000);
-                    break;
+                    return (1 / written[i]) * 10000;
                 case XAxisUnit::Micrometre:
-                    EXPECT_EQ(x[i], written[i]);
-                    break;
+                    return written[i];
                 case XAxisUnit::Pixel:
-                    EXPECT_EQ(x[i], um[i]);
-                    break;
+                    return um[i];
             }
+            fatal("Unexpected index");
+        };
+        for (std::size_t i : {std::size_t{0}, std::size_t{1000}, std::size_t{2047}}) {
+            EXPECT_EQ(x[i], micrometres(i));
         }
         EXPECT_TRUE(imported.traces.traces[0].visible);
         EXPECT_EQ(imported.traces.traces[0].data, testing::ramp(100.0, 1.0));

@@ -21,8 +21,9 @@ using testing::UiDriver;
 
 std::vector<std::uint8_t> embedded(std::string_view name) {
     const auto r = resource(name);
-    if (!r)
+    if (!r) {
         return {};
+    }
     return {r->begin(), r->end()};
 }
 
@@ -78,11 +79,13 @@ std::vector<std::uint8_t> tiny_ico(int bpp, std::uint32_t offset_delta = 0, std:
     put16(36, static_cast<std::uint32_t>(bpp));
     // Bottom row first: bottom-left pixel blue (BGR order), others white.
     std::uint8_t* px = &b[22 + 40];
-    for (std::size_t i = 0; i < xor_size; ++i)
+    for (std::size_t i = 0; i < xor_size; ++i) {
         px[i] = 0xFF;
+    }
     px[0] = 0xFF, px[1] = 0, px[2] = 0;
-    if (bpp == 32)
+    if (bpp == 32) {
         px[3] = 0x80;
+    }
     // Mask: top-right pixel transparent (mask rows bottom-up too; bit 7 is x = 0).
     b[22 + 40 + xor_size + 4] = 0x40;
     b.resize(b.size() - cut);
@@ -114,8 +117,9 @@ TEST(UiIcon, MalformedFilesGiveErrors) {
     auto huge = tiny_ico(32);
     huge[26] = 0xFF, huge[27] = 0xFF, huge[28] = 0xFF, huge[29] = 0x7F;  // absurd width
     bad.push_back(huge);
-    for (std::size_t i = 0; i < bad.size(); ++i)
+    for (std::size_t i = 0; i < bad.size(); ++i) {
         EXPECT_FALSE(decode_ico(bad[i]).has_value()) << i;
+    }
 }
 
 TEST(UiIcon, MutatedIconsNeverReadOutsideTheBuffer) {
@@ -128,10 +132,12 @@ TEST(UiIcon, MutatedIconsNeverReadOutsideTheBuffer) {
     for (int i = 0; i < 3000; ++i) {
         std::vector<std::uint8_t> bytes = original;
         const int flips = 1 + static_cast<int>(next() % 4);
-        for (int f = 0; f < flips; ++f)
+        for (int f = 0; f < flips; ++f) {
             bytes[next() % 64] = static_cast<std::uint8_t>(next() >> 24);
-        if (i % 3 == 0)
+        }
+        if (i % 3 == 0) {
             bytes.resize(next() % bytes.size());
+        }
         const auto image = decode_ico(bytes);
         if (image) {
             EXPECT_EQ(image->pixels.size(), static_cast<std::size_t>(image->width) *
@@ -288,12 +294,14 @@ TEST(UiCursorImages, OurShapesAreDrawnOthersAreLeftToTheBackend) {
         ASSERT_EQ(ci.image.pixels.size(), 32u * 32u * 4u);
         int black = 0, white = 0;
         for (std::size_t i = 0; i < ci.image.pixels.size(); i += 4) {
-            if (ci.image.pixels[i + 3] != 255)
+            if (ci.image.pixels[i + 3] != 255) {
                 continue;
-            if (ci.image.pixels[i] < 40)
+            }
+            if (ci.image.pixels[i] < 40) {
                 ++black;
-            else if (ci.image.pixels[i] > 215)
+            } else if (ci.image.pixels[i] > 215) {
                 ++white;
+            }
         }
         EXPECT_GT(black, 20) << static_cast<int>(c);
         EXPECT_GT(white, 20) << static_cast<int>(c) << ": outlined, visible on dark and light";
@@ -314,8 +322,9 @@ TEST(UiColors, BrightenedStatusColoursAndLinearMultiply) {
         {rgb(26, 147, 111), rgb(39, 201, 153)},
         {rgb(255, 120, 90), rgb(255, 165, 125)},
     };
-    for (const auto& [base, bright] : cases)
+    for (const auto& [base, bright] : cases) {
         EXPECT_EQ(base.brightened(), bright);
+    }
     const Color shade = rgb(239, 121, 138).linear_multiply(0.1f);
     EXPECT_EQ(shade.a, 26);
     EXPECT_EQ(rgb(1, 2, 3).linear_multiply(0.0f).a, 0);

@@ -29,8 +29,9 @@ TEST(UiButtons, ClickActsOnceAndDisabledButtonsIgnoreClicks) {
     bool disabled = false;
     UiDriver ui(in_panel([&] {
         DisabledScope scope(disabled);
-        if (button("▶ Single", {.min_size = {100, 40}}))
+        if (button("▶ Single", {.min_size = {100, 40}})) {
             ++clicks;
+        }
     }));
     ui.run_frames(2);
     const ItemRecord* r = ui.find("▶ Single");
@@ -53,13 +54,15 @@ TEST(UiButtons, SameLabelInTwoIdScopesStaysDistinct) {
     UiDriver ui(in_panel([&] {
         {
             IdScope id("background");
-            if (button("🗑"))
+            if (button("🗑")) {
                 ++first;
+            }
         }
         {
             IdScope id("reference");
-            if (button("🗑"))
+            if (button("🗑")) {
                 ++second;
+            }
         }
     }));
     ui.run_frames(2);
@@ -74,14 +77,18 @@ TEST(UiChoices, CheckboxSelectableAndRadioReportTheirState) {
     int mode = 0;
     UiDriver ui(in_panel([&] {
         checkbox("Save all data", box);
-        if (selectable("Raw", mode == 0))
+        if (selectable("Raw", mode == 0)) {
             mode = 0;
-        if (selectable("Transmission", mode == 1))
+        }
+        if (selectable("Transmission", mode == 1)) {
             mode = 1;
-        if (radio("Burst", mode == 0))
+        }
+        if (radio("Burst", mode == 0)) {
             mode = 0;
-        if (radio("Periodic", mode == 2))
+        }
+        if (radio("Periodic", mode == 2)) {
             mode = 2;
+        }
     }));
     ui.run_frames(2);
     EXPECT_EQ(ui.checked("Save all data"), false);
@@ -262,8 +269,9 @@ TEST(UiCollapsing, ForcedStateWinsEveryFrameOtherwiseTheUserChooses) {
     bool body_drawn = false;
     UiDriver ui(in_panel([&] {
         body_drawn = collapsing("Advanced settings", force);
-        if (body_drawn)
+        if (body_drawn) {
             label("inside");
+        }
     }));
     ui.run_frames(2);
     EXPECT_FALSE(body_drawn) << "closed at first";
@@ -299,13 +307,16 @@ TEST(UiCombo, OpensSelectsEntriesAndReportsRightClicksOnItsFace) {
     const char* names[] = {"Wavelength [μm]", "Pixel", "Wavelength [cm⁻¹]"};
     UiDriver ui(in_panel([&] {
         Combo combo("x-axis-unit", names[unit], {.width = 150});
-        if (combo.right_clicked())
+        if (combo.right_clicked()) {
             ++right_clicks;
+        }
         if (combo) {
-            if (combo_entry("Pixel", unit == 1))
+            if (combo_entry("Pixel", unit == 1)) {
                 unit = 1;
-            if (combo_entry("Wavelength [μm]", unit == 0, wavelengths))
+            }
+            if (combo_entry("Wavelength [μm]", unit == 0, wavelengths)) {
                 unit = 0;
+            }
             hover_text("Missing device x-axis", HoverWhen::WhileDisabled);
         }
     }));
@@ -324,8 +335,9 @@ TEST(UiCombo, OpensSelectsEntriesAndReportsRightClicksOnItsFace) {
 
     wavelengths = true;
     ui.run_frames(1);
-    if (ui.find("Wavelength [μm]") == nullptr)
+    if (ui.find("Wavelength [μm]") == nullptr) {
         ui.click("x-axis-unit");
+    }
     ui.click("Wavelength [μm]");
     EXPECT_EQ(unit, 0);
 }
@@ -339,8 +351,9 @@ TEST(UiLabels, StylesDrawAndReportClicks) {
         label("Keyboard shortcut: ");
         label("Ctrl+S", {.code = true});
         label("  🔵", {.size = 24, .strong = true, .color = rgb(39, 201, 153)});
-        if (link("Read the release notes"))
+        if (link("Read the release notes")) {
             ++link_clicks;
+        }
     }));
     ui.run_frames(2);
     const ItemRecord* rule = ui.find(std::string(75, ' '));
@@ -358,8 +371,9 @@ TEST(UiLabels, StylesDrawAndReportClicks) {
 TEST(UiCursor, LastRequestOfTheFrameWinsAndResetsNextFrame) {
     bool help = true;
     UiDriver ui(in_panel([&] {
-        if (help)
+        if (help) {
             set_cursor(Cursor::Help);
+        }
     }));
     ui.run_frames(1);
     EXPECT_EQ(requested_cursor(), Cursor::Help);
@@ -568,8 +582,9 @@ TEST(UiPanels, BottomPanelAndScrollArea) {
         Panel central = Panel::central();
         central_max = central.max();
         ScrollArea scroll("scroll", {.max_height = 100});
-        for (int i = 0; i < 30; ++i)
+        for (int i = 0; i < 30; ++i) {
             label("row " + std::to_string(i));
+        }
     });
     ui.run_frames(3);
     EXPECT_NEAR(bottom_min.y, 800.0f - 800.0f / 3, 0.01f);
@@ -590,8 +605,9 @@ TEST(UiPanels, PanelAddedAfterTheCentralOneLiesOverIt) {
         {
             Panel central = Panel::central();
             space(700);  // into the area the bottom panel takes
-            if (button("under"))
+            if (button("under")) {
                 ++clicks;
+            }
         }
         if (with_bottom) {
             Panel bottom = Panel::bottom("footer", 200);
@@ -669,8 +685,9 @@ TEST(UiStrips, CellsDoNotClipUnlessAskedTo) {
                 const ImVec2 p = ImGui::GetCursorScreenPos();
                 Region below("unit_row", ImVec2(p.x + 100, p.y + avail.y + 20),
                              ImVec2(p.x + 350, p.y + avail.y + 35));
-                if (button("Reset", {.min_size = {80, 5}}))
+                if (button("Reset", {.min_size = {80, 5}})) {
                     ++clicks;
+                }
             });
             strip.empty();
         });
@@ -726,10 +743,12 @@ TEST(UiKeys, EveryKeyHasAKeyCodeOfItsOwn) {
 TEST(UiKeys, PressSetsTheKeyAndModifiersForOneFrame) {
     int ctrl_space = 0, plain_space = 0, equal = 0;
     UiDriver ui([&] {
-        if (key_pressed(Key::Space))
+        if (key_pressed(Key::Space)) {
             (modifiers().ctrl ? ctrl_space : plain_space)++;
-        if (key_pressed(Key::Equal))
+        }
+        if (key_pressed(Key::Equal)) {
             ++equal;
+        }
     });
     ui.run_frames(1);
     ui.press(Key::Space, {.ctrl = true});

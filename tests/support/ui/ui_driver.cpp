@@ -71,8 +71,9 @@ UiDriver::UiDriver(FrameFn frame, ImVec2 display_size) : frame_(std::move(frame)
     map_keys(io);
     ui::set_theme(ui::Theme::Dark);
     ui::set_item_log_enabled(true);
-    if (previous != nullptr)
+    if (previous != nullptr) {
         ImGui::SetCurrentContext(previous);
+    }
 }
 
 UiDriver::~UiDriver() {
@@ -80,40 +81,46 @@ UiDriver::~UiDriver() {
     ImGui::SetCurrentContext(context_);
     ui::release_context(context_);
     ImGui::DestroyContext(context_);
-    if (previous != context_)
+    if (previous != context_) {
         ImGui::SetCurrentContext(previous);
+    }
 }
 
 void UiDriver::frame() {
     ImGui::SetCurrentContext(context_);
     ImGuiIO& io = ImGui::GetIO();
     io.MousePos = mouse_;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         io.MouseDown[i] = down_[i];
+    }
     io.MouseWheel = wheel_;
     io.KeyCtrl = mods_.ctrl;
     io.KeyShift = mods_.shift;
     io.KeyAlt = mods_.alt;
     io.KeySuper = mods_.super;
-    for (bool& k : io.KeysDown)
+    for (bool& k : io.KeysDown) {
         k = false;
-    if (key_down_ >= 0)
+    }
+    if (key_down_ >= 0) {
         io.KeysDown[key_down_] = true;
+    }
     if (!typed_.empty()) {
         io.AddInputCharactersUTF8(typed_.c_str());
         typed_.clear();
     }
     ImGui::NewFrame();
     ui::begin_frame();
-    if (frame_)
+    if (frame_) {
         frame_();
+    }
     ImGui::Render();
     wheel_ = 0;
 }
 
 void UiDriver::run_frames(int n) {
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
         frame();
+    }
 }
 
 std::span<const ui::ItemRecord> UiDriver::items() const {
@@ -128,8 +135,9 @@ std::span<const ui::ItemRecord> UiDriver::items() const {
 const ui::ItemRecord* UiDriver::find(std::string_view label, int nth) const {
     int seen = 0;
     for (const ui::ItemRecord& r : items()) {
-        if (r.label == label && seen++ == nth)
+        if (r.label == label && seen++ == nth) {
             return &r;
+        }
     }
     return nullptr;
 }
@@ -138,20 +146,23 @@ bool UiDriver::aim(std::string_view label, int nth) {
     // Items can move between frames (a popup settles after its first frame): follow them a little.
     for (int attempt = 0; attempt < 4; ++attempt) {
         const ui::ItemRecord* r = find(label, nth);
-        if (r == nullptr)
+        if (r == nullptr) {
             return false;
+        }
         const bool inside = mouse_.x >= r->min.x && mouse_.x < r->max.x && mouse_.y >= r->min.y &&
                             mouse_.y < r->max.y;
-        if (inside && attempt > 0)
+        if (inside && attempt > 0) {
             return true;
+        }
         move_mouse(r->center());
     }
     return find(label, nth) != nullptr;
 }
 
 bool UiDriver::click_at(std::string_view label, int nth, ImGuiMouseButton button, int clicks) {
-    if (!aim(label, nth))
+    if (!aim(label, nth)) {
         return false;
+    }
     for (int i = 0; i < clicks; ++i) {
         mouse_down(button);
         mouse_up(button);
@@ -170,11 +181,13 @@ bool UiDriver::double_click(std::string_view label, int nth) {
 }
 
 std::optional<std::string> UiDriver::hover_text(std::string_view label, int nth) {
-    if (!aim(label, nth))
+    if (!aim(label, nth)) {
         return std::nullopt;
+    }
     const ui::ItemRecord* now = find(label, nth);
-    if (now == nullptr)
+    if (now == nullptr) {
         return std::nullopt;
+    }
     return now->hover_shown ? now->hover_text : std::string();
 }
 

@@ -66,8 +66,9 @@ void top_bar(GalleryState& s) {
         const char* keys[] = {"Ctrl+F1", "Ctrl+F2", "Ctrl+F3", "Ctrl+F4"};
         for (int i = 0; i < 4; ++i) {
             DisabledScope off(i == 2);
-            if (selectable(tabs[i], s.tab == i))
+            if (selectable(tabs[i], s.tab == i)) {
                 s.tab = i;
+            }
             hover_text("Device missing x-axis", HoverWhen::WhileDisabled);
             shortcut_hint(keys[i]);
         }
@@ -84,8 +85,9 @@ void icon_bar(GalleryState& s) {
     {
         Layout column = Layout::top_down_centered("toggle");
         space(10);
-        if (selectable(s.side_panel ? " ⏴ " : " ⏵ ", s.side_panel, {.text_size = 18}))
+        if (selectable(s.side_panel ? " ⏴ " : " ⏵ ", s.side_panel, {.text_size = 18})) {
             s.side_panel = !s.side_panel;
+        }
         hover_key(s.side_panel ? "Hide" : "Show", "Ctrl+H");
     }
     Layout bottom = Layout::bottom_up_centered("theme");
@@ -98,17 +100,20 @@ void icon_bar(GalleryState& s) {
 }
 
 void side_panel(GalleryState& s) {
-    if (!s.side_panel)
+    if (!s.side_panel) {
         return;
+    }
     Panel panel = Panel::left("First_left_panel", 345);
     {
         Grid grid("buttons", 4, {.min_column_width = 30});
         if (label("  🔵", {.size = 24, .strong = true, .color = rgb(26, 147, 111).brightened()})
-                .hovered)
+                .hovered) {
             set_cursor(Cursor::Help);
+        }
         hover_text("Connected to device with SN: 1234", HoverWhen::Always);
-        if (button(s.continuous ? "⏹ Stop" : "▶ Continuous", {.min_size = {100, 40}}))
+        if (button(s.continuous ? "⏹ Stop" : "▶ Continuous", {.min_size = {100, 40}})) {
             s.continuous = !s.continuous;
+        }
         shortcut_hint("Ctrl+Space");
         {
             DisabledScope off(s.continuous);
@@ -138,12 +143,15 @@ void side_panel(GalleryState& s) {
     {
         Layout row = Layout::horizontal("modes");
         space(30);
-        if (selectable("Raw", s.mode == 0))
+        if (selectable("Raw", s.mode == 0)) {
             s.mode = 0;
-        if (selectable("Transmission", s.mode == 1))
+        }
+        if (selectable("Transmission", s.mode == 1)) {
             s.mode = 1;
-        if (selectable("Absorbance", s.mode == 2))
+        }
+        if (selectable("Absorbance", s.mode == 2)) {
             s.mode = 2;
+        }
     }
     {
         Layout row = Layout::horizontal("bg");
@@ -154,12 +162,15 @@ void side_panel(GalleryState& s) {
     checkbox("Subtract Background", s.subtract);
     {
         Layout row = Layout::horizontal("capture");
-        if (radio("Burst", s.capture == 0))
+        if (radio("Burst", s.capture == 0)) {
             s.capture = 0;
-        if (radio("Periodic", s.capture == 1))
+        }
+        if (radio("Periodic", s.capture == 1)) {
             s.capture = 1;
-        if (radio("External Trigger", s.capture == 2))
+        }
+        if (radio("External Trigger", s.capture == 2)) {
             s.capture = 2;
+        }
     }
     {
         Layout row = Layout::horizontal("range");
@@ -174,9 +185,11 @@ void side_panel(GalleryState& s) {
         const char* units[] = {"Wavelength [μm]", "Pixel", "Wavelength [cm⁻¹]", "Wavelength [nm]"};
         Combo combo("x-axis-unit", units[s.unit], {.width = 140});
         if (combo) {
-            for (int i = 0; i < 4; ++i)
-                if (combo_entry(units[i], s.unit == i, i != 3))
+            for (int i = 0; i < 4; ++i) {
+                if (combo_entry(units[i], s.unit == i, i != 3)) {
                     s.unit = i;
+                }
+            }
         }
     }
     label("Progress:");
@@ -286,8 +299,9 @@ void plots(GalleryState& s) {
                     .x_label = "Time [s]", .y_label = "Pixel Counts", .min_y_axis_width = 60};
                 plot("time_plot", time, [&](PlotUi& p) {
                     std::vector<PlotPoint> band;
-                    for (int i = 0; i < 120; ++i)
+                    for (int i = 0; i < 120; ++i) {
                         band.push_back({i * 0.5, 30000 + 2000 * std::sin(i * 0.2)});
+                    }
                     p.line({.name = "Avg Value - Range 1",
                             .color = rgb(239, 121, 138),
                             .width = 2.0f,
@@ -301,8 +315,9 @@ void plots(GalleryState& s) {
                             .points = {{0, 31500}, {59.5, 31500}}});
                     p.hline("Max Value", 32000, rgb(4, 189, 152), 1.5f);
                     p.hline("Min Value", 28000, rgb(0, 0, 139), 1.5f);
-                    if (p.hovered() && (key_pressed(Key::Equal) || key_pressed(Key::KeypadAdd)))
+                    if (p.hovered() && (key_pressed(Key::Equal) || key_pressed(Key::KeypadAdd))) {
                         p.zoom(1.1, 1.1, *p.pointer());
+                    }
                 });
             });
         });
@@ -343,10 +358,12 @@ int main(int argc, char** argv) {
     GalleryState state;
     long frames = -1;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--light") == 0)
+        if (std::strcmp(argv[i], "--light") == 0) {
             state.dark = false;
-        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
+        }
+        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
             frames = std::strtol(argv[++i], nullptr, 10);
+        }
     }
     WindowSettings settings{.title = "Tarmel UI gallery", .min_width = 1200, .min_height = 700};
     if (const auto ico = resource("images/icon.ico")) {
