@@ -45,7 +45,7 @@ start_xvfb() {
 click_item() {
   local x y
   read -r x y < <(awk -F'\t' -v kind="$3" -v label="$4" '$1 == "item" && $2 == kind && $3 == label {
-    printf "%d %d\n", ($4 + $6) / 2, ($5 + $7) / 2; exit }' "$1")
+    printf "%d %d\n", ($4 + $6) / 2, ($5 + $7) / 2; exit }' "$1") || true
   [ -n "${x:-}" ] || fail "no $3 $4"
   xdotool mousemove --window "$2" "$x" "$y"
   sleep 0.2
@@ -104,7 +104,7 @@ scroll_and_click() {
   local items=$1 win=$2 label=$3 dx=${4:-} x y right tries=0 height
   height=$(xdotool getwindowgeometry "$win" | awk -F'[ x]+' '/Geometry:/ {print $4}')
   while :; do
-    read -r x y right < <(item_centre "$items" "$label")
+    read -r x y right < <(item_centre "$items" "$label") || true
     [ -n "${x:-}" ] || fail "no item $label"
     if [ "$y" -gt $((height - 40)) ]; then
       [ "$tries" -lt 40 ] || fail "could not scroll to $label"
@@ -130,7 +130,7 @@ set_multi_count() {
   local items=$1 win=$2 n=$3 x y right deadline
   progress_shows() { grep -qsP "^item\tprogress\t0 / $n\t" "$items"; }
   for _ in 1 2 3 4; do
-    read -r x y right < <(item_centre "$items" "multi_count")
+    read -r x y right < <(item_centre "$items" "multi_count") || true
     [ -n "${x:-}" ] || fail "no field for the number of measurements"
     xdotool mousemove --window "$win" $((right - 30)) "$y"
     sleep 0.3
