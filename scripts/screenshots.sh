@@ -41,22 +41,10 @@ click() {
   click_item "$items" "$window" "$1" "$2"
   sleep 0.5
 }
-frames_drawn() {
-  awk -F'\t' '$1 == "frame" { print $2; exit }' "$items" 2>/dev/null || true
-}
-frames_at_least() {
-  [ "$(frames_drawn)" -ge "$1" ] 2>/dev/null
-}
-# Lets the program draw a few more frames, so that what was asked of it is on the screen.
-settle() {
-  local now
-  now=$(frames_drawn)
-  wait_for 20 "a few more frames" frames_at_least $((now + 5))
-}
 # shot <name>: the window as docs/screenshots/<name>-<theme>.png, with the pointer out of the way.
 shot() {
   xdotool mousemove --window "$window" 1190 690
-  settle
+  settle "$items"
   import -window "$window" "$work/shot.png"
   convert "$work/shot.png" -strip -define png:compression-level=9 "$out/$1-$theme.png"
   echo "$out/$1-$theme.png"
@@ -141,7 +129,7 @@ pages
 
 xdotool key --window "$window" Escape
 wait_for 10 "the exit confirmation" items_have 'Are you sure you want to exit\?'
-settle
+settle "$items"
 click button "Close Program"
 wait_for_exit "$app_pid" 15
 app_pid=

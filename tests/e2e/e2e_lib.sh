@@ -185,3 +185,18 @@ file_row() {
 header_lines() {
   awk '!/^#/ { print NR - 1; exit }' "$1"
 }
+
+# frames_drawn <items file>: the number of frames the program has drawn so far.
+frames_drawn() {
+  awk -F'\t' '$1 == "frame" { print $2; exit }' "$1" 2>/dev/null || true
+}
+
+# settle <items file>: waits for a few more frames. A window that fits its contents is measured in
+# its first frame and placed in the next, so the item positions of a window that just appeared are
+# only right a few frames later.
+settle() {
+  local now
+  now=$(frames_drawn "$1")
+  wait_for 20 "a few more frames" bash -c \
+    "[ \"\$(awk -F'\t' '\$1 == \"frame\" { print \$2; exit }' '$1' 2>/dev/null)\" -ge $((now + 5)) ]"
+}

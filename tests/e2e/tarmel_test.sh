@@ -41,6 +41,20 @@ crop() {
   import -window "$window" "$work/window.png"
   convert "$work/window.png" -crop "$2" +repage "$1"
 }
+# reference <file> <kind> <label>: the pixels of that item in the harness's window, once two looks a
+# few frames apart agree (the window around it has found its place). Sets `at` to its geometry.
+reference() {
+  local tries=0
+  while :; do
+    settle "$items"
+    at=$(geometry "$items" "$2" "$3")
+    crop "$1" "$at"
+    settle "$items"
+    [ "$(geometry "$items" "$2" "$3")" = "$at" ] && shows "$1" "$at" && return 0
+    tries=$((tries + 1))
+    [ "$tries" -lt 10 ] || fail "the $3 of the harness does not keep still"
+  done
+}
 # Whether that part of the program's window shows the same pixels as the reference image.
 shows() {
   crop "$work/now.png" "$2"
@@ -63,17 +77,15 @@ launch_program "$work/harness" "$harness" ""
 items=$work/harness/items.txt
 wait_for 30 "the harness's connection warning" \
   grep -qP '^item\tlabel\tAttempting connection to device\t' "$items"
-sleep 1
-warning=$(geometry "$items" label "Attempting connection to device")
-crop "$work/warning.png" "$warning"
+reference "$work/warning.png" label "Attempting connection to device"
+warning=$at
 xdotool key --window "$window" Escape
 wait_for 10 "the harness's exit confirmation" \
   grep -qP '^item\tlabel\tAre you sure you want to exit\?\t' "$items"
-sleep 1
-question=$(geometry "$items" label "Are you sure you want to exit?")
+reference "$work/question.png" label "Are you sure you want to exit?"
+question=$at
 read -r close_x close_y < <(awk -F'\t' '$1 == "item" && $2 == "button" && $3 == "Close Program" {
   printf "%d %d\n", ($4 + $6) / 2, ($5 + $7) / 2; exit }' "$items")
-crop "$work/question.png" "$question"
 close_through_confirmation
 wait_for 10 "the harness's window to go" bash -c "! xdotool search --name '^Tarmel\$' >/dev/null 2>&1"
 
