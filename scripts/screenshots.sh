@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Regenerates the screenshots in docs/screenshots/: every page of the program (Main Panel,
-# Load Data with a file imported, About) and the update notice, in the dark and the
-# light theme, at the window's minimum size of 1200 × 700. The program runs against the simulated
+# Regenerates the screenshots in docs/screenshots/: every page of the program (Main Panel, Band
+# Monitoring during a run, Load Data with a file imported, About) and the update notice, in the
+# dark and the light theme, at the window's minimum size of 1200 × 700. The program runs against the simulated
 # instrument under an X server of its own (Xvfb), in a temporary home, so nothing of the user's
 # is touched; the release list offering a newer version comes from a loopback server.
 #   scripts/screenshots.sh [BUILD_DIR]
@@ -118,6 +118,14 @@ pages() {
   xdotool key --window "$window" F4
   wait_for 10 "the About page" items_have '^item\t[a-z]+\t.*1\.0\.2'
   shot about
+  xdotool key --window "$window" F2
+  wait_for 10 "the Band Monitoring page" button_enabled "▶ Start"
+  xdotool key --window "$window" ctrl+space
+  wait_for 10 "the run" button_enabled "⏹ Stop"
+  sleep 6
+  shot band-monitoring
+  xdotool key --window "$window" ctrl+space
+  wait_for 10 "the end of the run" button_enabled "▶ Start"
 }
 pages
 # The theme button is in the icon bar of the pages with a settings panel.

@@ -218,11 +218,52 @@ items_have '^item\tplot\tImported_Data_Plot\t' || fail "no Load Data plot"
 items_have '^item\tradio\tTrace 1 \t.*\t1$' || fail "the file's trace is not offered"
 items_have '^item\tradio\tTrace 2\t.*\t0$' || fail "a trace the file does not hold is offered"
 
-# ---- 6. Unplugged during live acquisition, then back -----------------------------------------
-xdotool key --window "$window" F1
-wait_for 10 "the Main Panel" button_enabled "▶ Continuous"
+# ---- 5. Band Monitoring: a run with a pause --------------------------------------------------
+xdotool key --window "$window" F2
+wait_for 10 "the Band Monitoring page" button_enabled "▶ Start"
 xdotool key --window "$window" ctrl+space
-wait_for 10 "live acquisition" button_enabled "⏹ Stop"
+wait_for 10 "the start" log_has "$(record INFO Tarmel::band_monitoring_tab 'Started Band Monitoring\.')"
+wait_for 10 "the band-monitoring file" bash -c "ls '$documents'/VESK-BandMonitoring_*.csv >/dev/null 2>&1"
+band=$(ls "$documents"/VESK-BandMonitoring_*.csv)
+[ "$(echo "$band" | wc -l)" -eq 1 ] || fail "more than one band-monitoring file"
+band_rows() { awk '!/^#/' "$band" | wc -l; }
+band_rows_at_least() { [ "$(band_rows)" -ge "$1" ]; }
+wait_for 30 "two samples" band_rows_at_least 2
+wait_for 10 "the Pause button" button_enabled "⏸ Pause"
+xdotool key --window "$window" space
+wait_for 10 "the pause" log_has "$(record INFO Tarmel::band_monitoring_tab 'Paused Band Monitoring\.')"
+wait_for 10 "the Continue button" button_enabled "▶ Continue"
+paused_rows=$(band_rows)
+# Samples come once a second: three seconds without a row show the pause holds.
+sleep 3
+[ "$(band_rows)" -eq "$paused_rows" ] || fail "rows were written during the pause"
+xdotool key --window "$window" space
+wait_for 10 "the continuation" log_has "$(record INFO Tarmel::band_monitoring_tab 'Resumed Band Monitoring\.')"
+wait_for 30 "two more samples" band_rows_at_least $((paused_rows + 2))
+xdotool key --window "$window" ctrl+space
+wait_for 10 "the stop" log_has "$(record INFO Tarmel::band_monitoring_tab 'Finished Band Monitoring\.')"
+wait_for 10 "the record of the band-monitoring file" log_has \
+  "$(record INFO Tarmel::save_file "Successfully saved file 'Some\(\"$band\"\)'\.")"
+wait_for 10 "the Start button again" button_enabled "▶ Start"
+header=$(header_lines "$band")
+[ "$header" -eq 9 ] || fail "the band-monitoring file has $header header lines"
+grep -qx '# Columns: Time \[s\], MeanBand1' "$band" || fail "no columns line for band 1"
+# Times rise about a second apart, except once by the pause; band 1's mean of a frame's pixels is
+# a whole or half count.
+awk -F'\t' -v paused="$paused_rows" '!/^#/ {
+    n++
+    if (NF != 2) { print "row " n " has " NF " values"; bad = 1 }
+    if ($2 !~ /^[0-9]+(\.5)?$/) { print "row " n " band value " $2; bad = 1 }
+    if (n > 1 && n != paused + 1 && !($1 >= prev + 0.9 && $1 <= prev + 5)) { print "row " n " time " $1 " after " prev; bad = 1 }
+    if (n == paused + 1 && !($1 >= prev + 3)) { print "no pause before row " n ": " $1 " after " prev; bad = 1 }
+    prev = $1
+  }
+  END { exit bad }' "$band" || fail "unexpected rows: $(awk '!/^#/' "$band")"
+
+# ---- 6. Unplugged during live acquisition, then back -----------------------------------------
+# Stop left live acquisition on.
+xdotool key --window "$window" F1
+wait_for 10 "the Main Panel with live acquisition on" button_enabled "⏹ Stop"
 lost=$(record WARN Tarmel 'Connection lost with the device: .+\.')
 connected=$(record INFO Tarmel 'Successfully connected to the device: .+\.')
 [ "$(log_count "$lost")" -eq 0 ] && [ "$(log_count "$connected")" -eq 0 ] ||
@@ -262,6 +303,11 @@ expected_records=(
   "$(record INFO Tarmel::main_panel 'Started capturing multispectra in periodic mode\.')"
   "$(record INFO Tarmel::main_panel 'Finshed capturing multispectra in periodic mode\.')"
   "$(record INFO Tarmel::loaddata_tab 'Successfully loaded file .*')"
+  "$(record INFO Tarmel::band_monitoring_tab 'Started Band Monitoring\.')"
+  "$(record INFO Tarmel::band_monitoring_tab 'Paused Band Monitoring\.')"
+  "$(record INFO Tarmel::band_monitoring_tab 'Resumed Band Monitoring\.')"
+  "$(record INFO Tarmel::save_file 'Successfully saved file .*VESK-BandMonitoring_.*')"
+  "$(record INFO Tarmel::band_monitoring_tab 'Finished Band Monitoring\.')"
   "$lost"
   "$connected"
   "$(record DEBUG Tarmel 'Shutting down\.\.')"
