@@ -45,7 +45,7 @@ start_xvfb() {
 click_item() {
   local x y
   read -r x y < <(awk -F'\t' -v kind="$3" -v label="$4" '$1 == "item" && $2 == kind && $3 == label {
-    printf "%d %d\n", ($4 + $6) / 2, ($5 + $7) / 2; exit }' "$1")
+    printf "%d %d\n", ($4 + $6) / 2, ($5 + $7) / 2; exit }' "$1") || true
   [ -n "${x:-}" ] || fail "no $3 $4"
   xdotool mousemove --window "$2" "$x" "$y"
   sleep 0.2
@@ -61,18 +61,142 @@ make_home() {
     >"$home/.local/share/VESK/tarmel/app.json"
 }
 
-# launch_program <work dir> <tarmel-harness> <port path>: the program in the work folder with the
-# home of make_home, logging at info level and listing what it draws in <work dir>/items.txt.
-# Sets app_pid, and window once the window is up.
+# launch_program <work dir> <tarmel-harness> <port path> [NAME=VALUE...]: the program in the work
+# folder with the home of make_home, logging at info level and listing what it draws in
+# <work dir>/items.txt; further NAME=VALUE arguments add to or replace its environment. Sets
+# app_pid, and window once the window is up.
 launch_program() {
+  local dir=$1 program=$2 port=$3
+  shift 3
   (
-    cd "$1"
+    cd "$dir"
     exec env HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
-      TARMEL_LOG=info TARMEL_TEST_PORT="$3" TARMEL_TEST_ITEMS="$1/items.txt" \
-      ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
-      "$2" </dev/null >"$1/program.out" 2>&1
+      TARMEL_LOG=info TARMEL_TEST_PORT="$port" TARMEL_TEST_ITEMS="$dir/items.txt" \
+      ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" "$@" \
+      "$program" </dev/null >"$dir/program.out" 2>&1
   ) &
   app_pid=$!
   wait_for 30 "the window" bash -c "xdotool search --name '^Tarmel\$' >/dev/null 2>&1"
   window=$(xdotool search --name '^Tarmel$' | head -n 1)
+}
+
+# wait_for_exit <pid> <seconds>: waits for the program to end and fails unless its status is 0.
+wait_for_exit() {
+  local pid=$1 deadline=$((SECONDS + $2)) status=0
+  while kill -0 "$pid" 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the window did not close after Close Program"
+    sleep 0.1
+  done
+  wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || fail "the program ended with status $status"
+}
+
+# item_centre <items file> <label>: "x y right" of the first item with that label in the last frame
+# drawn, in window coordinates; nothing when there is none.
+item_centre() {
+  awk -F'\t' -v label="$2" '$1 == "item" && $3 == label {
+    printf "%d %d %d\n", ($4 + $6) / 2, ($5 + $7) / 2, $6; exit }' "$1"
+}
+
+# scroll_and_click <items file> <window> <label> [dx]: scrolls the settings panel until the item is
+# in view, then clicks it (at dx from its right edge when given, else at its centre).
+scroll_and_click() {
+  local items=$1 win=$2 label=$3 dx=${4:-} x y right tries=0 height
+  height=$(xdotool getwindowgeometry "$win" | awk -F'[ x]+' '/Geometry:/ {print $4}')
+  while :; do
+    read -r x y right < <(item_centre "$items" "$label") || true
+    [ -n "${x:-}" ] || fail "no item $label"
+    if [ "$y" -gt $((height - 40)) ]; then
+      [ "$tries" -lt 40 ] || fail "could not scroll to $label"
+      xdotool mousemove --window "$win" 200 $((height / 2))
+      xdotool click --window "$win" 5
+      tries=$((tries + 1))
+      sleep 0.3
+      continue
+    fi
+    break
+  done
+  [ -n "$dx" ] && x=$((right - dx))
+  xdotool mousemove --window "$win" "$x" "$y"
+  sleep 0.3
+  xdotool click --window "$win" 1
+  sleep 0.3
+}
+
+# set_multi_count <items file> <window> <n>: types the number of measurements of a multi-spectra
+# capture into its value field ("More saving options" open). Ctrl+click opens the field for typing;
+# a busy machine may draw the field's edit mode late, and then the count is typed again.
+set_multi_count() {
+  local items=$1 win=$2 n=$3 x y right deadline
+  progress_shows() { grep -qsP "^item\tprogress\t0 / $n\t" "$items"; }
+  for _ in 1 2 3 4; do
+    read -r x y right < <(item_centre "$items" "multi_count") || true
+    [ -n "${x:-}" ] || fail "no field for the number of measurements"
+    xdotool mousemove --window "$win" $((right - 30)) "$y"
+    sleep 0.3
+    xdotool keydown ctrl
+    sleep 0.3
+    xdotool click 1
+    sleep 0.3
+    xdotool keyup ctrl
+    sleep 0.5
+    xdotool key ctrl+a
+    sleep 0.3
+    xdotool type "$n"
+    sleep 0.3
+    xdotool key Return
+    deadline=$((SECONDS + 5))
+    until progress_shows || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.1; done
+    progress_shows && return 0
+  done
+  fail "could not set the number of measurements to $n: $(grep -P '^item\tprogress' "$items")"
+}
+
+# stub_zenity <work dir>: puts first on PATH a `zenity` that stands for the desktop's open dialog:
+# it notes its arguments in <work dir>/zenity.calls and answers with the path in <work dir>/answer,
+# or cancels (status 1, no output) while that file is empty.
+stub_zenity() {
+  mkdir -p "$1/bin"
+  cat >"$1/bin/zenity" <<STUB
+#!/bin/sh
+echo "\$*" >>"$1/zenity.calls"
+answer=\$(cat "$1/answer" 2>/dev/null)
+[ -n "\$answer" ] || exit 1
+printf '%s\n' "\$answer"
+STUB
+  chmod +x "$1/bin/zenity"
+  : >"$1/answer"
+  export PATH="$1/bin:$PATH"
+}
+
+# expected_row <n>: the counts per pixel of the simulator's n-th frame (sample i is
+# (n * 4096 + i) mod 65536), tab-separated.
+expected_row() {
+  awk -v n="$1" 'BEGIN { for (i = 0; i < 2048; i++) printf "%s%d", (i ? "\t" : ""), (n * 4096 + i) % 65536; print "" }'
+}
+
+# file_row <file> <line>: that line split at the tab and joined again: the values as the file holds
+# them.
+file_row() {
+  awk -F'\t' -v line="$2" 'NR == line { for (i = 1; i <= NF; i++) printf "%s%s", (i > 1 ? "\t" : ""), $i; print ""; exit }' "$1"
+}
+
+# header_lines <file>: the number of lines before the first that does not begin with "#".
+header_lines() {
+  awk '!/^#/ { print NR - 1; exit }' "$1"
+}
+
+# frames_drawn <items file>: the number of frames the program has drawn so far.
+frames_drawn() {
+  awk -F'\t' '$1 == "frame" { print $2; exit }' "$1" 2>/dev/null || true
+}
+
+# settle <items file>: waits for a few more frames. A window that fits its contents is measured in
+# its first frame and placed in the next, so the item positions of a window that just appeared are
+# only right a few frames later.
+settle() {
+  local now
+  now=$(frames_drawn "$1")
+  wait_for 20 "a few more frames" bash -c \
+    "[ \"\$(awk -F'\t' '\$1 == \"frame\" { print \$2; exit }' '$1' 2>/dev/null)\" -ge $((now + 5)) ]"
 }

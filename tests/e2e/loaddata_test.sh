@@ -36,19 +36,7 @@ items_have() {
   grep -qP -- "$1" "$work/items.txt" 2>/dev/null
 }
 
-# The stub dialog: it notes its arguments and answers with the path in $work/answer, or cancels
-# (status 1, no output) while that file is empty.
-mkdir -p "$work/bin"
-cat >"$work/bin/zenity" <<STUB
-#!/bin/sh
-echo "\$*" >>"$work/zenity.calls"
-answer=\$(cat "$work/answer" 2>/dev/null)
-[ -n "\$answer" ] || exit 1
-printf '%s\n' "\$answer"
-STUB
-chmod +x "$work/bin/zenity"
-: >"$work/answer"
-export PATH="$work/bin:$PATH"
+stub_zenity "$work"
 
 # A single spectrum as the program writes it: a raw trace and its Background and Reference over
 # 2048 wavelengths from 2 to 5 μm, separated by semicolons with the decimal comma.

@@ -47,50 +47,6 @@ wait_for 30 "the connection" bash -c \
   "grep -qsP '^item\tbutton\t▶ Single\t.*\t1\$' '$work/items.txt'"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 
-# The centre of an item of the last frame drawn, in window coordinates.
-item_centre() {
-  awk -F'\t' -v label="$1" '$1 == "item" && $3 == label {
-    printf "%d %d %d\n", ($4 + $6) / 2, ($5 + $7) / 2, $6; exit }' "$work/items.txt"
-}
-# Scrolls the settings panel until the item is in view, then clicks it (at `dx` from its right
-# edge when given, else at its centre).
-scroll_and_click() {
-  local label=$1 dx=${2:-} x y right tries=0
-  local height
-  height=$(xdotool getwindowgeometry "$window" | awk -F'[ x]+' '/Geometry:/ {print $4}')
-  while :; do
-    read -r x y right < <(item_centre "$label")
-    [ -n "${x:-}" ] || fail "no item $label"
-    if [ "$y" -gt $((height - 40)) ]; then
-      [ "$tries" -lt 40 ] || fail "could not scroll to $label"
-      xdotool mousemove --window "$window" 200 $((height / 2))
-      xdotool click --window "$window" 5
-      tries=$((tries + 1))
-      sleep 0.3
-      continue
-    fi
-    break
-  done
-  [ -n "$dx" ] && x=$((right - dx))
-  xdotool mousemove --window "$window" "$x" "$y"
-  sleep 0.3
-  xdotool click --window "$window" 1
-  sleep 0.3
-}
-
-# Counts per pixel of the simulator's n-th frame, tab-separated.
-expected_row() {
-  awk -v n="$1" 'BEGIN { for (i = 0; i < 2048; i++) printf "%s%d", (i ? "\t" : ""), (n * 4096 + i) % 65536; print "" }'
-}
-# Line `line` of `file`, split at the tab and joined again: the values as the file holds them.
-file_row() {
-  awk -F'\t' -v line="$2" 'NR == line { for (i = 1; i <= NF; i++) printf "%s%s", (i > 1 ? "\t" : ""), $i; print ""; exit }' "$1"
-}
-# Number of header lines (those before the first line that does not begin with "#").
-header_lines() {
-  awk '!/^#/ { print NR - 1; exit }' "$1"
-}
-
 # ---- Space, then Ctrl+S ---------------------------------------------------------------------
 measurements() { grep -ciE '^received: \*?meas:dark' "$work/sim.err" || true; }
 xdotool key --window "$window" space
@@ -110,34 +66,11 @@ for row in 2 3 5 6 7 8; do
 done
 
 # ---- A periodic capture of three spectra ----------------------------------------------------
-scroll_and_click "More saving options"
+scroll_and_click "$work/items.txt" "$window" "More saving options"
 sleep 0.5
-scroll_and_click "Periodic"
+scroll_and_click "$work/items.txt" "$window" "Periodic"
 sleep 0.5
-# The number of measurements: Ctrl+click into the value field, then type the count. A busy
-# machine may draw the field's edit mode late; then the count is typed again.
-progress_shows() { grep -qsP "^item\tprogress\t$1\t" "$work/items.txt"; }
-for _ in 1 2 3 4; do
-  read -r x y right < <(item_centre "multi_count")
-  xdotool mousemove --window "$window" $((right - 30)) "$y"
-  sleep 0.3
-  xdotool keydown ctrl
-  sleep 0.3
-  xdotool click 1
-  sleep 0.3
-  xdotool keyup ctrl
-  sleep 0.5
-  xdotool key ctrl+a
-  sleep 0.3
-  xdotool type 3
-  sleep 0.3
-  xdotool key Return
-  deadline=$((SECONDS + 5))
-  until progress_shows "0 / 3" || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.1; done
-  progress_shows "0 / 3" && break
-done
-progress_shows "0 / 3" ||
-  fail "could not set the number of measurements to 3: $(grep -P '^item\tprogress' "$work/items.txt")"
+set_multi_count "$work/items.txt" "$window" 3
 before=$(measurements)
 xdotool mousemove --window "$window" 1000 400
 xdotool key --window "$window" ctrl+m

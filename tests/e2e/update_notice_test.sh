@@ -31,20 +31,8 @@ items_have() {
   grep -qF -- "$1" "$run/items.txt" 2>/dev/null
 }
 
-frames_drawn() {
-  awk -F'\t' '$1 == "frame" { print $2; exit }' "$run/items.txt" 2>/dev/null || true
-}
-
 frames_at_least() {
-  [ "$(frames_drawn)" -ge "$1" ] 2>/dev/null
-}
-
-# A window that fits its contents is measured in its first frame and placed in the next, so the
-# item positions of a window that just appeared are only right a few frames later.
-settle() {
-  local now
-  now=$(frames_drawn)
-  wait_for 10 "a few more frames" frames_at_least $((now + 3))
+  [ "$(frames_drawn "$run/items.txt")" -ge "$1" ] 2>/dev/null
 }
 
 requests() {
@@ -99,7 +87,7 @@ click() {
 stop_program() {
   xdotool key --window "$window" Escape
   wait_for 10 "the exit confirmation" items_have "Are you sure you want to exit?"
-  settle
+  settle "$run/items.txt"
   click button "Close Program"
   local deadline=$((SECONDS + 15))
   while kill -0 "$app_pid" 2>/dev/null; do
@@ -115,7 +103,7 @@ stop_program() {
 # ---- First start: the list is fetched once and the notice shows on the Main Panel.
 start_program 1
 wait_for 10 "the notice" items_have "$(printf 'label\tNew Update Available\t')"
-settle
+settle "$run/items.txt"
 items_have "$(printf 'button\tGo to download page\t')" || fail "no download button"
 items_have "$(printf 'link\tRead the release notes\t')" || fail "no release-notes link"
 [ "$(requests)" -eq 1 ] || fail "$(requests) requests instead of 1"
@@ -139,7 +127,7 @@ stop_program
 
 # ---- Second start: the check is switched off, so no request and no notice.
 start_program 2
-settle
+settle "$run/items.txt"
 items_have "New Update Available" && fail "the notice came back"
 [ "$(requests)" -eq 1 ] || fail "the second start asked the server again"
 grep -qE 'INFO \[Tarmel::config\] .*: Updates ignored$' "$run"/VESK_Logging_*.log ||

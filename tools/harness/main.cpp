@@ -10,7 +10,10 @@
 //   frame <TAB> number of frames drawn so far
 //   title_bar <TAB> close <TAB> minimise <TAB> maximise      (1 = allowed, 0 = switched off)
 //   item <TAB> kind <TAB> label <TAB> min x <TAB> min y <TAB> max x <TAB> max y <TAB> enabled
+//   state <TAB> kind <TAB> label <TAB> checked <TAB> value
 //
+// A state line follows the item line of every item that has a checked state (1, 0; "-" for none)
+// or a shown value; its label has each line break written as \n, so it stays on one line.
 // in window coordinates. The file is replaced as a whole, never seen half-written.
 // TARMEL_TEST_RELEASE_LIST_URL, when set and not empty, replaces the address of the release list
 // that the weekly update check fetches (a loopback server in the tests).
@@ -50,6 +53,14 @@ std::string env_text(const char* name) {
     return value ? std::string(value) : std::string();
 }
 
+std::string one_line(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        out += c == '\n' ? std::string("\\n") : std::string(1, c);
+    }
+    return out;
+}
+
 class ItemDump {
   public:
     explicit ItemDump(std::filesystem::path path) : path_(std::move(path)) {}
@@ -65,6 +76,11 @@ class ItemDump {
                           item.max.x, item.max.y);
             text += "item\t" + item.kind + "\t" + item.label + "\t" + rect + "\t" +
                     (item.enabled ? "1" : "0") + "\n";
+            if (item.checked || !item.value.empty()) {
+                text += "state\t" + item.kind + "\t" + one_line(item.label) + "\t" +
+                        (item.checked ? (*item.checked ? "1" : "0") : "-") + "\t" +
+                        one_line(item.value) + "\n";
+            }
         }
         const std::filesystem::path temporary = path_.string() + ".tmp";
         {

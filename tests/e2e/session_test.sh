@@ -1,0 +1,324 @@
+#!/usr/bin/env bash
+# A whole working session in the real program, driven by keys and clicks as a person would, with
+# files on disk and log records checked at each step:
+#   1. start with the simulated instrument attached and a release list on a loopback server that
+#      offers a newer version (the notice floats over the plot, not touching the settings panel);
+#      live acquisition; Background and Reference taken; Transmission shown;
+#   2. Space and Ctrl+S: the single-spectrum file in Documents, read back with a plain split at the
+#      tab and compared with the frames the simulator sent;
+#   3. a periodic capture of three spectra: the multi-spectra file has exactly three spectrum rows;
+#   4. Load Data: the file of step 2 imported through a stub `zenity` and shown;
+#   5. Band Monitoring: a run of a few samples, Pause, Continue, Stop; the band file's rows;
+#   6. the instrument unplugged during live acquisition: the warning and one "Connection lost"
+#      record; plugged in again: one "Successfully connected" record and live acquisition goes on;
+#   7. "Close" on the update notice stamps the configuration;
+#   8. Escape and "Close Program": exit status 0, and the log file holds every record of the
+#      session in order, its last the shutdown.
+# The simulator's n-th frame has (n * 4096 + i) mod 65536 counts at pixel i.
+# Starts its own X server (Xvfb), so it needs no display. Needs Xvfb and xdotool.
+#   session_test.sh <tarmel-harness> <instrument-sim> <loopback-http-serve>
+set -euo pipefail
+. "$(dirname "$0")/e2e_lib.sh"
+
+harness=$1
+sim=$2
+serve=$3
+work=$(mktemp -d)
+sim_pid=
+server_pid=
+app_pid=
+xvfb_pid=
+port_link=$work/instrument
+
+cleanup() {
+  local status=$?
+  stop_processes "$app_pid" "$sim_pid" "$server_pid" "$xvfb_pid"
+  if [ "$status" -ne 0 ]; then
+    for f in "$work"/VESK_Logging_*.log "$work/program.out" "$work/server.out"; do
+      [ -f "$f" ] && { echo "---- $f"; tail -n 40 "$f"; }
+    done
+    ls -l "$work/home/Documents" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+items=$work/items.txt
+log_has() {
+  grep -qE "$1" "$work"/VESK_Logging_*.log 2>/dev/null
+}
+log_count() {
+  grep -cE "$1" "$work"/VESK_Logging_*.log 2>/dev/null || true
+}
+items_have() {
+  grep -qP -- "$1" "$items" 2>/dev/null
+}
+button_enabled() {
+  items_have "^item\tbutton\t$1\t.*\t1\$"
+}
+click() {
+  click_item "$items" "$window" "$1" "$2"
+}
+# Measurements the current simulator was asked for.
+measurements() {
+  grep -ciE '^received: \*?meas:dark' "$work/sim.err" 2>/dev/null || true
+}
+measurements_above() {
+  [ "$(measurements)" -gt "$1" ]
+}
+record() {
+  printf '^\\[[^]]+\\] %s \\[%s\\] [^ ]+:[0-9]+: %s$' "$1" "$2" "$3"
+}
+
+# Plugs a fresh simulated instrument in at the link the program looks at.
+plug_in() {
+  : >"$work/sim.out"
+  : >"$work/sim.err"
+  "$sim" --echo --time-scale 0 >"$work/sim.out" 2>"$work/sim.err" </dev/null &
+  sim_pid=$!
+  wait_for 10 "the simulator's port" test -s "$work/sim.out"
+  ln -sfn "$(head -n 1 "$work/sim.out")" "$port_link"
+}
+# Pulls it out: the simulator ends and its port leaves the program's list at once, so that the
+# program never talks to whatever gets that pseudo-terminal next.
+unplug() {
+  rm -f "$port_link"
+  stop_processes "$sim_pid"
+  sim_pid=
+}
+
+start_xvfb "$work"
+make_home "$work"
+documents=$home/Documents
+config=$home/.local/share/VESK/tarmel/app.json
+# The weekly check is due: the last one was long ago and updates are not ignored.
+old_config='{"last_successful_check":"2025-01-01T00:00:00+00:00","ignore_updates":false}'
+printf '%s' "$old_config" >"$config"
+cat >"$work/list.json" <<'JSON'
+{"applications":[{"display_name":"Tarmel","project_name":"tarmel","latest_version":"1.0.3",
+"release_date":"2026-03-01","manual_download":"https://downloads.example.com/tarmel",
+"direct_download":null,"changelog":"https://downloads.example.com/tarmel/notes"}]}
+JSON
+"$serve" "$work/list.json" >"$work/server.out" 2>"$work/server.err" </dev/null &
+server_pid=$!
+wait_for 10 "the loopback server" test -s "$work/server.out"
+stub_zenity "$work"
+
+# ---- 1. Start, connect, live acquisition, Background, Reference, Transmission ---------------
+plug_in
+launch_program "$work" "$harness" "$port_link" TARMEL_LOG=info,Tarmel=debug \
+  TARMEL_TEST_RELEASE_LIST_URL="$(head -n 1 "$work/server.out")"
+wait_for 30 "the connection" button_enabled "▶ Single"
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+logs=("$work"/VESK_Logging_*.log)
+[ "${#logs[@]}" -eq 1 ] || fail "${#logs[@]} log files instead of 1"
+log=${logs[0]}
+wait_for 10 "the update notice" items_have '^item\tlabel\tNew Update Available\t'
+[ "$(grep -c '^request ' "$work/server.out")" -eq 1 ] || fail "the release list was not asked for once"
+[ "$(cat "$config")" = "$old_config" ] || fail "the configuration changed before the notice was answered"
+[ -z "$(ls -A "$documents")" ] || fail "files in Documents before any save: $(ls "$documents")"
+
+xdotool key --window "$window" ctrl+space
+wait_for 10 "live acquisition" button_enabled "⏹ Stop"
+before=$(measurements)
+wait_for 20 "live spectra" measurements_above $((before + 3))
+click button "Capture Background"
+wait_for 20 "the Background" bash -c \
+  "[ \$(grep -cP '^item\tbutton\t🗑\t.*\t1\$' '$items') -ge 1 ]"
+click button "Capture Reference"
+wait_for 20 "the Reference" bash -c \
+  "[ \$(grep -cP '^item\tbutton\t🗑\t.*\t1\$' '$items') -eq 2 ]"
+click selectable "Transmission"
+wait_for 10 "the Transmission mode" items_have '^state\tselectable\tTransmission\t1\t'
+wait_for 10 "the Transmission range of the y axis" bash -c \
+  "grep -qP '^state\tdrag\ty_min\t-\t0\.000\$' '$items' && grep -qP '^state\tdrag\ty_max\t-\t1\.100\$' '$items'"
+items_have '^item\tplot\tplot\t' || fail "no plot"
+# Background subtraction belongs to raw counts.
+items_have '^item\tselectable\tSubtract Background\t.*\t0$' ||
+  fail "Subtract Background is offered in Transmission mode"
+click selectable "Raw"
+wait_for 10 "the Raw mode again" items_have '^state\tselectable\tRaw\t1\t'
+
+# ---- 2. A single spectrum saved with Ctrl+S -------------------------------------------------
+xdotool key --window "$window" ctrl+space
+wait_for 10 "live acquisition to stop" button_enabled "▶ Continuous"
+# The last live measurement may still be on its way to the echo.
+settled=-1
+until [ "$settled" -eq "$(measurements)" ]; do
+  settled=$(measurements)
+  sleep 1
+done
+xdotool key --window "$window" space
+wait_for 10 "the single measurement" measurements_above "$settled"
+single_frame=$settled
+xdotool key --window "$window" ctrl+s
+wait_for 10 "the single-spectrum file" bash -c "ls '$documents'/VESK-Spectra_*.csv >/dev/null 2>&1"
+single=$(ls "$documents"/VESK-Spectra_*.csv)
+[ "$(echo "$single" | wc -l)" -eq 1 ] || fail "more than one single-spectrum file"
+wait_for 10 "the save record" log_has \
+  "$(record INFO Tarmel::main_panel "Successfully saved file 'Some\(\"$single\"\)'\.")"
+header=$(header_lines "$single")
+[ "$header" -eq 9 ] || fail "the single-spectrum file has $header header lines"
+[ "$(wc -l <"$single")" -eq $((header + 8)) ] || fail "the single-spectrum file has $(wc -l <"$single") lines"
+grep -qx '# Trace Mode: Raw' "$single" || fail "the file is not in raw counts"
+[ "$(file_row "$single" $((header + 4)))" = "$(expected_row "$single_frame")" ] ||
+  fail "trace 1 is not the simulator's frame $single_frame"
+# Background and Reference are whole frames of the simulator (which ones depends on the pace of
+# live acquisition; the counts tell frames apart only modulo 16).
+frame_of_row() {
+  local row first
+  row=$(file_row "$single" $((header + $1)))
+  first=${row%%$'\t'*}
+  [[ $first =~ ^[0-9]+$ ]] && [ $((first % 4096)) -eq 0 ] || fail "row $1 is no frame of the simulator"
+  [ "$row" = "$(expected_row $((first / 4096)))" ] || fail "row $1 is no frame of the simulator"
+}
+frame_of_row 2
+frame_of_row 3
+for row in 5 6 7 8; do
+  nan=$(file_row "$single" $((header + row)) | tr '\t' '\n' | grep -c '^NaN$' || true)
+  [ "$nan" -eq 2048 ] || fail "row $row of the single-spectrum file is not 2048 NaN"
+done
+
+# ---- 3. A periodic capture of three spectra --------------------------------------------------
+scroll_and_click "$items" "$window" "More saving options"
+sleep 0.5
+scroll_and_click "$items" "$window" "Periodic"
+sleep 0.5
+set_multi_count "$items" "$window" 3
+before=$(measurements)
+xdotool mousemove --window "$window" 1000 650
+xdotool key --window "$window" ctrl+m
+wait_for 30 "the end of the capture" log_has \
+  "$(record INFO Tarmel::main_panel 'Finshed capturing multispectra in periodic mode\.')"
+multi=$(ls "$documents"/VESK-MultiSpectra_*.csv)
+[ "$(echo "$multi" | wc -l)" -eq 1 ] || fail "more than one multi-spectra file"
+wait_for 10 "the record of the multi-spectra file" log_has \
+  "$(record INFO Tarmel::save_file "Successfully saved file 'Some\(\"$multi\"\)'\.")"
+header=$(header_lines "$multi")
+grep -qx '# Capture Mode: Periodic (1 s)' "$multi" || fail "no periodic capture line"
+rows=$(($(wc -l <"$multi") - header - 3))
+[ "$rows" -eq 3 ] || fail "the periodic capture wrote $rows spectrum rows, not 3"
+for n in 1 2 3; do
+  [ "$(file_row "$multi" $((header + 3 + n)))" = "$(expected_row $((before + n - 1)))" ] ||
+    fail "spectrum row $n is not the simulator's frame $((before + n - 1))"
+done
+[ $(($(measurements) - before)) -eq 3 ] || fail "the capture measured $(($(measurements) - before)) times"
+
+# ---- 4. Load Data: the file of step 2 ---------------------------------------------------------
+xdotool key --window "$window" F3
+wait_for 10 "the Load Data page" button_enabled "Import file"
+printf '%s' "$single" >"$work/answer"
+click button "Import file"
+wait_for 10 "the success line" items_have '^item\tlabel\tFile loaded successfully!\t'
+wait_for 10 "the record of the import" log_has \
+  "$(record INFO Tarmel::loaddata_tab "Successfully loaded file '\"$single\"'")"
+[ "$(grep -c -- '--file-selection' "$work/zenity.calls")" -eq 1 ] || fail "the dialog was not asked once"
+items_have "^item\tlabel\t$single\t" || fail "the page does not name the file"
+items_have '^item\tplot\tImported_Data_Plot\t' || fail "no Load Data plot"
+items_have '^item\tradio\tTrace 1 \t.*\t1$' || fail "the file's trace is not offered"
+items_have '^item\tradio\tTrace 2\t.*\t0$' || fail "a trace the file does not hold is offered"
+
+# ---- 5. Band Monitoring: a run with a pause --------------------------------------------------
+xdotool key --window "$window" F2
+wait_for 10 "the Band Monitoring page" button_enabled "▶ Start"
+xdotool key --window "$window" ctrl+space
+wait_for 10 "the start" log_has "$(record INFO Tarmel::band_monitoring_tab 'Started Band Monitoring\.')"
+wait_for 10 "the band-monitoring file" bash -c "ls '$documents'/VESK-BandMonitoring_*.csv >/dev/null 2>&1"
+band=$(ls "$documents"/VESK-BandMonitoring_*.csv)
+[ "$(echo "$band" | wc -l)" -eq 1 ] || fail "more than one band-monitoring file"
+band_rows() { awk '!/^#/' "$band" | wc -l; }
+band_rows_at_least() { [ "$(band_rows)" -ge "$1" ]; }
+wait_for 30 "two samples" band_rows_at_least 2
+wait_for 10 "the Pause button" button_enabled "⏸ Pause"
+xdotool key --window "$window" space
+wait_for 10 "the pause" log_has "$(record INFO Tarmel::band_monitoring_tab 'Paused Band Monitoring\.')"
+wait_for 10 "the Continue button" button_enabled "▶ Continue"
+paused_rows=$(band_rows)
+# Samples come once a second: three seconds without a row show the pause holds.
+sleep 3
+[ "$(band_rows)" -eq "$paused_rows" ] || fail "rows were written during the pause"
+xdotool key --window "$window" space
+wait_for 10 "the continuation" log_has "$(record INFO Tarmel::band_monitoring_tab 'Resumed Band Monitoring\.')"
+wait_for 30 "two more samples" band_rows_at_least $((paused_rows + 2))
+xdotool key --window "$window" ctrl+space
+wait_for 10 "the stop" log_has "$(record INFO Tarmel::band_monitoring_tab 'Finished Band Monitoring\.')"
+wait_for 10 "the record of the band-monitoring file" log_has \
+  "$(record INFO Tarmel::save_file "Successfully saved file 'Some\(\"$band\"\)'\.")"
+wait_for 10 "the Start button again" button_enabled "▶ Start"
+header=$(header_lines "$band")
+[ "$header" -eq 9 ] || fail "the band-monitoring file has $header header lines"
+grep -qx '# Columns: Time \[s\], MeanBand1' "$band" || fail "no columns line for band 1"
+# Times rise about a second apart, except once by the pause; band 1's mean of a frame's pixels is
+# a whole or half count.
+awk -F'\t' -v paused="$paused_rows" '!/^#/ {
+    n++
+    if (NF != 2) { print "row " n " has " NF " values"; bad = 1 }
+    if ($2 !~ /^[0-9]+(\.5)?$/) { print "row " n " band value " $2; bad = 1 }
+    if (n > 1 && n != paused + 1 && !($1 >= prev + 0.9 && $1 <= prev + 5)) { print "row " n " time " $1 " after " prev; bad = 1 }
+    if (n == paused + 1 && !($1 >= prev + 3)) { print "no pause before row " n ": " $1 " after " prev; bad = 1 }
+    prev = $1
+  }
+  END { exit bad }' "$band" || fail "unexpected rows: $(awk '!/^#/' "$band")"
+
+# ---- 6. Unplugged during live acquisition, then back -----------------------------------------
+# Stop left live acquisition on.
+xdotool key --window "$window" F1
+wait_for 10 "the Main Panel with live acquisition on" button_enabled "⏹ Stop"
+lost=$(record WARN Tarmel 'Connection lost with the device: .+\.')
+connected=$(record INFO Tarmel 'Successfully connected to the device: .+\.')
+[ "$(log_count "$lost")" -eq 0 ] && [ "$(log_count "$connected")" -eq 0 ] ||
+  fail "connection records before the instrument was unplugged"
+unplug
+wait_for 20 "the record of the lost instrument" log_has "$lost"
+wait_for 10 "the connection warning" items_have 'Attempting connection to device'
+sleep 1
+[ "$(log_count "$lost")" -eq 1 ] || fail "$(log_count "$lost") records of the lost instrument"
+plug_in
+wait_for 30 "the reconnection" log_has "$connected"
+wait_for 10 "the warning to go" bash -c "! grep -qF 'Attempting connection to device' '$items'"
+wait_for 20 "live acquisition on the new instrument" measurements_above 3
+button_enabled "⏹ Stop" || fail "live acquisition did not go on"
+[ "$(log_count "$lost")" -eq 1 ] || fail "$(log_count "$lost") records of the lost instrument"
+[ "$(log_count "$connected")" -eq 1 ] || fail "$(log_count "$connected") records of the reconnection"
+
+# ---- 7. The update notice answered -----------------------------------------------------------
+click button "Close"
+wait_for 10 "the notice to go" bash -c "! grep -qF 'New Update Available' '$items'"
+stamp='^\{"last_successful_check":"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(\.[0-9]+)?[+-][0-9]{2}:[0-9]{2}","ignore_updates":false\}$'
+wait_for 10 "the stamp" bash -c "grep -qE '$stamp' '$config'"
+grep -qF '2025-01-01T00:00:00+00:00' "$config" && fail "the date was not stamped"
+[ "$(grep -c '^request ' "$work/server.out")" -eq 1 ] || fail "the release list was asked for again"
+
+# ---- 8. Escape and "Close Program" -----------------------------------------------------------
+xdotool key --window "$window" Escape
+wait_for 10 "the exit confirmation" items_have 'Are you sure you want to exit\?'
+sleep 0.5
+click button "Close Program"
+wait_for_exit "$app_pid" 15
+app_pid=
+unplug
+# The log holds the session's records in the order of its steps, and the shutdown last.
+expected_records=(
+  "$(record INFO Tarmel::main_panel 'Successfully saved file .*VESK-Spectra_.*')"
+  "$(record INFO Tarmel::main_panel 'Started capturing multispectra in periodic mode\.')"
+  "$(record INFO Tarmel::main_panel 'Finshed capturing multispectra in periodic mode\.')"
+  "$(record INFO Tarmel::loaddata_tab 'Successfully loaded file .*')"
+  "$(record INFO Tarmel::band_monitoring_tab 'Started Band Monitoring\.')"
+  "$(record INFO Tarmel::band_monitoring_tab 'Paused Band Monitoring\.')"
+  "$(record INFO Tarmel::band_monitoring_tab 'Resumed Band Monitoring\.')"
+  "$(record INFO Tarmel::save_file 'Successfully saved file .*VESK-BandMonitoring_.*')"
+  "$(record INFO Tarmel::band_monitoring_tab 'Finished Band Monitoring\.')"
+  "$lost"
+  "$connected"
+  "$(record DEBUG Tarmel 'Shutting down\.\.')"
+)
+line=0
+for pattern in "${expected_records[@]}"; do
+  found=$(awk -v from="$line" -v re="$pattern" 'NR > from && $0 ~ re { print NR; exit }' "$log")
+  [ -n "$found" ] || fail "no record matching $pattern after line $line of the log"
+  line=$found
+done
+[ "$(tail -n 1 "$log")" = "$(grep -E "$(record DEBUG Tarmel 'Shutting down\.\.')" "$log" | tail -n 1)" ] ||
+  fail "the log goes on after the shutdown: $(tail -n 1 "$log")"
+[ -z "$(tail -c 1 "$log")" ] || fail "the log's last line is cut off"
+echo "PASS"
