@@ -44,8 +44,9 @@ PlotBounds zoomed(const PlotBounds& b, double fx, double fy, PlotPoint c) {
 
 // A grid step of 1, 2 or 5 times a power of ten giving roughly `target` pixels between lines.
 double nice_step(double span, float pixels, float target) {
-    if (!(span > 0) || !finite(span) || pixels <= 1)
+    if (!(span > 0) || !finite(span) || pixels <= 1) {
         return 0;
+    }
     const double raw = span * target / pixels;
     const double mag = std::pow(10.0, std::floor(std::log10(raw)));
     const double r = raw / mag;
@@ -63,13 +64,15 @@ std::string default_tick(double v, double step) {
 
 std::vector<double> ticks(double lo, double hi, double step) {
     std::vector<double> out;
-    if (!(step > 0))
+    if (!(step > 0)) {
         return out;
+    }
     const double first = std::ceil(lo / step) * step;
     for (int i = 0; i < 500; ++i) {
         const double v = first + i * step;
-        if (v > hi + step * 1e-9)
+        if (v > hi + step * 1e-9) {
             break;
+        }
         out.push_back(v);
     }
     return out;
@@ -88,24 +91,31 @@ PlotBounds auto_bounds(const PlotItems& items, const std::vector<Extent>& line_e
             e.y1 = std::max(e.y1, *l.fill_to);
         }
     }
-    for (const Polygon& p : items.polygons)
-        for (const PlotPoint& c : p.corners)
+    for (const Polygon& p : items.polygons) {
+        for (const PlotPoint& c : p.corners) {
             e.take(c.x, c.y);
-    for (const PlotText& t : items.texts)
+        }
+    }
+    for (const PlotText& t : items.texts) {
         e.take(t.at.x, t.at.y);
+    }
     for (const Rule& r : items.rules) {
-        if (!finite(r.value))
+        if (!finite(r.value)) {
             continue;
-        if (r.vertical)
+        }
+        if (r.vertical) {
             e.x0 = std::min(e.x0, r.value), e.x1 = std::max(e.x1, r.value);
-        else
+        } else {
             e.y0 = std::min(e.y0, r.value), e.y1 = std::max(e.y1, r.value);
+        }
     }
     PlotBounds b = kDefaultBounds;
-    if (e.x0 <= e.x1)
+    if (e.x0 <= e.x1) {
         b.x_min = e.x0, b.x_max = e.x1;
-    if (e.y0 <= e.y1)
+    }
+    if (e.y0 <= e.y1) {
         b.y_min = e.y0, b.y_max = e.y1;
+    }
     auto widen = [margin](double& lo, double& hi) {
         if (hi - lo <= 0) {
             const double half = lo == 0 ? 0.5 : std::abs(lo) * 0.5;
@@ -146,8 +156,9 @@ void draw_dotted(ImDrawList* dl, const Transform& t, const std::vector<PlotPoint
         while (at <= len && guard++ < 10000) {
             const ImVec2 d(prev.x + dx * (at / std::max(len, 1e-6f)),
                            prev.y + dy * (at / std::max(len, 1e-6f)));
-            if (clip.Contains(d))
+            if (clip.Contains(d)) {
                 dl->AddCircleFilled(d, radius, col, 6);
+            }
             at += step;
         }
         carry = at - len;
@@ -161,8 +172,9 @@ void draw_fill(ImDrawList* dl, const Transform& t, const std::vector<PlotPoint>&
     for (std::size_t i = 1; i < points.size(); ++i) {
         const PlotPoint& a = points[i - 1];
         const PlotPoint& b = points[i];
-        if (!finite(a.x) || !finite(a.y) || !finite(b.x) || !finite(b.y))
+        if (!finite(a.x) || !finite(a.y) || !finite(b.x) || !finite(b.y)) {
             continue;
+        }
         const ImVec2 sa = t.to_screen(a), sb = t.to_screen(b);
         const bool a_above = sa.y <= base, b_above = sb.y <= base;
         if (a_above == b_above) {
@@ -200,8 +212,9 @@ void add_rotated_text(ImDrawList* dl, ImVec2 center, ImU32 col, const std::strin
         const float x = v.pos.x - center.x, y = v.pos.y - center.y;
         v.pos = ImVec2(center.x + y, center.y - x);
     }
-    if (!dl->CmdBuffer.empty())
+    if (!dl->CmdBuffer.empty()) {
         dl->CmdBuffer.back().ClipRect = clip;
+    }
     dl->PopClipRect();
 }
 
@@ -213,15 +226,17 @@ bool PlotBounds::valid() const {
 }
 
 void PlotUi::set_bounds(const PlotBounds& bounds) {
-    if (!bounds.valid())
+    if (!bounds.valid()) {
         return;  // an empty or infinite interval would hide everything
+    }
     bounds_ = bounds;
     explicit_bounds_ = true;
 }
 
 void PlotUi::zoom(double factor_x, double factor_y, PlotPoint center) {
-    if (!finite(center.x) || !finite(center.y))
+    if (!finite(center.x) || !finite(center.y)) {
         return;
+    }
     bounds_ = zoomed(bounds_, factor_x, factor_y, center);
     zoomed_ = true;
 }
@@ -243,8 +258,9 @@ void PlotUi::text(PlotPoint at, std::string text, float size, std::optional<Colo
 }
 
 std::optional<PlotPoint> PlotUi::pointer() const {
-    if (!hovered_)
+    if (!hovered_) {
         return std::nullopt;
+    }
     const Transform t{bounds_, area_min_, area_max_};
     return t.to_plot(mouse_);
 }
@@ -293,8 +309,9 @@ float PlotDrawer::grid_and_ticks() const {
     float widest = 0;
     for (double x : ticks(t.b.x_min, t.b.x_max, x_step)) {
         const float sx = t.to_x(x);
-        if (options.grid)
+        if (options.grid) {
             dl->AddLine(ImVec2(sx, area.Min.y), ImVec2(sx, area.Max.y), grid_col);
+        }
         const std::string label =
             options.x_tick_format ? options.x_tick_format(x) : default_tick(x, x_step);
         const ImVec2 size = ImGui::CalcTextSize(label.c_str());
@@ -303,8 +320,9 @@ float PlotDrawer::grid_and_ticks() const {
     }
     for (double y : ticks(t.b.y_min, t.b.y_max, y_step)) {
         const float sy = t.to_y(y);
-        if (options.grid)
+        if (options.grid) {
             dl->AddLine(ImVec2(area.Min.x, sy), ImVec2(area.Max.x, sy), grid_col);
+        }
         const std::string label =
             options.y_tick_format ? options.y_tick_format(y) : default_tick(y, y_step);
         const ImVec2 size = ImGui::CalcTextSize(label.c_str());
@@ -335,16 +353,20 @@ void PlotDrawer::items() const {
     static thread_local std::vector<ImVec2> scratch;
     for (const Polygon& p : ui.items_.polygons) {
         scratch.clear();
-        for (const PlotPoint& c : p.corners)
-            if (finite(c.x) && finite(c.y))
+        for (const PlotPoint& c : p.corners) {
+            if (finite(c.x) && finite(c.y)) {
                 scratch.push_back(t.to_screen(c));
-        if (scratch.size() < 3)
+            }
+        }
+        if (scratch.size() < 3) {
             continue;
+        }
         dl->AddConvexPolyFilled(scratch.data(), static_cast<int>(scratch.size()),
                                 item_color(p.fill));
-        if (p.stroke_width > 0)
+        if (p.stroke_width > 0) {
             dl->AddPolyline(scratch.data(), static_cast<int>(scratch.size()), item_color(p.stroke),
                             ImDrawFlags_Closed, p.stroke_width);
+        }
     }
     for (std::size_t i = 0; i < ui.items_.lines.size(); ++i) {
         const Line& l = ui.items_.lines[i];
@@ -353,8 +375,9 @@ void PlotDrawer::items() const {
             fill.a = static_cast<std::uint8_t>(fill.a * 0.25f);
             draw_fill(dl, t, PointReader(l).copy(), *l.fill_to, item_color(fill));
         }
-        if (l.width <= 0)
+        if (l.width <= 0) {
             continue;
+        }
         if (l.style == LineStyle::Dotted) {
             draw_dotted(dl, t, PointReader(l).copy(), item_color(l.color), l.width, l.dot_spacing,
                         area);
@@ -363,8 +386,9 @@ void PlotDrawer::items() const {
         }
     }
     for (const auto& r : ui.items_.rules) {
-        if (!finite(r.value))
+        if (!finite(r.value)) {
             continue;
+        }
         if (r.vertical) {
             const float x = t.to_x(r.value);
             dl->AddLine(ImVec2(x, area.Min.y), ImVec2(x, area.Max.y), item_color(r.color), r.width);
@@ -374,8 +398,9 @@ void PlotDrawer::items() const {
         }
     }
     for (const auto& tx : ui.items_.texts) {
-        if (!finite(tx.at.x) || !finite(tx.at.y))
+        if (!finite(tx.at.x) || !finite(tx.at.y)) {
             continue;
+        }
         ImFont* f = font(tx.size);
         const std::string text = map_glyphs(tx.text);
         const ImVec2 size = f->CalcTextSizeA(f->FontSize, FLT_MAX, 0.0f, text.c_str());
@@ -402,24 +427,27 @@ std::string PlotDrawer::hover_label() const {
     set_reach();
     for (std::size_t i = 0; i < ui.items_.lines.size(); ++i) {
         const Line& l = ui.items_.lines[i];
-        if (l.name.empty())
+        if (l.name.empty()) {
             continue;
+        }
         const PointReader points(l);
         std::size_t from = 0;
         const bool rising = traced[i].ascending;
         if (rising) {
             // A series over time: only the stretch within reach of the pointer can be near.
             from = points.lower_bound_x(reach_min.x);
-            if (from > 0)
+            if (from > 0) {
                 --from;
+            }
         }
         points.visit([&](auto it, std::size_t n) {
             it += static_cast<std::ptrdiff_t>(from);
             std::optional<PlotPoint> prev;
             for (std::size_t k = from; k < n; ++k, ++it) {
                 const PlotPoint p = *it;
-                if (rising && prev && prev->x > reach_max.x)
+                if (rising && prev && prev->x > reach_max.x) {
                     break;
+                }
                 if (!finite(p.x) || !finite(p.y)) {
                     prev.reset();
                     continue;
@@ -427,8 +455,9 @@ std::string PlotDrawer::hover_label() const {
                 const PlotPoint a = prev ? *prev : p;
                 prev = p;
                 if (std::max(a.x, p.x) < reach_min.x || std::min(a.x, p.x) > reach_max.x ||
-                    std::max(a.y, p.y) < reach_min.y || std::min(a.y, p.y) > reach_max.y)
+                    std::max(a.y, p.y) < reach_min.y || std::min(a.y, p.y) > reach_max.y) {
                     continue;
+                }
                 const float d = distance_to_segment(m, t.to_screen(a), t.to_screen(p));
                 if (d < best) {
                     best = d, name = &l.name;
@@ -438,15 +467,18 @@ std::string PlotDrawer::hover_label() const {
         });
     }
     for (const auto& r : ui.items_.rules) {
-        if (r.name.empty() || !finite(r.value))
+        if (r.name.empty() || !finite(r.value)) {
             continue;
+        }
         const float d =
             r.vertical ? std::abs(m.x - t.to_x(r.value)) : std::abs(m.y - t.to_y(r.value));
-        if (d < best)
+        if (d < best) {
             best = d, name = &r.name;
+        }
     }
-    if (name == nullptr)
+    if (name == nullptr) {
         return {};
+    }
     const std::string shown = map_glyphs(*name);
     dl->AddText(ImVec2(m.x + 12, m.y + 10), text_col, shown.c_str());
     return *name;
@@ -473,8 +505,9 @@ std::string PlotDrawer::draw(PlotUi& ui, const std::vector<TracedLine>& traced, 
     d.dl->PushClipRect(area.Min, area.Max, true);
     d.items();
     const std::string hovered_name = hovered ? d.hover_label() : std::string();
-    if (st.boxing)
+    if (st.boxing) {
         d.dl->AddRect(st.box_start, ImGui::GetIO().MousePos, d.text_col);
+    }
     d.dl->PopClipRect();
     d.dl->PopClipRect();
     return hovered_name;
@@ -485,8 +518,9 @@ PlotResponse plot(std::string_view id, const PlotOptions& options,
     detail::State& s = detail::state();
     const ImGuiID key = ImGui::GetID(id.data(), id.data() + id.size());
     auto& slot = s.plots[key];
-    if (!slot)
+    if (!slot) {
         slot = std::make_unique<PlotState>();
+    }
     PlotState& st = *slot;
     const ImGuiIO& io = ImGui::GetIO();
 
@@ -519,8 +553,9 @@ PlotResponse plot(std::string_view id, const PlotOptions& options,
 
     // Navigation acts on the view the previous frame showed.
     PlotBounds base = st.view ? *st.view : st.last;
-    if (!base.valid())
+    if (!base.valid()) {
         base = kDefaultBounds;
+    }
     const Navigation& nav = options.navigation;
     if (area_ok && enabled) {
         const Transform t{base, area.Min, area.Max};
@@ -567,17 +602,22 @@ PlotResponse plot(std::string_view id, const PlotOptions& options,
         } else {
             st.boxing = false;
         }
-        if (moved && base.valid())
+        if (moved && base.valid()) {
             st.view = base;
-        if (nav.double_click_reset && hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left))
+        }
+        if (nav.double_click_reset && hovered &&
+            ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
             st.view.reset();
+        }
     }
-    if (!st.view)
+    if (!st.view) {
         base = st.last.valid() ? st.last : kDefaultBounds;
+    }
 
     PlotUi ui = make_plot_ui(base, hovered, area.Min, area.Max, io.MousePos);
-    if (build)
+    if (build) {
         build(ui);
+    }
 
     // Solid lines are read once for both their extent and their screen path. Automatic bounds
     // are not known before the extents are: the lines are traced for the bounds of the last
@@ -588,8 +628,9 @@ PlotResponse plot(std::string_view id, const PlotOptions& options,
     auto trace = [&](const PlotBounds& b) {
         const Transform t{b, area.Min, area.Max};
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (lines[i].width > 0 && lines[i].style == LineStyle::Solid)
+            if (lines[i].width > 0 && lines[i].style == LineStyle::Solid) {
                 traced[i] = plot_detail::trace_line(PointReader(lines[i]), t, line_reduction());
+            }
         }
         traced_for = b;
     };
@@ -600,22 +641,26 @@ PlotResponse plot(std::string_view id, const PlotOptions& options,
     } else if (st.view) {
         shown = *st.view;
     } else {
-        if (area_ok)
+        if (area_ok) {
             trace(st.last.valid() ? st.last : kDefaultBounds);
+        }
         std::vector<Extent> extents(lines.size());
-        for (std::size_t i = 0; i < lines.size(); ++i)
+        for (std::size_t i = 0; i < lines.size(); ++i) {
             extents[i] = traced[i].traced ? traced[i].extent
                                           : plot_detail::point_extent(PointReader(lines[i]));
+        }
         shown = auto_bounds(ui.items_, extents, options.margin_fraction);
     }
-    if (!shown.valid())
+    if (!shown.valid()) {
         shown = kDefaultBounds;
+    }
     st.last = shown;
 
     std::string hovered_name;
     if (area_ok) {
-        if (traced_for != shown)
+        if (traced_for != shown) {
             trace(shown);
+        }
         const Transform t{shown, area.Min, area.Max};
         hovered_name = PlotDrawer::draw(ui, traced, st, options, bb, area, t, hovered);
     }
@@ -637,8 +682,9 @@ PlotResponse plot(std::string_view id, const PlotOptions& options,
 void reset_plot_view(std::string_view id) {
     detail::State& s = detail::state();
     const auto it = s.plots.find(ImGui::GetID(id.data(), id.data() + id.size()));
-    if (it != s.plots.end() && it->second)
+    if (it != s.plots.end() && it->second) {
         it->second->view.reset();
+    }
 }
 
 void set_line_reduction(bool enabled) {
@@ -650,16 +696,19 @@ bool line_reduction() {
 }
 
 std::string exponent_tick(double value) {
-    if (std::isnan(value))
+    if (std::isnan(value)) {
         return "NaN";
-    if (std::isinf(value))
+    }
+    if (std::isinf(value)) {
         return value > 0 ? "inf" : "-inf";
+    }
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
     const std::string text(buf, res.ptr);
     const auto e = text.find('e');
-    if (e == std::string::npos)
+    if (e == std::string::npos) {
         return text;
+    }
     const std::string mantissa = text.substr(0, e);
     const int exponent = std::stoi(text.substr(e + 1));
     return mantissa + "e" + std::to_string(exponent);

@@ -28,12 +28,15 @@ template <class Keep>
                                    std::size_t last, Keep& keep) {
     const std::size_t mid1 = std::min(low, high), mid2 = std::max(low, high);
     keep(first);
-    if (mid1 != first)
+    if (mid1 != first) {
         keep(mid1);
-    if (mid2 != mid1)
+    }
+    if (mid2 != mid1) {
         keep(mid2);
-    if (last != mid2)
+    }
+    if (last != mid2) {
         keep(last);
+    }
 }
 
 // Branch-free choice between two indices (a compiler may turn the conditional into a jump,
@@ -65,8 +68,9 @@ struct Reducer {
     double low_y = 0, high_y = 0;
 
     void close() {
-        if (!open)
+        if (!open) {
             return;
+        }
         open = false;
         y0 = std::min(y0, low_y);
         y1 = std::max(y1, high_y);
@@ -124,8 +128,9 @@ bool reduce_points(const PointReader& points, const Columns& columns, Extent& ex
     points.visit_arrays([&](const double* x, const double* y, std::size_t base, std::size_t n) {
         // A local copy, so that the loop's state stays in registers.
         Reducer<Keep, EndRun> local = r;
-        for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t k = 0; k < n; ++k) {
             local.take(base + k, x[k], y[k]);
+        }
         r = local;
     });
     return r.finish(extent, x_known);
@@ -151,13 +156,15 @@ PlotPoint PointReader::at(std::size_t i) const {
 }
 
 std::vector<PlotPoint> PointReader::copy() const {
-    if (!queues_)
+    if (!queues_) {
         return line_.points;
+    }
     return visit([](auto it, std::size_t n) {
         std::vector<PlotPoint> out;
         out.reserve(n);
-        for (std::size_t i = 0; i < n; ++i, ++it)
+        for (std::size_t i = 0; i < n; ++i, ++it) {
             out.push_back(*it);
+        }
         return out;
     });
 }
@@ -187,8 +194,9 @@ TracedLine trace_line(const PointReader& points, const Transform& t, bool reduce
             for (std::size_t i = 0; i < n; ++i, ++it) {
                 const PlotPoint p = *it;
                 if (!finite(p.x) || !finite(p.y)) {
-                    if (!line.path.empty() && !std::isnan(line.path.back().x))
+                    if (!line.path.empty() && !std::isnan(line.path.back().x)) {
                         line.path.push_back(ImVec2(kNaN, kNaN));
+                    }
                     rising = false;
                     continue;
                 }
@@ -207,8 +215,9 @@ TracedLine trace_line(const PointReader& points, const Transform& t, bool reduce
     line.path.reserve(static_cast<std::size_t>(width) * 4 + 64);
     auto keep = [&](std::size_t i) { line.path.push_back(t.to_screen(points.at(i))); };
     auto end_run = [&] {
-        if (!line.path.empty() && !std::isnan(line.path.back().x))
+        if (!line.path.empty() && !std::isnan(line.path.back().x)) {
             line.path.push_back(ImVec2(kNaN, kNaN));
+        }
     };
     bool x_known = false;
     line.ascending = reduce_points(points, columns, line.extent, x_known, keep, end_run);
@@ -236,9 +245,11 @@ void draw_path(ImDrawList* dl, const std::vector<ImVec2>& path, ImU32 col, float
         return !std::isnan(path[i - 1].x) && !std::isnan(path[i].x);
     };
     if (!textured) {
-        for (std::size_t i = 1; i < path.size(); ++i)
-            if (drawn(i))
+        for (std::size_t i = 1; i < path.size(); ++i) {
+            if (drawn(i)) {
                 dl->AddPolyline(&path[i - 1], 2, col, 0, width);
+            }
+        }
         return;
     }
     const ImVec4 uvs = dl->_Data->TexUvLines[whole];
@@ -250,17 +261,20 @@ void draw_path(ImDrawList* dl, const std::vector<ImVec2>& path, ImU32 col, float
     while (i < path.size()) {
         std::size_t count = 0;
         std::size_t end = i;
-        for (; end < path.size() && count < kBatch; ++end)
+        for (; end < path.size() && count < kBatch; ++end) {
             count += drawn(end);
-        if (count == 0)
+        }
+        if (count == 0) {
             break;
+        }
         dl->PrimReserve(static_cast<int>(count * 6), static_cast<int>(count * 4));
         ImDrawVert* v = dl->_VtxWritePtr;
         ImDrawIdx* ix = dl->_IdxWritePtr;
         unsigned int idx = dl->_VtxCurrentIdx;
         for (; i < end; ++i) {
-            if (!drawn(i))
+            if (!drawn(i)) {
                 continue;
+            }
             const ImVec2 a = path[i - 1], b = path[i];
             float dx = b.x - a.x, dy = b.y - a.y;
             const float d2 = dx * dx + dy * dy;
@@ -309,8 +323,9 @@ std::size_t reduce_to_columns(std::span<ImVec2> points, float left, float right)
     auto keep = [&](std::size_t i) { points[kept++] = points[i]; };
     auto end_run = [] {};
     plot_detail::Reducer<decltype(keep), decltype(end_run)> r{&columns, &keep, &end_run};
-    for (std::size_t i = 0; i < points.size(); ++i)
+    for (std::size_t i = 0; i < points.size(); ++i) {
         r.take(i, points[i].x, points[i].y);
+    }
     bool x_known = false;
     r.finish(extent, x_known);
     return kept;

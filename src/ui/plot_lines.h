@@ -73,8 +73,9 @@ class PointReader {
     // so that the loops over long lines are compiled for each kind of storage.
     template <class F>
     decltype(auto) visit(F&& f) const {
-        if (!queues_)
+        if (!queues_) {
             return f(line_.points.data(), line_.points.size());
+        }
         return f(QueuePairs{line_.series.x->begin(), line_.series.y->begin()}, size());
     }
     // Calls f(x, y, base, n) for runs of points copied into plain arrays: point base + k of the

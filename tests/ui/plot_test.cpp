@@ -31,8 +31,9 @@ struct PlotRig {
     UiDriver ui{[this] {
         Panel panel = Panel::central();
         response = plot("plot", options, [this](PlotUi& p) {
-            if (build)
+            if (build) {
                 build(p);
+            }
             pointer = p.pointer();
         });
     }};
@@ -135,10 +136,12 @@ TEST(UiPlotZoom, FactorAboveOneZoomsInAroundThePoint) {
         PlotRig rig;
         int frame = 0;
         rig.build = [&](PlotUi& p) {
-            if (frame++ == 0)
+            if (frame++ == 0) {
                 p.set_bounds({0, 10, 0, 100});
-            if (frame == 2)
+            }
+            if (frame == 2) {
                 p.zoom(c.factor, c.factor, {5, 40});
+            }
         };
         rig.ui.run_frames(3);
         const PlotBounds& b = rig.response.bounds;
@@ -154,8 +157,9 @@ TEST(UiPlotZoom, KeyZoomAroundThePointerOnlyWhileHovered) {
     rig.build = [&](PlotUi& p) {
         p.line(line_of({{0, 0}, {10, 10}}));
         if (key_pressed(Key::Equal) && p.hovered()) {
-            if (auto at = p.pointer())
+            if (auto at = p.pointer()) {
                 p.zoom(1.1, 1.1, *at);
+            }
         }
     };
     rig.ui.run_frames(2);
@@ -241,8 +245,9 @@ TEST(UiPlotItems, DrawsOnlyInsideItsRectangle) {
         widget = ImVec4(r.min.x, r.min.y, r.max.x, r.max.y);
         clips.clear();
         for (int i = std::max(first, 0); i < dl->CmdBuffer.Size; ++i) {
-            if (dl->CmdBuffer[i].ElemCount > 0)
+            if (dl->CmdBuffer[i].ElemCount > 0) {
                 clips.push_back(dl->CmdBuffer[i].ClipRect);
+            }
         }
     });
     ui.run_frames(3);
@@ -311,8 +316,9 @@ TEST(UiPlotItems, ADisabledPlotFadesEveryItem) {
                 alpha = -1;
                 for (int i = first; i < dl->VtxBuffer.Size; ++i) {
                     const ImU32 col = dl->VtxBuffer[i].col;
-                    if ((col & ~IM_COL32_A_MASK) == (kItem.to_u32() & ~IM_COL32_A_MASK))
+                    if ((col & ~IM_COL32_A_MASK) == (kItem.to_u32() & ~IM_COL32_A_MASK)) {
                         alpha = std::max(alpha, static_cast<int>(col >> IM_COL32_A_SHIFT));
+                    }
                 }
             });
             ui.run_frames(2);
@@ -354,8 +360,9 @@ TEST(UiPlotItems, SevenLongLinesDoNotOverflowIndices) {
     rig.build = [](PlotUi& p) {
         for (int l = 0; l < 7; ++l) {
             std::vector<PlotPoint> pts(2048);
-            for (int i = 0; i < 2048; ++i)
+            for (int i = 0; i < 2048; ++i) {
                 pts[i] = {static_cast<double>(i), std::sin(i * 0.01 + l) * 30000 + 32768};
+            }
             p.line(line_of(std::move(pts)));
         }
     };
@@ -374,8 +381,9 @@ TEST(UiExponentTicks, ShortestMantissaAndPlainExponent) {
         {123456.7, "1.234567e5"},
         {kNaN, "NaN"},
     };
-    for (const auto& [value, text] : cases)
+    for (const auto& [value, text] : cases) {
         EXPECT_EQ(exponent_tick(value), text) << value;
+    }
 }
 
 // The segments of a path are written in batches; they must come out exactly as ImGui's own
@@ -402,15 +410,18 @@ TEST(UiPlotDrawing, BatchedSegmentsAreThoseOfImGuisPolyline) {
                 block.vertices.assign(dl->VtxBuffer.Data + vtx,
                                       dl->VtxBuffer.Data + dl->VtxBuffer.Size);
                 block.indices.clear();
-                for (int i = idx; i < dl->IdxBuffer.Size; ++i)
+                for (int i = idx; i < dl->IdxBuffer.Size; ++i) {
                     block.indices.push_back(static_cast<int>(dl->IdxBuffer[i]) -
                                             static_cast<int>(base));
+                }
             };
             const ImU32 col = IM_COL32(201, 13, 77, 255);
             capture(imgui, [&] {
-                for (std::size_t i = 1; i < path.size(); ++i)
-                    if (!std::isnan(path[i - 1].x) && !std::isnan(path[i].x))
+                for (std::size_t i = 1; i < path.size(); ++i) {
+                    if (!std::isnan(path[i - 1].x) && !std::isnan(path[i].x)) {
                         dl->AddPolyline(&path[i - 1], 2, col, 0, width);
+                    }
+                }
             });
             capture(own, [&] { plot_detail::draw_path(dl, path, col, width); });
         });
@@ -447,8 +458,9 @@ TEST(UiPlotDrawing, ALineThatMovesTheAutomaticBoundsIsDrawnForTheNewOnes) {
         left = FLT_MAX, right = -FLT_MAX;
         for (int i = first; i < dl->VtxBuffer.Size; ++i) {
             const ImDrawVert& v = dl->VtxBuffer[i];
-            if ((v.col & ~IM_COL32_A_MASK) == (kLine.to_u32() & ~IM_COL32_A_MASK))
+            if ((v.col & ~IM_COL32_A_MASK) == (kLine.to_u32() & ~IM_COL32_A_MASK)) {
                 left = std::min(left, v.pos.x), right = std::max(right, v.pos.x);
+            }
         }
     });
     for (const double end : {10.0, 20.0, 15.0}) {
@@ -480,10 +492,12 @@ std::vector<PlotPoint> long_line(std::size_t n) {
         walk = std::clamp(walk, 5000.0, 55000.0);
         points[i] = {static_cast<double>(i), walk};
     }
-    for (std::size_t i : {n / 7, n / 3, n / 2 + 1, n - 2})
+    for (std::size_t i : {n / 7, n / 3, n / 2 + 1, n - 2}) {
         points[i].y = 64000;
-    for (std::size_t i : {n / 5, n / 2 + 3})
+    }
+    for (std::size_t i : {n / 5, n / 2 + 3}) {
         points[i].y = 1000;
+    }
     return points;
 }
 
@@ -494,8 +508,9 @@ std::vector<std::pair<float, float>> column_extremes(std::span<const ImVec2> pat
     constexpr float inf = std::numeric_limits<float>::infinity();
     std::vector<std::pair<float, float>> out(columns, {inf, -inf});
     auto take = [&](int c, float y0, float y1) {
-        if (c < 0 || c >= columns)
+        if (c < 0 || c >= columns) {
             return;
+        }
         out[c].first = std::min({out[c].first, y0, y1});
         out[c].second = std::max({out[c].second, y0, y1});
     };
@@ -507,10 +522,11 @@ std::vector<std::pair<float, float>> column_extremes(std::span<const ImVec2> pat
         };
         for (float c = std::floor(x0); c <= x1; c += 1.0f) {
             const float from = std::max(x0, c), to = std::min(x1, c + 1.0f);
-            if (b.x == a.x)
+            if (b.x == a.x) {
                 take(static_cast<int>(c - left), a.y, b.y);
-            else
+            } else {
                 take(static_cast<int>(c - left), y_at(from), y_at(to));
+            }
         }
     }
     return out;
@@ -520,9 +536,10 @@ TEST(UiLineReduction, KeepsEveryColumnsExtremesExactlyWithAtMostFourPointsEach) 
     const float left = 100, right = 1000;  // 900 columns
     const std::vector<PlotPoint> samples = long_line(50000);
     std::vector<ImVec2> full;
-    for (const PlotPoint& p : samples)
+    for (const PlotPoint& p : samples) {
         full.push_back({left + static_cast<float>(p.x / 50000.0 * 900.0),
                         static_cast<float>(700 - p.y / 100.0)});
+    }
     std::vector<ImVec2> reduced = full;
     const std::size_t kept = reduce_to_columns(reduced, left, right);
     ASSERT_LE(kept, 4u * 901u);
@@ -590,13 +607,15 @@ Ink rasterise(const ImDrawList& dl, int first_cmd, ImVec4 area, ImU32 color) {
                 v[k] = dl.VtxBuffer[cmd.VtxOffset + dl.IdxBuffer[cmd.IdxOffset + e + k]];
                 ours = ours && (v[k].col & ~IM_COL32_A_MASK) == (color & ~IM_COL32_A_MASK);
             }
-            if (!ours)
+            if (!ours) {
                 continue;
+            }
             ++ink.triangles;
             const float area2 = (v[1].pos.x - v[0].pos.x) * (v[2].pos.y - v[0].pos.y) -
                                 (v[2].pos.x - v[0].pos.x) * (v[1].pos.y - v[0].pos.y);
-            if (std::abs(area2) < 1e-9f)
+            if (std::abs(area2) < 1e-9f) {
                 continue;
+            }
             const int x0 = std::max(
                 0, static_cast<int>(
                        std::floor(std::min({v[0].pos.x, v[1].pos.x, v[2].pos.x}) - area.x)));
@@ -618,14 +637,16 @@ Ink rasterise(const ImDrawList& dl, int first_cmd, ImVec4 area, ImU32 color) {
                                       (px - v[0].pos.x) * (v[1].pos.y - v[0].pos.y)) /
                                      area2;
                     const float w0 = 1 - w1 - w2;
-                    if (w0 < 0 || w1 < 0 || w2 < 0)
+                    if (w0 < 0 || w1 < 0 || w2 < 0) {
                         continue;
+                    }
                     const float alpha =
                         (w0 * (v[0].col >> IM_COL32_A_SHIFT) + w1 * (v[1].col >> IM_COL32_A_SHIFT) +
                          w2 * (v[2].col >> IM_COL32_A_SHIFT)) /
                         255.0f;
-                    if (alpha < 0.5f)
+                    if (alpha < 0.5f) {
                         continue;
+                    }
                     ink.low[x] = ink.low[x] < 0 ? y : std::min(ink.low[x], y);
                     ink.high[x] = std::max(ink.high[x], y);
                 }
@@ -667,8 +688,9 @@ TEST(UiLineReduction, ALongLineDrawnReducedInksWhatTheFullLineInks) {
         set_line_reduction(reduce);
         ImGui::SetCurrentContext(before);
         ui.run_frames(3);
-        if (pointer)
+        if (pointer) {
             ui.move_mouse(*pointer);
+        }
         return d;
     };
     const Drawn full = draw(false, std::nullopt);
@@ -686,13 +708,15 @@ TEST(UiLineReduction, ALongLineDrawnReducedInksWhatTheFullLineInks) {
         const int n = static_cast<int>(a.low.size());
         int inked = 0;
         for (int x = 0; x < n; ++x) {
-            if (a.low[x] < 0)
+            if (a.low[x] < 0) {
                 continue;
+            }
             ++inked;
             int low = INT_MAX, high = -1;
             for (int k = std::max(0, x - 1); k <= std::min(n - 1, x + 1); ++k) {
-                if (b.low[k] >= 0)
+                if (b.low[k] >= 0) {
                     low = std::min(low, b.low[k]), high = std::max(high, b.high[k]);
+                }
             }
             // ...give or take the corners of a segment's square end.
             EXPECT_GE(a.low[x], low - 2) << what << " column " << x;
@@ -715,9 +739,11 @@ TEST(UiLineReduction, ALongLineDrawnReducedInksWhatTheFullLineInks) {
         const auto [column, row] = spike_column(i, 64000);
         for (const Ink* ink : {&full.ink, &reduced.ink}) {
             int top = INT_MAX;
-            for (int k = column - 1; k <= column + 1; ++k)
-                if (ink->low[k] >= 0)
+            for (int k = column - 1; k <= column + 1; ++k) {
+                if (ink->low[k] >= 0) {
                     top = std::min(top, ink->low[k]);
+                }
+            }
             EXPECT_LE(std::abs(top - row), 2) << "spike " << i;
         }
     }
@@ -747,25 +773,30 @@ TEST(UiPlotItems, ALineFromTwoQueuesIsTheLineOfTheirPairs) {
     };
     {
         Case& c = cases[1];
-        for (int i = 0; i < 77; ++i)
+        for (int i = 0; i < 77; ++i) {
             c.y.push_back(-1);  // taken off the front again: y's blocks start elsewhere than x's
+        }
         for (std::size_t i = 0; i < 20000; ++i) {
             c.x.push_back(static_cast<double>(i));
             c.y.push_back(i == 0 ? 10 : 20 + static_cast<double>((i * 7919) % 1000) * 0.02);
         }
-        for (int i = 0; i < 77; ++i)
+        for (int i = 0; i < 77; ++i) {
             c.y.pop_front();
-        for (std::size_t i : {511, 512, 1023, 4096, 4097})
+        }
+        for (std::size_t i : {511, 512, 1023, 4096, 4097}) {
             c.y[i] = kNaN;
-        for (std::size_t i : {510, 513, 1024, 7777, 19999})
+        }
+        for (std::size_t i : {510, 513, 1024, 7777, 19999}) {
             c.y[i] = 40;
+        }
         c.y.push_back(99);
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<PlotPoint> pairs;
-        for (std::size_t i = 0; i < c.x.size(); ++i)
+        for (std::size_t i = 0; i < c.x.size(); ++i) {
             pairs.push_back({c.x[i], c.y[i]});
+        }
         struct Drawn {
             PlotResponse response;
             std::vector<ImDrawVert> vertices;
@@ -778,10 +809,11 @@ TEST(UiPlotItems, ALineFromTwoQueuesIsTheLineOfTheirPairs) {
                 ImDrawList* dl = ImGui::GetWindowDrawList();
                 const int first = dl->VtxBuffer.Size;
                 Line line{.name = "Avg Value - Range 1", .color = rgb(239, 121, 138), .width = 2};
-                if (queues)
+                if (queues) {
                     line.series = {&c.x, &c.y};
-                else
+                } else {
                     line.points = pairs;
+                }
                 d.response = plot("plot", {}, [&](PlotUi& p) { p.line(line); });
                 d.vertices.assign(dl->VtxBuffer.Data + first,
                                   dl->VtxBuffer.Data + dl->VtxBuffer.Size);
