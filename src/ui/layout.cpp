@@ -1,6 +1,8 @@
 // The containers of widgets.h: layouts (rows, right-to-left rows, columns), grids, scroll areas,
-// panels and floating windows. The items placed in them are in widgets.cpp.
+// panels and floating windows, and where each places its next item. The items placed in them are
+// in widgets.cpp.
 
+#include "platform/fatal.h"
 #include "ui/detail.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
@@ -13,6 +15,99 @@
 #include <string>
 
 namespace tarmel::ui {
+
+// Where the next item goes: the frame on top of the layout stack decides.
+namespace detail {
+
+void push_layout_scope() {
+    State& s = state();
+    s.saved_layouts.push_back(std::move(s.layouts));
+    s.layouts.clear();
+}
+
+void pop_layout_scope() {
+    State& s = state();
+    if (s.saved_layouts.empty()) {
+        return;
+    }
+    s.layouts = std::move(s.saved_layouts.back());
+    s.saved_layouts.pop_back();
+}
+
+namespace {
+
+// Moves the cursor to where the frame puts its next item of the given size.
+void move_to_next_slot(LayoutFrame& f, ImVec2 size) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    switch (f.kind) {
+        case LayoutKind::Horizontal:
+            if (f.count > 0) {
+                ImGui::SameLine(0.0f, style.ItemSpacing.x + f.pending_space);
+            } else if (f.pending_space > 0) {
+                ImGui::SetCursorPosX(ImGui::GetCursorPosX() + f.pending_space);
+            }
+            return;
+        case LayoutKind::RightToLeft: {
+            const float x = f.edge - f.pending_space - size.x;
+            ImGui::SetCursorScreenPos(ImVec2(x, f.start.y));
+            f.edge = x - style.ItemSpacing.x;
+            return;
+        }
+        case LayoutKind::TopDownCentered: {
+            const ImVec2 p = ImGui::GetCursorScreenPos();
+            ImGui::SetCursorScreenPos(
+                ImVec2(std::floor(f.center - size.x * 0.5f), p.y + f.pending_space));
+            return;
+        }
+        case LayoutKind::BottomUpCentered: {
+            const float y = f.edge - f.pending_space - size.y;
+            ImGui::SetCursorScreenPos(ImVec2(std::floor(f.center - size.x * 0.5f), y));
+            f.edge = y - style.ItemSpacing.y;
+            return;
+        }
+        case LayoutKind::Vertical:
+            if (f.pending_space > 0) {
+                ImGui::SetCursorPosY(ImGui::GetCursorPosY() + f.pending_space);
+            }
+            return;
+        case LayoutKind::Grid:
+            if (!f.row_open || f.column >= f.columns) {
+                ImGui::TableNextRow(ImGuiTableRowFlags_None, f.min_row_height);
+                f.row_open = true;
+                f.column = 0;
+            }
+            ImGui::TableSetColumnIndex(f.column++);
+            if (f.min_column_width > 0) {
+                // Tables size fixed columns from the content's extent; widen it without moving
+                // anything.
+                ImGuiWindow* w = ImGui::GetCurrentWindow();
+                w->DC.CursorMaxPos.x =
+                    std::max(w->DC.CursorMaxPos.x, w->DC.CursorPos.x + f.min_column_width);
+            }
+            if (f.pending_space > 0) {
+                ImGui::SetCursorPosX(ImGui::GetCursorPosX() + f.pending_space);
+            }
+            return;
+    }
+    fatal("Unexpected index");
+}
+
+}  // namespace
+
+ImVec2 place(ImVec2 size) {
+    State& s = state();
+    if (s.layouts.empty()) {
+        return ImGui::GetCursorScreenPos();
+    }
+    LayoutFrame& f = s.layouts.back();
+    move_to_next_slot(f, size);
+    f.extent = std::max(f.extent, size.y);
+    f.pending_space = 0.0f;
+    ++f.count;
+    return ImGui::GetCursorScreenPos();
+}
+
+}  // namespace detail
 
 using detail::place;
 using detail::state;
