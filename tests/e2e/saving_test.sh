@@ -11,46 +11,23 @@ set -euo pipefail
 
 harness=$1
 sim=$2
-work=$(mktemp -d)
-sim_pid=
-app_pid=
-xvfb_pid=
-
-cleanup() {
-  local status=$?
-  stop_processes "$app_pid" "$sim_pid" "$xvfb_pid"
-  if [ "$status" -ne 0 ]; then
-    for f in "$work"/VESK_Logging_*.log "$work/program.out"; do
-      [ -f "$f" ] && { echo "---- $f"; tail -n 40 "$f"; }
-    done
-    ls -l "$work/home/Documents" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-log_has() {
-  grep -qE "$1" "$work"/VESK_Logging_*.log 2>/dev/null
-}
+begin_test
+failure_files+=(home/Documents)
 
 start_xvfb "$work"
 make_home "$work"
 documents=$home/Documents
 
-"$sim" --echo --time-scale 0 >"$work/sim.out" 2>"$work/sim.err" </dev/null &
-sim_pid=$!
-wait_for 10 "the simulator's port" test -s "$work/sim.out"
-launch_program "$work" "$harness" "$(head -n 1 "$work/sim.out")"
+start_simulator "$work" "$sim" --echo --time-scale 0
+launch_program "$work" "$harness" "$sim_port"
 
 # The instrument is there from the start: connected, the program enables its buttons.
-wait_for 30 "the connection" bash -c \
-  "grep -qsP '^item\tbutton\t▶ Single\t.*\t1\$' '$work/items.txt'"
+wait_for 30 "the connection" button_enabled "▶ Single"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 
 # ---- Space, then Ctrl+S ---------------------------------------------------------------------
-measurements() { grep -ciE '^received: \*?meas:dark' "$work/sim.err" || true; }
 xdotool key --window "$window" space
-wait_for 10 "the spectrum in the plot" bash -c "grep -qP '^item\tplot' '$work/items.txt'"
+wait_for 10 "the spectrum in the plot" items_have '^item\tplot'
 xdotool key --window "$window" ctrl+s
 wait_for 10 "the single-spectrum file" bash -c "ls '$documents'/VESK-Spectra_*.csv >/dev/null 2>&1"
 single=$(ls "$documents"/VESK-Spectra_*.csv | head -n 1)
@@ -66,12 +43,12 @@ for row in 2 3 5 6 7 8; do
 done
 
 # ---- A periodic capture of three spectra ----------------------------------------------------
-scroll_and_click "$work/items.txt" "$window" "More saving options"
+scroll_and_click "$items" "$window" "More saving options"
 sleep 0.5
-scroll_and_click "$work/items.txt" "$window" "Periodic"
+scroll_and_click "$items" "$window" "Periodic"
 sleep 0.5
-set_multi_count "$work/items.txt" "$window" 3
-before=$(measurements)
+set_multi_count "$items" "$window" 3
+before=$(measurements "$work")
 xdotool mousemove --window "$window" 1000 400
 xdotool key --window "$window" ctrl+m
 wait_for 30 "the end of the capture" log_has \
@@ -86,7 +63,7 @@ for n in 1 2 3; do
   [ "$(file_row "$multi" $((header + 3 + n)))" = "$(expected_row "$n")" ] ||
     fail "spectrum row $n is not the simulator's frame $n"
 done
-[ $(($(measurements) - before)) -eq 3 ] || fail "the capture measured $(($(measurements) - before)) times"
+[ $(($(measurements "$work") - before)) -eq 3 ] || fail "the capture measured $(($(measurements "$work") - before)) times"
 grep -q 'Successfully saved file' <(grep 'Tarmel::save_file' "$work"/VESK_Logging_*.log) ||
   fail "the multi-spectra file was not reported saved"
 echo "PASS"
