@@ -353,3 +353,37 @@ close_program() {
   wait_for_exit "$app_pid" "$1"
   app_pid=
 }
+
+# periodic_capture_of_three <work dir> <documents>: sets up a periodic capture of three spectra in
+# "More saving options", starts it with Ctrl+M and waits for its end and its file, which must hold
+# the periodic capture line and exactly three spectrum rows: the simulator's next three frames, the
+# capture's three measurements. Sets multi and capture_first_frame.
+periodic_capture_of_three() {
+  local dir=$1 documents=$2 header rows n
+  scroll_and_click "$items" "$window" "More saving options"
+  sleep 0.5
+  scroll_and_click "$items" "$window" "Periodic"
+  sleep 0.5
+  set_multi_count "$items" "$window" 3
+  capture_first_frame=$(measurements "$dir")
+  # The pointer leaves the settings panel for the plot.
+  xdotool mousemove --window "$window" 1000 650
+  xdotool key --window "$window" ctrl+m
+  wait_for 30 "the end of the capture" log_has \
+    "$(record INFO Tarmel::main_panel 'Finshed capturing multispectra in periodic mode\.')"
+  multi=$(ls "$documents"/VESK-MultiSpectra_*.csv)
+  [ "$(echo "$multi" | wc -l)" -eq 1 ] || fail "more than one multi-spectra file"
+  wait_for 10 "the record of the multi-spectra file" log_has \
+    "$(record INFO Tarmel::save_file "Successfully saved file 'Some\(\"$multi\"\)'\.")"
+  header=$(header_lines "$multi")
+  [ "$header" -eq 10 ] || fail "the multi-spectra file has $header header lines"
+  grep -qx '# Capture Mode: Periodic (1 s)' "$multi" || fail "no periodic capture line"
+  rows=$(($(wc -l <"$multi") - header - 3))
+  [ "$rows" -eq 3 ] || fail "the periodic capture wrote $rows spectrum rows, not 3"
+  for n in 0 1 2; do
+    [ "$(file_row "$multi" $((header + 4 + n)))" = "$(expected_row $((capture_first_frame + n)))" ] ||
+      fail "spectrum row $((n + 1)) is not the simulator's frame $((capture_first_frame + n))"
+  done
+  n=$(($(measurements "$dir") - capture_first_frame))
+  [ "$n" -eq 3 ] || fail "the capture measured $n times"
+}

@@ -43,27 +43,7 @@ for row in 2 3 5 6 7 8; do
 done
 
 # ---- A periodic capture of three spectra ----------------------------------------------------
-scroll_and_click "$items" "$window" "More saving options"
-sleep 0.5
-scroll_and_click "$items" "$window" "Periodic"
-sleep 0.5
-set_multi_count "$items" "$window" 3
-before=$(measurements "$work")
-xdotool mousemove --window "$window" 1000 400
-xdotool key --window "$window" ctrl+m
-wait_for 30 "the end of the capture" log_has \
-  "INFO \[Tarmel::main_panel\] .*: Finshed capturing multispectra in periodic mode\.$"
-multi=$(ls "$documents"/VESK-MultiSpectra_*.csv | head -n 1)
-header=$(header_lines "$multi")
-[ "$header" -eq 10 ] || fail "the multi-spectra file has $header header lines"
-grep -qx '# Capture Mode: Periodic (1 s)' "$multi" || fail "no periodic capture line"
-rows=$(($(wc -l <"$multi") - header - 3))
-[ "$rows" -eq 3 ] || fail "the periodic capture wrote $rows spectrum rows, not 3"
-for n in 1 2 3; do
-  [ "$(file_row "$multi" $((header + 3 + n)))" = "$(expected_row "$n")" ] ||
-    fail "spectrum row $n is not the simulator's frame $n"
-done
-[ $(($(measurements "$work") - before)) -eq 3 ] || fail "the capture measured $(($(measurements "$work") - before)) times"
-grep -q 'Successfully saved file' <(grep 'Tarmel::save_file' "$work"/VESK_Logging_*.log) ||
-  fail "the multi-spectra file was not reported saved"
+periodic_capture_of_three "$work" "$documents"
+# Only the single spectrum was measured before: the capture's rows are frames 1 to 3.
+[ "$capture_first_frame" -eq 1 ] || fail "the capture began at the simulator's frame $capture_first_frame"
 echo "PASS"

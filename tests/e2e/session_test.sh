@@ -113,29 +113,7 @@ for row in 5 6 7 8; do
 done
 
 # ---- 3. A periodic capture of three spectra --------------------------------------------------
-scroll_and_click "$items" "$window" "More saving options"
-sleep 0.5
-scroll_and_click "$items" "$window" "Periodic"
-sleep 0.5
-set_multi_count "$items" "$window" 3
-before=$(measurements "$work")
-xdotool mousemove --window "$window" 1000 650
-xdotool key --window "$window" ctrl+m
-wait_for 30 "the end of the capture" log_has \
-  "$(record INFO Tarmel::main_panel 'Finshed capturing multispectra in periodic mode\.')"
-multi=$(ls "$documents"/VESK-MultiSpectra_*.csv)
-[ "$(echo "$multi" | wc -l)" -eq 1 ] || fail "more than one multi-spectra file"
-wait_for 10 "the record of the multi-spectra file" log_has \
-  "$(record INFO Tarmel::save_file "Successfully saved file 'Some\(\"$multi\"\)'\.")"
-header=$(header_lines "$multi")
-grep -qx '# Capture Mode: Periodic (1 s)' "$multi" || fail "no periodic capture line"
-rows=$(($(wc -l <"$multi") - header - 3))
-[ "$rows" -eq 3 ] || fail "the periodic capture wrote $rows spectrum rows, not 3"
-for n in 1 2 3; do
-  [ "$(file_row "$multi" $((header + 3 + n)))" = "$(expected_row $((before + n - 1)))" ] ||
-    fail "spectrum row $n is not the simulator's frame $((before + n - 1))"
-done
-[ $(($(measurements "$work") - before)) -eq 3 ] || fail "the capture measured $(($(measurements "$work") - before)) times"
+periodic_capture_of_three "$work" "$documents"
 
 # ---- 4. Load Data: the file of step 2 ---------------------------------------------------------
 xdotool key --window "$window" F3
