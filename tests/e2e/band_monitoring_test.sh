@@ -13,14 +13,8 @@ sim=$2
 begin_test
 failure_files+=(home/Documents)
 
-start_xvfb "$work"
-make_home "$work"
+start_with_instrument "$work" "$harness" "$sim" --time-scale 0
 documents=$home/Documents
-
-start_simulator "$work" "$sim" --time-scale 0
-launch_program "$work" "$harness" "$sim_port"
-wait_for 30 "the connection" button_enabled "▶ Single"
-xdotool windowfocus --sync "$window" 2>/dev/null || true
 
 xdotool key --window "$window" F2
 wait_for 10 "the Band Monitoring page" button_enabled "▶ Start"

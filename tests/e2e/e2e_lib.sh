@@ -298,6 +298,20 @@ start_simulator() {
   sim_port=$(head -n 1 "$dir/sim.out")
 }
 
+# start_with_instrument <work dir> <tarmel-harness> <instrument-sim> [simulator option...]: an X
+# server, the home of make_home, the simulated instrument and the program, once connected to it
+# (its buttons enabled) with its window focused.
+start_with_instrument() {
+  local dir=$1 program=$2 simulator=$3
+  shift 3
+  start_xvfb "$dir"
+  make_home "$dir"
+  start_simulator "$dir" "$simulator" "$@"
+  launch_program "$dir" "$program" "$sim_port"
+  wait_for 30 "the connection" button_enabled "▶ Single"
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+}
+
 # measurements <work dir>: the measurements the current simulator was asked for.
 measurements() {
   grep -ciE '^received: \*?meas:dark' "$1/sim.err" 2>/dev/null || true

@@ -40,12 +40,7 @@ mkdir -p "$work/data"
   }'
 } >"$data"
 
-start_xvfb "$work"
-make_home "$work"
-start_simulator "$work" "$sim" --echo --time-scale 0
-launch_program "$work" "$harness" "$sim_port"
-wait_for 30 "the connection" button_enabled "▶ Single"
-xdotool windowfocus --sync "$window" 2>/dev/null || true
+start_with_instrument "$work" "$harness" "$sim" --echo --time-scale 0
 
 # A live spectrum, then the Load Data page (F3).
 xdotool key --window "$window" space

@@ -14,16 +14,9 @@ sim=$2
 begin_test
 failure_files+=(home/Documents)
 
-start_xvfb "$work"
-make_home "$work"
-documents=$home/Documents
-
-start_simulator "$work" "$sim" --echo --time-scale 0
-launch_program "$work" "$harness" "$sim_port"
-
 # The instrument is there from the start: connected, the program enables its buttons.
-wait_for 30 "the connection" button_enabled "▶ Single"
-xdotool windowfocus --sync "$window" 2>/dev/null || true
+start_with_instrument "$work" "$harness" "$sim" --echo --time-scale 0
+documents=$home/Documents
 
 # ---- Space, then Ctrl+S ---------------------------------------------------------------------
 xdotool key --window "$window" space
