@@ -19,26 +19,11 @@ harness=$build/tools/harness/tarmel-harness
 sim=$build/tools/instrument-sim/instrument-sim
 serve=$build/tests/support/loopback_http/loopback-http-serve
 
-work=$(mktemp -d)
-sim_pid=
-server_pid=
-app_pid=
-xvfb_pid=
-cleanup() {
-  stop_processes "$app_pid" "$sim_pid" "$server_pid" "$xvfb_pid"
-  rm -rf "$work"
-}
-trap cleanup EXIT
+begin_test
 
-items=$work/items.txt
-items_have() {
-  grep -qP -- "$1" "$items" 2>/dev/null
-}
-button_enabled() {
-  items_have "^item\tbutton\t$1\t.*\t1\$"
-}
-click() {
-  click_item "$items" "$window" "$1" "$2"
+# press <text>: clicks that button and gives the window time to answer.
+press() {
+  click button "$1"
   sleep 0.5
 }
 # shot <name>: the window as docs/screenshots/<name>-<theme>.png, with the pointer out of the way.
@@ -54,21 +39,11 @@ start_xvfb "$work"
 make_home "$work"
 printf '{"last_successful_check":"2025-01-01T00:00:00+00:00","ignore_updates":false}' \
   >"$home/.local/share/VESK/tarmel/app.json"
-cat >"$work/list.json" <<'JSON'
-{"applications":[{"display_name":"Tarmel","project_name":"tarmel","latest_version":"1.0.3",
-"release_date":"2026-03-01","manual_download":"https://downloads.example.com/tarmel",
-"direct_download":null,"changelog":"https://downloads.example.com/tarmel/notes"}]}
-JSON
-"$serve" "$work/list.json" >"$work/server.out" 2>"$work/server.err" </dev/null &
-server_pid=$!
-wait_for 10 "the loopback server" test -s "$work/server.out"
+serve_release_list "$work" "$serve"
 stub_zenity "$work"
-"$sim" --time-scale 0 >"$work/sim.out" 2>"$work/sim.err" </dev/null &
-sim_pid=$!
-wait_for 10 "the simulator's port" test -s "$work/sim.out"
+start_simulator "$work" "$sim" --time-scale 0
 
-launch_program "$work" "$harness" "$(head -n 1 "$work/sim.out")" \
-  TARMEL_TEST_RELEASE_LIST_URL="$(head -n 1 "$work/server.out")"
+launch_program "$work" "$harness" "$sim_port" TARMEL_TEST_RELEASE_LIST_URL="$release_list_url"
 wait_for 30 "the connection" button_enabled "▶ Single"
 xdotool windowsize "$window" 1200 700
 wait_for 10 "the window at 1200 x 700" bash -c \
@@ -80,19 +55,19 @@ mkdir -p "$out"
 wait_for 10 "the update notice" items_have '^item\tlabel\tNew Update Available\t'
 theme=dark
 shot update-notice
-click button "☀"
+press "☀"
 theme=light
 shot update-notice
-click button "🌙"
+press "🌙"
 theme=dark
-click button "Close"
+press "Close"
 
 # Main Panel: a Background, a Reference, and spectra in two traces.
 xdotool key --window "$window" ctrl+space
 wait_for 10 "live acquisition" button_enabled "⏹ Stop"
-click button "Capture Background"
+press "Capture Background"
 wait_for 20 "the Background" bash -c "[ \$(grep -cP '^item\tbutton\t🗑\t.*\t1\$' '$items') -ge 1 ]"
-click button "Capture Reference"
+press "Capture Reference"
 wait_for 20 "the Reference" bash -c "[ \$(grep -cP '^item\tbutton\t🗑\t.*\t1\$' '$items') -eq 2 ]"
 xdotool key --window "$window" ctrl+space
 wait_for 10 "live acquisition to stop" button_enabled "▶ Continuous"
@@ -111,7 +86,7 @@ pages() {
   xdotool key --window "$window" F3
   wait_for 10 "the Load Data page" button_enabled "Import file"
   if ! items_have '^item\tplot\tImported_Data_Plot\t'; then
-    click button "Import file"
+    press "Import file"
     wait_for 10 "the imported file" items_have '^item\tplot\tImported_Data_Plot\t'
   fi
   shot load-data
@@ -131,13 +106,8 @@ pages
 # The theme button is in the icon bar of the pages with a settings panel.
 xdotool key --window "$window" F1
 wait_for 10 "the Main Panel" items_have '^item\tbutton\t☀\t'
-click button "☀"
+press "☀"
 theme=light
 pages
 
-xdotool key --window "$window" Escape
-wait_for 10 "the exit confirmation" items_have 'Are you sure you want to exit\?'
-settle "$items"
-click button "Close Program"
-wait_for_exit "$app_pid" 15
-app_pid=
+close_program 15

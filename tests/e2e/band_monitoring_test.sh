@@ -10,46 +10,11 @@ set -euo pipefail
 
 harness=$1
 sim=$2
-work=$(mktemp -d)
-sim_pid=
-app_pid=
-xvfb_pid=
+begin_test
+failure_files+=(home/Documents)
 
-cleanup() {
-  local status=$?
-  stop_processes "$app_pid" "$sim_pid" "$xvfb_pid"
-  if [ "$status" -ne 0 ]; then
-    for f in "$work"/VESK_Logging_*.log "$work/program.out"; do
-      [ -f "$f" ] && { echo "---- $f"; tail -n 40 "$f"; }
-    done
-    ls -l "$work/home/Documents" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-log_has() {
-  grep -qE "$1" "$work"/VESK_Logging_*.log 2>/dev/null
-}
-# Whether the last frame drew an enabled button with this text.
-button_enabled() {
-  grep -qsP "^item\tbutton\t$1\t.*\t1\$" "$work/items.txt"
-}
-# Data rows of a file: the lines after the header.
-data_rows() {
-  awk '!/^#/' "$1" | wc -l
-}
-
-start_xvfb "$work"
-make_home "$work"
+start_with_instrument "$work" "$harness" "$sim" --time-scale 0
 documents=$home/Documents
-
-"$sim" --time-scale 0 >"$work/sim.out" 2>"$work/sim.err" </dev/null &
-sim_pid=$!
-wait_for 10 "the simulator's port" test -s "$work/sim.out"
-launch_program "$work" "$harness" "$(head -n 1 "$work/sim.out")"
-wait_for 30 "the connection" button_enabled "▶ Single"
-xdotool windowfocus --sync "$window" 2>/dev/null || true
 
 xdotool key --window "$window" F2
 wait_for 10 "the Band Monitoring page" button_enabled "▶ Start"
@@ -57,7 +22,7 @@ xdotool key --window "$window" ctrl+space
 wait_for 10 "the start" log_has "INFO \[Tarmel::band_monitoring_tab\] .*: Started Band Monitoring\.$"
 wait_for 10 "the band-monitoring file" bash -c "ls '$documents'/VESK-BandMonitoring_*.csv >/dev/null 2>&1"
 file=$(ls "$documents"/VESK-BandMonitoring_*.csv | head -n 1)
-wait_for 30 "three samples" bash -c "[ \$(awk '!/^#/' '$file' | wc -l) -ge 3 ]"
+wait_for 30 "three samples" data_rows_at_least "$file" 3
 button_enabled "⏹ Stop" || fail "no Stop button while the run goes on"
 xdotool key --window "$window" ctrl+space
 wait_for 10 "the stop" log_has "INFO \[Tarmel::band_monitoring_tab\] .*: Finished Band Monitoring\.$"
@@ -66,7 +31,7 @@ wait_for 10 "the save record" log_has \
 wait_for 10 "the Start button again" button_enabled "▶ Start"
 
 # Nine header lines, then rows of the time (rising, about a second apart) and band 1's mean.
-header=$(awk '!/^#/ { print NR - 1; exit }' "$file")
+header=$(header_lines "$file")
 [ "$header" -eq 9 ] || fail "the band-monitoring file has $header header lines"
 grep -qx '# Columns: Time \[s\], MeanBand1' "$file" || fail "no columns line for band 1"
 grep -qE '^# Bands: [0-9]+\.[0-9]{3}:[0-9]+\.[0-9]{3}$' "$file" || fail "no bands line"

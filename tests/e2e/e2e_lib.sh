@@ -1,5 +1,40 @@
 # Helpers of the end-to-end scripts; sourced, not run.
 
+# begin_test: a fresh work folder ($work), no process ids yet, and end_test as the EXIT trap. On
+# failure end_test shows the files of failure_files, paths below $work that may hold wildcards:
+# the program's log files and output unless the script names others; it may add more.
+begin_test() {
+  work=$(mktemp -d)
+  app_pid=''
+  sim_pid=''
+  server_pid=''
+  xvfb_pid=''
+  failure_files=('VESK_Logging_*.log' program.out)
+  trap end_test EXIT
+}
+
+# end_test: stops the test's processes; after a failure shows the end of each file of failure_files
+# (a folder is listed); removes the work folder.
+end_test() {
+  local status=$? pattern f
+  stop_processes "$app_pid" "$sim_pid" "$server_pid" "$xvfb_pid"
+  if [ "$status" -ne 0 ]; then
+    for pattern in "${failure_files[@]}"; do
+      for f in "$work"/$pattern; do
+        if [ -d "$f" ]; then
+          echo "---- $f"
+          ls -l "$f"
+        elif [ -f "$f" ]; then
+          echo "---- $f"
+          tail -n 40 "$f"
+          [ -z "$(tail -c 1 "$f")" ] || echo
+        fi
+      done
+    done
+  fi
+  rm -rf "$work"
+}
+
 # fail <reason>: ends the test as failed (the script's EXIT trap cleans up).
 fail() {
   echo "FAIL: $*" >&2
@@ -64,10 +99,12 @@ make_home() {
 # launch_program <work dir> <tarmel-harness> <port path> [NAME=VALUE...]: the program in the work
 # folder with the home of make_home, logging at info level and listing what it draws in
 # <work dir>/items.txt; further NAME=VALUE arguments add to or replace its environment. Sets
-# app_pid, and window once the window is up.
+# program_dir, items and app_pid, and window once the window is up.
 launch_program() {
   local dir=$1 program=$2 port=$3
   shift 3
+  program_dir=$dir
+  items=$dir/items.txt
   (
     cd "$dir"
     exec env HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
@@ -199,4 +236,168 @@ settle() {
   now=$(frames_drawn "$1")
   wait_for 20 "a few more frames" bash -c \
     "[ \"\$(awk -F'\t' '\$1 == \"frame\" { print \$2; exit }' '$1' 2>/dev/null)\" -ge $((now + 5)) ]"
+}
+
+# items_have <regex>: whether the last frame drew a line of the item list that matches (grep -P).
+items_have() {
+  grep -qP -- "$1" "$items" 2>/dev/null
+}
+
+# items_lack <regex>: whether the last frame drew no line that matches.
+items_lack() {
+  ! items_have "$1"
+}
+
+# button_enabled <text>: whether the last frame drew an enabled button with this text.
+button_enabled() {
+  items_have "^item\tbutton\t$1\t.*\t1\$"
+}
+
+# click <kind> <label>: clicks that item of the program's window (click_item on its item list).
+click() {
+  click_item "$items" "$window" "$1" "$2"
+}
+
+# log_has <regex>: whether a log file of the last program started has a matching line (grep -E).
+log_has() {
+  grep -qE -- "$1" "$program_dir"/VESK_Logging_*.log 2>/dev/null
+}
+
+# log_count <regex>: how many lines of its log files match.
+log_count() {
+  grep -chE -- "$1" "$program_dir"/VESK_Logging_*.log 2>/dev/null || true
+}
+
+# record <level> <logger> <regex>: the pattern of a whole log record with that message.
+record() {
+  printf '^\\[[^]]+\\] %s \\[%s\\] [^ ]+:[0-9]+: %s$' "$1" "$2" "$3"
+}
+
+# data_rows <file>: the number of lines after the header (those not beginning with "#").
+data_rows() {
+  awk '!/^#/' "$1" | wc -l
+}
+
+# data_rows_at_least <file> <n>: whether the file has at least n data rows.
+data_rows_at_least() {
+  [ "$(data_rows "$1")" -ge "$2" ]
+}
+
+# start_simulator <work dir> <instrument-sim> [option...]: the simulated instrument with those
+# options; its port path goes to <work dir>/sim.out, what it received to sim.err. Sets sim_pid and
+# sim_port.
+start_simulator() {
+  local dir=$1 program=$2
+  shift 2
+  # Emptied first: the port of an earlier simulator must not pass for the new one's.
+  : >"$dir/sim.out"
+  : >"$dir/sim.err"
+  "$program" "$@" >"$dir/sim.out" 2>"$dir/sim.err" </dev/null &
+  sim_pid=$!
+  wait_for 10 "the simulator's port" test -s "$dir/sim.out"
+  sim_port=$(head -n 1 "$dir/sim.out")
+}
+
+# start_with_instrument <work dir> <tarmel-harness> <instrument-sim> [simulator option...]: an X
+# server, the home of make_home, the simulated instrument and the program, once connected to it
+# (its buttons enabled) with its window focused.
+start_with_instrument() {
+  local dir=$1 program=$2 simulator=$3
+  shift 3
+  start_xvfb "$dir"
+  make_home "$dir"
+  start_simulator "$dir" "$simulator" "$@"
+  launch_program "$dir" "$program" "$sim_port"
+  wait_for 30 "the connection" button_enabled "▶ Single"
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+}
+
+# measurements <work dir>: the measurements the current simulator was asked for.
+measurements() {
+  grep -ciE '^received: \*?meas:dark' "$1/sim.err" 2>/dev/null || true
+}
+
+# measurements_above <work dir> <n>: whether it was asked for more than n.
+measurements_above() {
+  [ "$(measurements "$1")" -gt "$2" ]
+}
+
+# plug_in <work dir> <instrument-sim> <link>: a fresh simulated instrument (echoing what it
+# receives) at the link the program looks at.
+plug_in() {
+  start_simulator "$1" "$2" --echo --time-scale 0
+  ln -sfn "$sim_port" "$3"
+}
+
+# unplug <link>: the simulator ends and its port leaves the program's list at once, so that the
+# program never talks to whatever gets that pseudo-terminal next.
+unplug() {
+  rm -f "$1"
+  stop_processes "$sim_pid"
+  sim_pid=
+}
+
+# serve_release_list <work dir> <loopback-http-serve>: a loopback server with a release list whose
+# entry for this program names the newer version 1.0.3, with release notes. It notes each request
+# in <work dir>/server.out. Sets server_pid and release_list_url.
+serve_release_list() {
+  cat >"$1/list.json" <<'JSON'
+{"applications":[{"display_name":"Tarmel","project_name":"tarmel","latest_version":"1.0.3",
+"release_date":"2026-03-01","manual_download":"https://downloads.example.com/tarmel",
+"direct_download":null,"changelog":"https://downloads.example.com/tarmel/notes"}]}
+JSON
+  "$2" "$1/list.json" >"$1/server.out" 2>"$1/server.err" </dev/null &
+  server_pid=$!
+  wait_for 10 "the loopback server" test -s "$1/server.out"
+  release_list_url=$(head -n 1 "$1/server.out")
+}
+
+# requests <work dir>: the number of requests the loopback server has answered.
+requests() {
+  grep -c '^request ' "$1/server.out" || true
+}
+
+# close_program <seconds>: Escape, then "Close Program" in the exit confirmation; the program must
+# end with status 0 within that time.
+close_program() {
+  xdotool key --window "$window" Escape
+  wait_for 10 "the exit confirmation" items_have 'Are you sure you want to exit\?'
+  settle "$items"
+  click button "Close Program"
+  wait_for_exit "$app_pid" "$1"
+  app_pid=
+}
+
+# periodic_capture_of_three <work dir> <documents>: sets up a periodic capture of three spectra in
+# "More saving options", starts it with Ctrl+M and waits for its end and its file, which must hold
+# the periodic capture line and exactly three spectrum rows: the simulator's next three frames, the
+# capture's three measurements. Sets multi and capture_first_frame.
+periodic_capture_of_three() {
+  local dir=$1 documents=$2 header rows n
+  scroll_and_click "$items" "$window" "More saving options"
+  sleep 0.5
+  scroll_and_click "$items" "$window" "Periodic"
+  sleep 0.5
+  set_multi_count "$items" "$window" 3
+  capture_first_frame=$(measurements "$dir")
+  # The pointer leaves the settings panel for the plot.
+  xdotool mousemove --window "$window" 1000 650
+  xdotool key --window "$window" ctrl+m
+  wait_for 30 "the end of the capture" log_has \
+    "$(record INFO Tarmel::main_panel 'Finshed capturing multispectra in periodic mode\.')"
+  multi=$(ls "$documents"/VESK-MultiSpectra_*.csv)
+  [ "$(echo "$multi" | wc -l)" -eq 1 ] || fail "more than one multi-spectra file"
+  wait_for 10 "the record of the multi-spectra file" log_has \
+    "$(record INFO Tarmel::save_file "Successfully saved file 'Some\(\"$multi\"\)'\.")"
+  header=$(header_lines "$multi")
+  [ "$header" -eq 10 ] || fail "the multi-spectra file has $header header lines"
+  grep -qx '# Capture Mode: Periodic (1 s)' "$multi" || fail "no periodic capture line"
+  rows=$(($(wc -l <"$multi") - header - 3))
+  [ "$rows" -eq 3 ] || fail "the periodic capture wrote $rows spectrum rows, not 3"
+  for n in 0 1 2; do
+    [ "$(file_row "$multi" $((header + 4 + n)))" = "$(expected_row $((capture_first_frame + n)))" ] ||
+      fail "spectrum row $((n + 1)) is not the simulator's frame $((capture_first_frame + n))"
+  done
+  n=$(($(measurements "$dir") - capture_first_frame))
+  [ "$n" -eq 3 ] || fail "the capture measured $n times"
 }

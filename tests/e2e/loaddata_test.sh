@@ -11,30 +11,8 @@ set -euo pipefail
 
 harness=$1
 sim=$2
-work=$(mktemp -d)
-sim_pid=
-app_pid=
-xvfb_pid=
-
-cleanup() {
-  local status=$?
-  stop_processes "$app_pid" "$sim_pid" "$xvfb_pid"
-  if [ "$status" -ne 0 ]; then
-    for f in "$work"/VESK_Logging_*.log "$work/program.out"; do
-      [ -f "$f" ] && { echo "---- $f"; tail -n 40 "$f"; }
-    done
-    [ -f "$work/zenity.calls" ] && { echo "---- zenity calls"; cat "$work/zenity.calls"; }
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-log_has() {
-  grep -qE "$1" "$work"/VESK_Logging_*.log 2>/dev/null
-}
-items_have() {
-  grep -qP -- "$1" "$work/items.txt" 2>/dev/null
-}
+begin_test
+failure_files+=(zenity.calls)
 
 stub_zenity "$work"
 
@@ -62,24 +40,17 @@ mkdir -p "$work/data"
   }'
 } >"$data"
 
-start_xvfb "$work"
-make_home "$work"
-"$sim" --echo --time-scale 0 >"$work/sim.out" 2>"$work/sim.err" </dev/null &
-sim_pid=$!
-wait_for 10 "the simulator's port" test -s "$work/sim.out"
-launch_program "$work" "$harness" "$(head -n 1 "$work/sim.out")"
-wait_for 30 "the connection" items_have '^item\tbutton\t▶ Single\t.*\t1$'
-xdotool windowfocus --sync "$window" 2>/dev/null || true
+start_with_instrument "$work" "$harness" "$sim" --echo --time-scale 0
 
 # A live spectrum, then the Load Data page (F3).
 xdotool key --window "$window" space
 wait_for 10 "the spectrum in the plot" items_have '^item\tplot\tplot\t'
 xdotool key --window "$window" F3
-wait_for 10 "the Load Data page" items_have '^item\tbutton\tImport file\t.*\t1$'
+wait_for 10 "the Load Data page" button_enabled "Import file"
 items_have '^item\timage\tbytes://images/logo_transp.png\t' || fail "no logo before the first import"
 
 # Cancelled: the status line says so and nothing is loaded.
-click_item "$work/items.txt" "$window" button "Import file"
+click button "Import file"
 wait_for 10 "the cancelled dialog's status" items_have '^item\timage\tbytes://images/cross.png\t'
 wait_for 10 "the record of the cancel" log_has \
   "WARN \[Tarmel::loaddata_tab\] .*: When loading file '\"\"': No file selected$"
@@ -89,7 +60,7 @@ wait_for 10 "the record of the cancel" log_has \
 printf '%s' "$data" >"$work/answer"
 xdotool mousemove --window "$window" 900 500
 sleep 0.5
-click_item "$work/items.txt" "$window" button "Import file"
+click button "Import file"
 wait_for 10 "the success line" items_have '^item\tlabel\tFile loaded successfully!\t'
 wait_for 10 "the record of the import" log_has \
   "INFO \[Tarmel::loaddata_tab\] .*: Successfully loaded file '\"$data\"'$"

@@ -11,46 +11,16 @@ set -euo pipefail
 
 harness=$1
 sim=$2
-work=$(mktemp -d)
-sim_pid=
-app_pid=
-xvfb_pid=
-
-cleanup() {
-  local status=$?
-  stop_processes "$app_pid" "$sim_pid" "$xvfb_pid"
-  if [ "$status" -ne 0 ]; then
-    for f in "$work"/VESK_Logging_*.log "$work/program.out"; do
-      [ -f "$f" ] && { echo "---- $f"; tail -n 40 "$f"; }
-    done
-    ls -l "$work/home/Documents" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-log_has() {
-  grep -qE "$1" "$work"/VESK_Logging_*.log 2>/dev/null
-}
-
-start_xvfb "$work"
-make_home "$work"
-documents=$home/Documents
-
-"$sim" --echo --time-scale 0 >"$work/sim.out" 2>"$work/sim.err" </dev/null &
-sim_pid=$!
-wait_for 10 "the simulator's port" test -s "$work/sim.out"
-launch_program "$work" "$harness" "$(head -n 1 "$work/sim.out")"
+begin_test
+failure_files+=(home/Documents)
 
 # The instrument is there from the start: connected, the program enables its buttons.
-wait_for 30 "the connection" bash -c \
-  "grep -qsP '^item\tbutton\t▶ Single\t.*\t1\$' '$work/items.txt'"
-xdotool windowfocus --sync "$window" 2>/dev/null || true
+start_with_instrument "$work" "$harness" "$sim" --echo --time-scale 0
+documents=$home/Documents
 
 # ---- Space, then Ctrl+S ---------------------------------------------------------------------
-measurements() { grep -ciE '^received: \*?meas:dark' "$work/sim.err" || true; }
 xdotool key --window "$window" space
-wait_for 10 "the spectrum in the plot" bash -c "grep -qP '^item\tplot' '$work/items.txt'"
+wait_for 10 "the spectrum in the plot" items_have '^item\tplot'
 xdotool key --window "$window" ctrl+s
 wait_for 10 "the single-spectrum file" bash -c "ls '$documents'/VESK-Spectra_*.csv >/dev/null 2>&1"
 single=$(ls "$documents"/VESK-Spectra_*.csv | head -n 1)
@@ -66,27 +36,7 @@ for row in 2 3 5 6 7 8; do
 done
 
 # ---- A periodic capture of three spectra ----------------------------------------------------
-scroll_and_click "$work/items.txt" "$window" "More saving options"
-sleep 0.5
-scroll_and_click "$work/items.txt" "$window" "Periodic"
-sleep 0.5
-set_multi_count "$work/items.txt" "$window" 3
-before=$(measurements)
-xdotool mousemove --window "$window" 1000 400
-xdotool key --window "$window" ctrl+m
-wait_for 30 "the end of the capture" log_has \
-  "INFO \[Tarmel::main_panel\] .*: Finshed capturing multispectra in periodic mode\.$"
-multi=$(ls "$documents"/VESK-MultiSpectra_*.csv | head -n 1)
-header=$(header_lines "$multi")
-[ "$header" -eq 10 ] || fail "the multi-spectra file has $header header lines"
-grep -qx '# Capture Mode: Periodic (1 s)' "$multi" || fail "no periodic capture line"
-rows=$(($(wc -l <"$multi") - header - 3))
-[ "$rows" -eq 3 ] || fail "the periodic capture wrote $rows spectrum rows, not 3"
-for n in 1 2 3; do
-  [ "$(file_row "$multi" $((header + 3 + n)))" = "$(expected_row "$n")" ] ||
-    fail "spectrum row $n is not the simulator's frame $n"
-done
-[ $(($(measurements) - before)) -eq 3 ] || fail "the capture measured $(($(measurements) - before)) times"
-grep -q 'Successfully saved file' <(grep 'Tarmel::save_file' "$work"/VESK_Logging_*.log) ||
-  fail "the multi-spectra file was not reported saved"
+periodic_capture_of_three "$work" "$documents"
+# Only the single spectrum was measured before: the capture's rows are frames 1 to 3.
+[ "$capture_first_frame" -eq 1 ] || fail "the capture began at the simulator's frame $capture_first_frame"
 echo "PASS"

@@ -23,69 +23,9 @@ set -euo pipefail
 harness=$1
 sim=$2
 serve=$3
-work=$(mktemp -d)
-sim_pid=
-server_pid=
-app_pid=
-xvfb_pid=
+begin_test
+failure_files+=(server.out home/Documents)
 port_link=$work/instrument
-
-cleanup() {
-  local status=$?
-  stop_processes "$app_pid" "$sim_pid" "$server_pid" "$xvfb_pid"
-  if [ "$status" -ne 0 ]; then
-    for f in "$work"/VESK_Logging_*.log "$work/program.out" "$work/server.out"; do
-      [ -f "$f" ] && { echo "---- $f"; tail -n 40 "$f"; }
-    done
-    ls -l "$work/home/Documents" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-items=$work/items.txt
-log_has() {
-  grep -qE "$1" "$work"/VESK_Logging_*.log 2>/dev/null
-}
-log_count() {
-  grep -cE "$1" "$work"/VESK_Logging_*.log 2>/dev/null || true
-}
-items_have() {
-  grep -qP -- "$1" "$items" 2>/dev/null
-}
-button_enabled() {
-  items_have "^item\tbutton\t$1\t.*\t1\$"
-}
-click() {
-  click_item "$items" "$window" "$1" "$2"
-}
-# Measurements the current simulator was asked for.
-measurements() {
-  grep -ciE '^received: \*?meas:dark' "$work/sim.err" 2>/dev/null || true
-}
-measurements_above() {
-  [ "$(measurements)" -gt "$1" ]
-}
-record() {
-  printf '^\\[[^]]+\\] %s \\[%s\\] [^ ]+:[0-9]+: %s$' "$1" "$2" "$3"
-}
-
-# Plugs a fresh simulated instrument in at the link the program looks at.
-plug_in() {
-  : >"$work/sim.out"
-  : >"$work/sim.err"
-  "$sim" --echo --time-scale 0 >"$work/sim.out" 2>"$work/sim.err" </dev/null &
-  sim_pid=$!
-  wait_for 10 "the simulator's port" test -s "$work/sim.out"
-  ln -sfn "$(head -n 1 "$work/sim.out")" "$port_link"
-}
-# Pulls it out: the simulator ends and its port leaves the program's list at once, so that the
-# program never talks to whatever gets that pseudo-terminal next.
-unplug() {
-  rm -f "$port_link"
-  stop_processes "$sim_pid"
-  sim_pid=
-}
 
 start_xvfb "$work"
 make_home "$work"
@@ -94,34 +34,27 @@ config=$home/.local/share/VESK/tarmel/app.json
 # The weekly check is due: the last one was long ago and updates are not ignored.
 old_config='{"last_successful_check":"2025-01-01T00:00:00+00:00","ignore_updates":false}'
 printf '%s' "$old_config" >"$config"
-cat >"$work/list.json" <<'JSON'
-{"applications":[{"display_name":"Tarmel","project_name":"tarmel","latest_version":"1.0.3",
-"release_date":"2026-03-01","manual_download":"https://downloads.example.com/tarmel",
-"direct_download":null,"changelog":"https://downloads.example.com/tarmel/notes"}]}
-JSON
-"$serve" "$work/list.json" >"$work/server.out" 2>"$work/server.err" </dev/null &
-server_pid=$!
-wait_for 10 "the loopback server" test -s "$work/server.out"
+serve_release_list "$work" "$serve"
 stub_zenity "$work"
 
 # ---- 1. Start, connect, live acquisition, Background, Reference, Transmission ---------------
-plug_in
+plug_in "$work" "$sim" "$port_link"
 launch_program "$work" "$harness" "$port_link" TARMEL_LOG=info,Tarmel=debug \
-  TARMEL_TEST_RELEASE_LIST_URL="$(head -n 1 "$work/server.out")"
+  TARMEL_TEST_RELEASE_LIST_URL="$release_list_url"
 wait_for 30 "the connection" button_enabled "▶ Single"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 logs=("$work"/VESK_Logging_*.log)
 [ "${#logs[@]}" -eq 1 ] || fail "${#logs[@]} log files instead of 1"
 log=${logs[0]}
 wait_for 10 "the update notice" items_have '^item\tlabel\tNew Update Available\t'
-[ "$(grep -c '^request ' "$work/server.out")" -eq 1 ] || fail "the release list was not asked for once"
+[ "$(requests "$work")" -eq 1 ] || fail "the release list was not asked for once"
 [ "$(cat "$config")" = "$old_config" ] || fail "the configuration changed before the notice was answered"
 [ -z "$(ls -A "$documents")" ] || fail "files in Documents before any save: $(ls "$documents")"
 
 xdotool key --window "$window" ctrl+space
 wait_for 10 "live acquisition" button_enabled "⏹ Stop"
-before=$(measurements)
-wait_for 20 "live spectra" measurements_above $((before + 3))
+before=$(measurements "$work")
+wait_for 20 "live spectra" measurements_above "$work" $((before + 3))
 click button "Capture Background"
 wait_for 20 "the Background" bash -c \
   "[ \$(grep -cP '^item\tbutton\t🗑\t.*\t1\$' '$items') -ge 1 ]"
@@ -144,12 +77,12 @@ xdotool key --window "$window" ctrl+space
 wait_for 10 "live acquisition to stop" button_enabled "▶ Continuous"
 # The last live measurement may still be on its way to the echo.
 settled=-1
-until [ "$settled" -eq "$(measurements)" ]; do
-  settled=$(measurements)
+until [ "$settled" -eq "$(measurements "$work")" ]; do
+  settled=$(measurements "$work")
   sleep 1
 done
 xdotool key --window "$window" space
-wait_for 10 "the single measurement" measurements_above "$settled"
+wait_for 10 "the single measurement" measurements_above "$work" "$settled"
 single_frame=$settled
 xdotool key --window "$window" ctrl+s
 wait_for 10 "the single-spectrum file" bash -c "ls '$documents'/VESK-Spectra_*.csv >/dev/null 2>&1"
@@ -180,29 +113,7 @@ for row in 5 6 7 8; do
 done
 
 # ---- 3. A periodic capture of three spectra --------------------------------------------------
-scroll_and_click "$items" "$window" "More saving options"
-sleep 0.5
-scroll_and_click "$items" "$window" "Periodic"
-sleep 0.5
-set_multi_count "$items" "$window" 3
-before=$(measurements)
-xdotool mousemove --window "$window" 1000 650
-xdotool key --window "$window" ctrl+m
-wait_for 30 "the end of the capture" log_has \
-  "$(record INFO Tarmel::main_panel 'Finshed capturing multispectra in periodic mode\.')"
-multi=$(ls "$documents"/VESK-MultiSpectra_*.csv)
-[ "$(echo "$multi" | wc -l)" -eq 1 ] || fail "more than one multi-spectra file"
-wait_for 10 "the record of the multi-spectra file" log_has \
-  "$(record INFO Tarmel::save_file "Successfully saved file 'Some\(\"$multi\"\)'\.")"
-header=$(header_lines "$multi")
-grep -qx '# Capture Mode: Periodic (1 s)' "$multi" || fail "no periodic capture line"
-rows=$(($(wc -l <"$multi") - header - 3))
-[ "$rows" -eq 3 ] || fail "the periodic capture wrote $rows spectrum rows, not 3"
-for n in 1 2 3; do
-  [ "$(file_row "$multi" $((header + 3 + n)))" = "$(expected_row $((before + n - 1)))" ] ||
-    fail "spectrum row $n is not the simulator's frame $((before + n - 1))"
-done
-[ $(($(measurements) - before)) -eq 3 ] || fail "the capture measured $(($(measurements) - before)) times"
+periodic_capture_of_three "$work" "$documents"
 
 # ---- 4. Load Data: the file of step 2 ---------------------------------------------------------
 xdotool key --window "$window" F3
@@ -226,20 +137,18 @@ wait_for 10 "the start" log_has "$(record INFO Tarmel::band_monitoring_tab 'Star
 wait_for 10 "the band-monitoring file" bash -c "ls '$documents'/VESK-BandMonitoring_*.csv >/dev/null 2>&1"
 band=$(ls "$documents"/VESK-BandMonitoring_*.csv)
 [ "$(echo "$band" | wc -l)" -eq 1 ] || fail "more than one band-monitoring file"
-band_rows() { awk '!/^#/' "$band" | wc -l; }
-band_rows_at_least() { [ "$(band_rows)" -ge "$1" ]; }
-wait_for 30 "two samples" band_rows_at_least 2
+wait_for 30 "two samples" data_rows_at_least "$band" 2
 wait_for 10 "the Pause button" button_enabled "⏸ Pause"
 xdotool key --window "$window" space
 wait_for 10 "the pause" log_has "$(record INFO Tarmel::band_monitoring_tab 'Paused Band Monitoring\.')"
 wait_for 10 "the Continue button" button_enabled "▶ Continue"
-paused_rows=$(band_rows)
+paused_rows=$(data_rows "$band")
 # Samples come once a second: three seconds without a row show the pause holds.
 sleep 3
-[ "$(band_rows)" -eq "$paused_rows" ] || fail "rows were written during the pause"
+[ "$(data_rows "$band")" -eq "$paused_rows" ] || fail "rows were written during the pause"
 xdotool key --window "$window" space
 wait_for 10 "the continuation" log_has "$(record INFO Tarmel::band_monitoring_tab 'Resumed Band Monitoring\.')"
-wait_for 30 "two more samples" band_rows_at_least $((paused_rows + 2))
+wait_for 30 "two more samples" data_rows_at_least "$band" $((paused_rows + 2))
 xdotool key --window "$window" ctrl+space
 wait_for 10 "the stop" log_has "$(record INFO Tarmel::band_monitoring_tab 'Finished Band Monitoring\.')"
 wait_for 10 "the record of the band-monitoring file" log_has \
@@ -268,35 +177,30 @@ lost=$(record WARN Tarmel 'Connection lost with the device: .+\.')
 connected=$(record INFO Tarmel 'Successfully connected to the device: .+\.')
 [ "$(log_count "$lost")" -eq 0 ] && [ "$(log_count "$connected")" -eq 0 ] ||
   fail "connection records before the instrument was unplugged"
-unplug
+unplug "$port_link"
 wait_for 20 "the record of the lost instrument" log_has "$lost"
 wait_for 10 "the connection warning" items_have 'Attempting connection to device'
 sleep 1
 [ "$(log_count "$lost")" -eq 1 ] || fail "$(log_count "$lost") records of the lost instrument"
-plug_in
+plug_in "$work" "$sim" "$port_link"
 wait_for 30 "the reconnection" log_has "$connected"
-wait_for 10 "the warning to go" bash -c "! grep -qF 'Attempting connection to device' '$items'"
-wait_for 20 "live acquisition on the new instrument" measurements_above 3
+wait_for 10 "the warning to go" items_lack 'Attempting connection to device'
+wait_for 20 "live acquisition on the new instrument" measurements_above "$work" 3
 button_enabled "⏹ Stop" || fail "live acquisition did not go on"
 [ "$(log_count "$lost")" -eq 1 ] || fail "$(log_count "$lost") records of the lost instrument"
 [ "$(log_count "$connected")" -eq 1 ] || fail "$(log_count "$connected") records of the reconnection"
 
 # ---- 7. The update notice answered -----------------------------------------------------------
 click button "Close"
-wait_for 10 "the notice to go" bash -c "! grep -qF 'New Update Available' '$items'"
+wait_for 10 "the notice to go" items_lack 'New Update Available'
 stamp='^\{"last_successful_check":"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(\.[0-9]+)?[+-][0-9]{2}:[0-9]{2}","ignore_updates":false\}$'
 wait_for 10 "the stamp" bash -c "grep -qE '$stamp' '$config'"
 grep -qF '2025-01-01T00:00:00+00:00' "$config" && fail "the date was not stamped"
-[ "$(grep -c '^request ' "$work/server.out")" -eq 1 ] || fail "the release list was asked for again"
+[ "$(requests "$work")" -eq 1 ] || fail "the release list was asked for again"
 
 # ---- 8. Escape and "Close Program" -----------------------------------------------------------
-xdotool key --window "$window" Escape
-wait_for 10 "the exit confirmation" items_have 'Are you sure you want to exit\?'
-sleep 0.5
-click button "Close Program"
-wait_for_exit "$app_pid" 15
-app_pid=
-unplug
+close_program 15
+unplug "$port_link"
 # The log holds the session's records in the order of its steps, and the shutdown last.
 expected_records=(
   "$(record INFO Tarmel::main_panel 'Successfully saved file .*VESK-Spectra_.*')"

@@ -12,21 +12,8 @@ set -euo pipefail
 
 tarmel=$1
 harness=$2
-work=$(mktemp -d)
-app_pid=
-xvfb_pid=
-
-cleanup() {
-  local status=$?
-  stop_processes "$app_pid" "$xvfb_pid"
-  if [ "$status" -ne 0 ]; then
-    for f in "$work"/*/VESK_Logging_*.log "$work"/*/program.out; do
-      [ -f "$f" ] && { echo "---- $f"; tail -n 20 "$f"; }
-    done
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+begin_test
+failure_files=('*/VESK_Logging_*.log' '*/program.out')
 
 start_xvfb "$work"
 make_home "$work"
@@ -74,14 +61,13 @@ close_through_confirmation() {
 # ---- The harness without an instrument: where things are and what they look like.
 mkdir -p "$work/harness"
 launch_program "$work/harness" "$harness" ""
-items=$work/harness/items.txt
 wait_for 30 "the harness's connection warning" \
-  grep -qP '^item\tlabel\tAttempting connection to device\t' "$items"
+  items_have '^item\tlabel\tAttempting connection to device\t'
 reference "$work/warning.png" label "Attempting connection to device"
 warning=$at
 xdotool key --window "$window" Escape
 wait_for 10 "the harness's exit confirmation" \
-  grep -qP '^item\tlabel\tAre you sure you want to exit\?\t' "$items"
+  items_have '^item\tlabel\tAre you sure you want to exit\?\t'
 reference "$work/question.png" label "Are you sure you want to exit?"
 question=$at
 read -r close_x close_y < <(awk -F'\t' '$1 == "item" && $2 == "button" && $3 == "Close Program" {
@@ -93,9 +79,6 @@ wait_for 10 "the harness's window to go" bash -c "! xdotool search --name '^Tarm
 # harness's settings).
 mkdir -p "$work/tarmel"
 launch_program "$work/tarmel" "$tarmel" "" TARMEL_LOG=info,Tarmel=debug
-log_has() {
-  grep -qE "$1" "$work"/tarmel/VESK_Logging_*.log 2>/dev/null
-}
 wait_for 10 "the record of the missing instrument" log_has \
   '^\[[^]]+\] WARN \[Tarmel\] [^ ]+: No device connected\.$'
 wait_for 20 "the connection warning" shows "$work/warning.png" "$warning"
