@@ -64,9 +64,11 @@ stop_processes() {
 }
 
 # start_xvfb <work dir>: an X server of the test's own, on a display number it picks itself and
-# reports, so parallel runs never collide. Exports DISPLAY and sets xvfb_pid.
+# reports, so parallel runs never collide. Exports DISPLAY and sets xvfb_pid. It does not reset
+# when its last client leaves, so a program started just after another one has closed never meets
+# a server in the middle of its reset.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$1/display" </dev/null \
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$1/display" </dev/null \
     >"$1/xvfb.out" 2>&1 &
   xvfb_pid=$!
   # The number is complete once its line is.
