@@ -113,25 +113,25 @@ using detail::place;
 using detail::state;
 
 Layout Layout::horizontal(std::string_view id) {
-    return Layout(0, id);
+    return Layout(Kind::Row, id);
 }
 Layout Layout::vertical(std::string_view id) {
-    return Layout(5, id);
+    return Layout(Kind::Column, id);
 }
 Layout Layout::right_to_left(std::string_view id) {
-    return Layout(1, id);
+    return Layout(Kind::RightToLeft, id);
 }
 Layout Layout::top_down_centered(std::string_view id) {
-    return Layout(2, id);
+    return Layout(Kind::TopDownCentered, id);
 }
 Layout Layout::centered(std::string_view id) {
-    return Layout(4, id);
+    return Layout(Kind::Centered, id);
 }
 Layout Layout::bottom_up_centered(std::string_view id) {
-    return Layout(3, id);
+    return Layout(Kind::BottomUpCentered, id);
 }
 
-Layout::Layout(int kind, std::string_view id) {
+Layout::Layout(Kind kind, std::string_view id) {
     detail::State& s = state();
     const ImGuiID key = ImGui::GetID(id.data(), id.data() + id.size());
     const auto it = s.measured.find(key);
@@ -139,31 +139,30 @@ Layout::Layout(int kind, std::string_view id) {
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     detail::LayoutFrame f;
     f.id = key;
-    switch (kind) {
-        case 0:
-            f.kind = detail::LayoutKind::Horizontal;
-            break;
-        case 1:
-            f.kind = detail::LayoutKind::RightToLeft;
-            break;
-        case 2:
-        case 4:
-            f.kind = detail::LayoutKind::TopDownCentered;
-            break;
-        case 5:
-            f.kind = detail::LayoutKind::Vertical;
-            break;
-        default:
-            f.kind = detail::LayoutKind::BottomUpCentered;
-            break;
-    }
+    // A centred layout places its items as a top-down centred one; only its start differs.
+    f.kind = [kind] {
+        switch (kind) {
+            case Kind::Row:
+                return detail::LayoutKind::Horizontal;
+            case Kind::Column:
+                return detail::LayoutKind::Vertical;
+            case Kind::RightToLeft:
+                return detail::LayoutKind::RightToLeft;
+            case Kind::TopDownCentered:
+            case Kind::Centered:
+                return detail::LayoutKind::TopDownCentered;
+            case Kind::BottomUpCentered:
+                return detail::LayoutKind::BottomUpCentered;
+        }
+        fatal("Unexpected index");
+    }();
     // Right-to-left and centred layouts fill the available width; a row is as wide as its items.
     const bool fills =
         f.kind != detail::LayoutKind::Horizontal && f.kind != detail::LayoutKind::Vertical;
     place(fills ? ImVec2(avail.x, previous.y) : previous);
     ImVec2 start = ImGui::GetCursorScreenPos();
     const ImVec2 region = ImGui::GetContentRegionAvail();
-    if (kind == 4 && previous.y < region.y) {
+    if (kind == Kind::Centered && previous.y < region.y) {
         // Centred along the column too: start half the free height down (height of last frame).
         start.y += std::floor((region.y - previous.y) * 0.5f);
         ImGui::SetCursorScreenPos(start);

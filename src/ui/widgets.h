@@ -245,7 +245,8 @@ class Layout {
     Layout& operator=(Layout&&) = delete;
 
   private:
-    explicit Layout(int kind, std::string_view id);
+    enum class Kind { Row, Column, RightToLeft, TopDownCentered, BottomUpCentered, Centered };
+    explicit Layout(Kind kind, std::string_view id);
     bool active_ = true;
 };
 
