@@ -219,10 +219,10 @@ void stop_band_monitoring(App& app, double frame_time) {
     app.band_shows_logo = false;
     bm.paused = false;
     bm.running = false;
-    // The final row has already finished the files; after a failed write they are not finished
-    // at all. The flag, not the history length, tells: a maximum changed since the last sample
-    // can equal the length without a final row, or differ from it after one.
-    if (!bm.final_row_written && !app.save_options.bm_failed) {
+    // The final row has already finished the files. The flag, not the history length, tells: a
+    // maximum changed since the last sample can equal the length without a final row, or differ
+    // from it after one. The finish reports a failed file or lost rows itself.
+    if (!bm.final_row_written) {
         finish_band_monitoring_files(app, frame_time);
     }
     TLOG_INFO(kTarget, "Finished Band Monitoring.");
@@ -280,9 +280,7 @@ void sample_when_due(App& app, double frame_time) {
         app.band_final_row_pending = false;
         bm.final_row_written = true;
         append_band_monitoring_row(app, frame_time);
-        if (!app.save_options.bm_failed) {
-            finish_band_monitoring_files(app, frame_time);
-        }
+        finish_band_monitoring_files(app, frame_time);
         TLOG_INFO(kTarget, "Band Monitoring maximum number of data reached.");
     }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "model/app.h"
 #include "model/data_text.h"
@@ -57,8 +58,10 @@ void save_single_and_record(App& app, double now) {
     o.status_dismissed = false;
     o.single_failed = !result.has_value();
     if (!result) {
-        // The typed name, as the user knows it; empty under automatic naming.
-        TLOG_ERROR(kTarget, "Failed to save file '{}'.", o.file_name);
+        // A refused name made no path; the record then names what was typed.
+        const std::string file =
+            quoted_path(o.single_path ? *o.single_path : std::filesystem::path(o.file_name));
+        TLOG_ERROR(kTarget, "Failed to save file '{}': {}", file, result.error());
         return;
     }
     TLOG_INFO(kTarget, "Successfully saved file '{}'.", debug_path(o.single_path));
@@ -111,10 +114,8 @@ void start_multi_capture(App& app, double now) {
 
 void stop_periodic_capture(App& app, double now) {
     app.multi_running = false;
-    // A failed file keeps its failure on show instead of a success it never had.
-    if (!app.save_options.multi_failed) {
-        finish_multispectra_file(app, now);
-    }
+    // The finish itself keeps a failure on show instead of a success the file never had.
+    finish_multispectra_file(app, now);
     TLOG_INFO(kTarget, "Finished capturing multispectra in periodic mode.");
 }
 
@@ -129,9 +130,7 @@ void service_multi_requests(App& app, double now) {
     }
     if (app.multi_finish_request) {
         app.multi_finish_request = false;
-        if (!app.save_options.multi_failed) {
-            finish_multispectra_file(app, now);
-        }
+        finish_multispectra_file(app, now);
         TLOG_INFO(kTarget, "Finshed capturing multispectra in periodic mode.");
     }
 }

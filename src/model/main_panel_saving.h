@@ -37,7 +37,8 @@ std::chrono::nanoseconds burst_freeze_estimate(const App& app);
 // with a new file; a burst or triggered capture that would freeze the program for a second or
 // more asks first through the freeze warning, otherwise it is handed to the frame update.
 void start_multi_capture(App& app, double now);
-// "Stop" of a periodic capture: the file is finished unless writing it already failed.
+// "Stop" of a periodic capture: the file is finished, which reports a failure of the file or
+// of any of its rows instead of a success.
 void stop_periodic_capture(App& app, double now);
 // Writes what the frame update handed over: a finished burst or triggered series, the latest
 // periodic spectrum, the end of a periodic capture. Each request is cleared as it is served, so

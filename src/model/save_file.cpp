@@ -95,18 +95,80 @@ std::string capture_text(const App& app) {
     fatal("Unexpected index");
 }
 
-Result write_row(DataWriter& writer, const App& app, const std::optional<Spectrum>& values) {
+std::string row_line(const App& app, const std::optional<Spectrum>& values) {
     std::string line;
     if (values) {
         append_row(line, *values, delimiter_char(app.save_options.delimiter),
                    app.save_options.decimal_point == DecimalPoint::Comma);
     }
     line += '\n';
-    return writer.write(line);
+    return line;
+}
+
+Result write_row(DataWriter& writer, const App& app, const std::optional<Spectrum>& values) {
+    return writer.write(row_line(app, values));
 }
 
 Result write_spectrum_row(DataWriter& writer, const App& app, const std::optional<Spectrum>& s) {
     return write_row(writer, app, spectrum_in_data_mode(app, s));
+}
+
+// `reason`, and why the take-back failed too when it did (the file may then hold a part).
+std::string discarded(DataWriter& writer, std::string reason) {
+    if (auto undone = writer.discard(); !undone) {
+        reason += "; what was written could not be taken back: " + undone.error();
+    }
+    return reason;
+}
+
+// A new file written by `body` and finished, or, when anything fails after it was created, no
+// file at all: a file cut off midway would look like a whole one.
+template <typename Body>
+Result write_new_file(const std::filesystem::path& path, Body&& body) {
+    auto writer = DataWriter::create(path);
+    if (!writer) {
+        return std::unexpected(writer.error());
+    }
+    Result written = body(*writer);
+    if (written) {
+        written = writer->finish();
+    }
+    if (!written) {
+        return std::unexpected(discarded(*writer, written.error()));
+    }
+    return {};
+}
+
+// Why a row could not be appended, and to which file.
+struct AppendFailure {
+    std::optional<std::filesystem::path> path;
+    std::string reason;
+};
+
+// `line` at the end of the file, whole or not at all. The finished writer is returned so that
+// the row can still be taken back when its partner row in another file fails.
+std::expected<DataWriter, AppendFailure> append_line(
+    const std::optional<std::filesystem::path>& path, const std::string& line) {
+    if (!path) {
+        return std::unexpected(AppendFailure{path, std::string(kFilePathIsNone)});
+    }
+    auto writer = DataWriter::append(*path);
+    if (!writer) {
+        return std::unexpected(AppendFailure{path, writer.error()});
+    }
+    Result written = writer->write(line);
+    if (written) {
+        written = writer->finish();
+    }
+    if (!written) {
+        return std::unexpected(AppendFailure{path, discarded(*writer, written.error())});
+    }
+    return std::move(*writer);
+}
+
+// A path as the new failure records print it: quoted, or None.
+std::string path_text(const std::optional<std::filesystem::path>& path) {
+    return path ? quoted_path(*path) : std::string("None");
 }
 
 std::string local_start_text(const App& app) {
@@ -114,26 +176,25 @@ std::string local_start_text(const App& app) {
 }
 
 Result write_multispectra_file(App& app, const std::filesystem::path& path) {
-    auto writer = DataWriter::create(path);
-    if (!writer) {
-        return std::unexpected(writer.error());
-    }
-    if (auto r = write_header(app, *writer, local_start_text(app), FileKind::MultiSpectra); !r) {
-        return r;
-    }
-    if (auto r = write_fixed_rows(app, *writer); !r) {
-        return r;
-    }
-    if (app.capture_mode != CaptureMode::Periodic) {
-        const std::span<const std::uint16_t> counts = app.multi_raw;
-        for (std::size_t start = 0; start < counts.size(); start += kPixelCount) {
-            const auto piece = counts.subspan(start, std::min(kPixelCount, counts.size() - start));
-            if (auto r = write_spectrum_row(*writer, app, counts_to_f64(piece)); !r) {
-                return r;
+    return write_new_file(path, [&](DataWriter& writer) -> Result {
+        if (auto r = write_header(app, writer, local_start_text(app), FileKind::MultiSpectra); !r) {
+            return r;
+        }
+        if (auto r = write_fixed_rows(app, writer); !r) {
+            return r;
+        }
+        if (app.capture_mode != CaptureMode::Periodic) {
+            const std::span<const std::uint16_t> counts = app.multi_raw;
+            for (std::size_t start = 0; start < counts.size(); start += kPixelCount) {
+                const auto piece =
+                    counts.subspan(start, std::min(kPixelCount, counts.size() - start));
+                if (auto r = write_spectrum_row(writer, app, counts_to_f64(piece)); !r) {
+                    return r;
+                }
             }
         }
-    }
-    return writer->finish();
+        return {};
+    });
 }
 
 Result write_band_files(App& app) {
@@ -142,71 +203,78 @@ Result write_band_files(App& app) {
     if (!o.bm_path) {
         return fail(kFilePathIsNone);
     }
-    {
-        auto writer = DataWriter::create(*o.bm_path);
-        if (!writer) {
-            return std::unexpected(writer.error());
-        }
-        if (auto r = write_header(app, *writer, start, FileKind::BandMonitoring); !r) {
-            return r;
-        }
-        if (auto r = writer->finish(); !r) {
-            return r;
-        }
-    }
-    if (!o.bm_save_raw) {
-        return {};
+    auto band = write_new_file(*o.bm_path, [&](DataWriter& writer) {
+        return write_header(app, writer, start, FileKind::BandMonitoring);
+    });
+    if (!band || !o.bm_save_raw) {
+        return band;
     }
     if (!o.bm_raw_path) {
         return fail(kFilePathIsNone);
     }
-    auto writer = DataWriter::create(*o.bm_raw_path);
-    if (!writer) {
-        return std::unexpected(writer.error());
-    }
-    if (auto r = write_header(app, *writer, start, FileKind::BandMonitoringRaw); !r) {
-        return r;
-    }
-    if (auto r = write_fixed_rows(app, *writer); !r) {
-        return r;
-    }
-    return writer->finish();
+    return write_new_file(*o.bm_raw_path, [&](DataWriter& writer) -> Result {
+        if (auto r = write_header(app, writer, start, FileKind::BandMonitoringRaw); !r) {
+            return r;
+        }
+        return write_fixed_rows(app, writer);
+    });
 }
 
-Result append_band_rows(App& app) {
+// Whether a row was written (no sample yet: nothing to write, which is no failure). With the
+// raw file, a sample's band row and its raw row are written both or neither, so that the two
+// files stay row for row.
+std::expected<bool, AppendFailure> append_band_rows(App& app) {
     const SaveOptions& o = app.save_options;
+    const auto row = band_row(app.band_monitoring, delimiter_char(o.delimiter),
+                              o.decimal_point == DecimalPoint::Comma);
     if (!o.bm_path) {
-        return fail(kFilePathIsNone);
+        return std::unexpected(AppendFailure{o.bm_path, std::string(kFilePathIsNone)});
     }
-    {
-        auto writer = DataWriter::append(*o.bm_path);
-        if (!writer) {
-            return std::unexpected(writer.error());
-        }
-        if (auto row = band_row(app.band_monitoring, delimiter_char(o.delimiter),
-                                o.decimal_point == DecimalPoint::Comma)) {
-            if (auto r = writer->write(*row + "\n"); !r) {
-                return r;
-            }
-        }
-        if (auto r = writer->finish(); !r) {
-            return r;
-        }
+    if (!row) {
+        return false;
+    }
+    auto band = append_line(o.bm_path, *row + "\n");
+    if (!band) {
+        return std::unexpected(band.error());
     }
     if (!o.bm_save_raw) {
-        return {};
+        return true;
     }
-    if (!o.bm_raw_path) {
-        return fail(kFilePathIsNone);
+    auto raw =
+        append_line(o.bm_raw_path, row_line(app, spectrum_in_data_mode(app, app.latest_spectrum)));
+    if (!raw) {
+        AppendFailure failure = raw.error();
+        if (auto undone = band->discard(); !undone) {
+            failure.reason += "; the band row could not be taken back from " +
+                              quoted_path(*o.bm_path) + ": " + undone.error();
+        }
+        return std::unexpected(failure);
     }
-    auto writer = DataWriter::append(*o.bm_raw_path);
-    if (!writer) {
-        return std::unexpected(writer.error());
+    return true;
+}
+
+// The outcome of one append in the run's count and the status fields. A failure is logged when
+// it is the run's first or its reason differs from the last one logged, so a disk that stays full
+// gives one record, not one per row; the count at the end of the run covers the rest.
+void note_append(SaveOptions& o, SeriesRun& run, double& saved_at, bool& failed,
+                 const std::expected<bool, AppendFailure>& outcome, double now) {
+    if (outcome) {
+        run.rows += *outcome ? 1 : 0;
+        // A row lost earlier in the run keeps the cross on show.
+        failed = run.failed();
+        return;
     }
-    if (auto r = write_spectrum_row(*writer, app, app.latest_spectrum); !r) {
-        return r;
+    ++run.rows;
+    ++run.lost_rows;
+    const AppendFailure& failure = outcome.error();
+    if (run.lost_rows == 1 || run.logged_reason != failure.reason) {
+        TLOG_WARN(kTarget, "Failed to append a row to file '{}': {}", path_text(failure.path),
+                  failure.reason);
+        run.logged_reason = failure.reason;
     }
-    return writer->finish();
+    saved_at = now;
+    failed = true;
+    o.status_dismissed = false;
 }
 
 void record_multi(SaveOptions& o, double now, bool failed) {
@@ -219,6 +287,13 @@ void record_band(SaveOptions& o, double now, bool failed) {
     o.bm_saved_at = now;
     o.bm_failed = failed;
     o.status_dismissed = false;
+}
+
+// The record at the end of a run that lost rows: how many of how many, and where.
+void warn_lost_rows(const SeriesRun& run, const std::string& files) {
+    if (run.lost_rows > 0) {
+        TLOG_WARN(kTarget, "Lost {} of {} rows of {}.", run.lost_rows, run.rows, files);
+    }
 }
 
 }  // namespace
@@ -395,41 +470,52 @@ std::string debug_path(const std::optional<std::filesystem::path>& path) {
 }
 
 std::expected<void, std::string> save_single_spectrum(App& app) {
-    const auto path = save_file_path(app.save_options, kind_word(FileKind::Spectrum),
-                                     app.services.clock->local_now());
-    app.save_options.single_path = path;
-    auto writer = DataWriter::create(path);
-    if (!writer) {
-        return std::unexpected(writer.error());
+    SaveOptions& o = app.save_options;
+    auto path = save_file_path(o, kind_word(FileKind::Spectrum), app.services.clock->local_now());
+    if (!path) {
+        o.single_path.reset();
+        TLOG_WARN(kTarget, "{}.", path.error());
+        return std::unexpected(path.error());
     }
-    if (auto r = write_header(app, *writer, local_start_text(app), FileKind::Spectrum); !r) {
-        return r;
-    }
-    if (auto r = write_fixed_rows(app, *writer); !r) {
-        return r;
-    }
-    for (const Trace& trace : app.traces.traces) {
-        const std::optional<Spectrum> row =
-            trace.visible ? spectrum_in_data_mode(app, trace.data) : nan_row();
-        if (auto r = write_row(*writer, app, row); !r) {
+    o.single_path = *path;
+    return write_new_file(*path, [&](DataWriter& writer) -> Result {
+        if (auto r = write_header(app, writer, local_start_text(app), FileKind::Spectrum); !r) {
             return r;
         }
-    }
-    return writer->finish();
+        if (auto r = write_fixed_rows(app, writer); !r) {
+            return r;
+        }
+        for (const Trace& trace : app.traces.traces) {
+            const std::optional<Spectrum> row =
+                trace.visible ? spectrum_in_data_mode(app, trace.data) : nan_row();
+            if (auto r = write_row(writer, app, row); !r) {
+                return r;
+            }
+        }
+        return {};
+    });
 }
 
 void start_multispectra_file(App& app, double now) {
     SaveOptions& o = app.save_options;
+    o.multi_run = SeriesRun{};
     const auto path =
         save_file_path(o, kind_word(FileKind::MultiSpectra), app.services.clock->local_now());
-    o.multi_path = path;
+    if (path) {
+        o.multi_path = *path;
+    } else {
+        // No file of this capture exists, so no later row may go into an earlier one.
+        o.multi_path.reset();
+        TLOG_WARN(kTarget, "{}.", path.error());
+    }
     const bool periodic = app.capture_mode == CaptureMode::Periodic;
-    if (auto r = write_multispectra_file(app, path); !r) {
+    if (!path || !write_multispectra_file(app, *path)) {
         if (periodic) {
             TLOG_ERROR(kTarget, "Failed to create file '{}'.", debug_path(o.multi_path));
         } else {
             TLOG_ERROR(kTarget, "Failed to save file '{}'.", debug_path(o.multi_path));
         }
+        o.multi_run.start_failed = true;
         record_multi(o, now, true);
         return;
     }
@@ -446,39 +532,42 @@ void start_multispectra_file(App& app, double now) {
 
 void append_multispectra_row(App& app, double now) {
     SaveOptions& o = app.save_options;
-    auto append = [&]() -> Result {
-        if (!o.multi_path) {
-            return fail(kFilePathIsNone);
-        }
-        auto writer = DataWriter::append(*o.multi_path);
-        if (!writer) {
-            return std::unexpected(writer.error());
-        }
-        if (auto r = write_spectrum_row(*writer, app, app.latest_spectrum); !r) {
-            return r;
-        }
-        return writer->finish();
-    };
-    if (append()) {
-        o.multi_failed = false;
-    } else {
-        record_multi(o, now, true);
+    const auto written =
+        append_line(o.multi_path, row_line(app, spectrum_in_data_mode(app, app.latest_spectrum)));
+    std::expected<bool, AppendFailure> outcome = true;
+    if (!written) {
+        outcome = std::unexpected(written.error());
     }
+    note_append(o, o.multi_run, o.multi_saved_at, o.multi_failed, outcome, now);
 }
 
 void finish_multispectra_file(App& app, double now) {
-    record_multi(app.save_options, now, false);
-    TLOG_INFO(kTarget, "Successfully saved file '{}'.", debug_path(app.save_options.multi_path));
+    SaveOptions& o = app.save_options;
+    if (o.multi_run.failed()) {
+        record_multi(o, now, true);
+        warn_lost_rows(o.multi_run, "file '" + path_text(o.multi_path) + "'");
+        return;
+    }
+    record_multi(o, now, false);
+    TLOG_INFO(kTarget, "Successfully saved file '{}'.", debug_path(o.multi_path));
 }
 
 void start_band_monitoring_files(App& app, double now) {
     SaveOptions& o = app.save_options;
     app.band_final_row_pending = false;
+    o.bm_run = SeriesRun{};
     const auto paths = band_monitoring_paths(o, app.services.clock->local_now());
-    o.bm_path = paths.band;
-    o.bm_raw_path = paths.raw;
-    if (auto r = write_band_files(app); !r) {
+    if (paths) {
+        o.bm_path = paths->band;
+        o.bm_raw_path = paths->raw;
+    } else {
+        o.bm_path.reset();
+        o.bm_raw_path.reset();
+        TLOG_WARN(kTarget, "{}.", paths.error());
+    }
+    if (!paths || !write_band_files(app)) {
         TLOG_ERROR(kTarget, "Failed to create file '{}'.", debug_path(o.bm_path));
+        o.bm_run.start_failed = true;
         record_band(o, now, true);
         return;
     }
@@ -488,16 +577,23 @@ void start_band_monitoring_files(App& app, double now) {
 }
 
 void append_band_monitoring_row(App& app, double now) {
-    if (append_band_rows(app)) {
-        app.save_options.bm_failed = false;
-    } else {
-        record_band(app.save_options, now, true);
-    }
+    SaveOptions& o = app.save_options;
+    note_append(o, o.bm_run, o.bm_saved_at, o.bm_failed, append_band_rows(app), now);
 }
 
 void finish_band_monitoring_files(App& app, double now) {
-    record_band(app.save_options, now, false);
-    TLOG_INFO(kTarget, "Successfully saved file '{}'.", debug_path(app.save_options.bm_path));
+    SaveOptions& o = app.save_options;
+    if (o.bm_run.failed()) {
+        record_band(o, now, true);
+        std::string files = "file '" + path_text(o.bm_path) + "'";
+        if (o.bm_save_raw) {
+            files = "files '" + path_text(o.bm_path) + "' and '" + path_text(o.bm_raw_path) + "'";
+        }
+        warn_lost_rows(o.bm_run, files);
+        return;
+    }
+    record_band(o, now, false);
+    TLOG_INFO(kTarget, "Successfully saved file '{}'.", debug_path(o.bm_path));
 }
 
 }  // namespace tarmel

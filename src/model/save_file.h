@@ -59,7 +59,13 @@ std::string debug_path(const std::optional<std::filesystem::path>& path);
 
 // The saving operations. `now` is the frame clock in seconds, recorded with shown results.
 // The single save returns its outcome to its caller, which records it; the others record theirs
-// in the save options and the log.
+// in the save options and the log. A file that fails while it is being made is removed, and a row
+// that fails is taken back, so that every file and every row on disk is whole. A typed name that
+// would leave the chosen folder is refused and nothing is written.
+//
+// The finishes end a periodic capture or a band-monitoring run and are called at every end of
+// one, whatever the failure flag: they report success only when the run's file was made and every
+// row written, and otherwise show the failure again with the count of lost rows.
 std::expected<void, std::string> save_single_spectrum(App& app);
 void start_multispectra_file(App& app, double now);
 void append_multispectra_row(App& app, double now);

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <system_error>
+#include <utility>
 
 #include "model/data_text.h"
+#include "model/save_file.h"
 #include "platform/fatal.h"
 
 namespace tarmel {
@@ -75,29 +77,45 @@ std::filesystem::path unique_file_path(const std::filesystem::path& folder, std:
     return candidate;
 }
 
-std::filesystem::path save_file_path(const SaveOptions& options, std::string_view kind_word,
-                                     const platform::LocalDateTime& now) {
+std::optional<std::string> typed_name_refusal(std::string_view name) {
+    if (name.find('/') == std::string_view::npos && name != "." && name != "..") {
+        return std::nullopt;
+    }
+    return "Refused the file name " + quoted_path(std::filesystem::path(std::string(name))) +
+           ": a typed name must not contain \"/\" or be \".\" or \"..\"";
+}
+
+std::expected<std::filesystem::path, std::string> save_file_path(
+    const SaveOptions& options, std::string_view kind_word, const platform::LocalDateTime& now) {
     const auto ext = extension(options.file_format);
     if (options.auto_naming) {
         const std::string base = "VESK-" + std::string(kind_word) + "_" + file_timestamp(now);
         return unique_file_path(options.folder, base, ext);
     }
+    if (auto refused = typed_name_refusal(options.file_name)) {
+        return std::unexpected(std::move(*refused));
+    }
     return unique_file_path(options.folder, options.file_name, ext);
 }
 
-BandMonitoringPaths band_monitoring_paths(const SaveOptions& options,
-                                          const platform::LocalDateTime& now) {
+std::expected<BandMonitoringPaths, std::string> band_monitoring_paths(
+    const SaveOptions& options, const platform::LocalDateTime& now) {
     const auto ext = extension(options.file_format);
     if (options.auto_naming) {
         const std::string stamp = file_timestamp(now);
         auto name = [&](FileKind kind) {
             return "VESK-" + std::string(kind_word(kind)) + "_" + stamp;
         };
-        return {unique_file_path(options.folder, name(FileKind::BandMonitoring), ext),
-                unique_file_path(options.folder, name(FileKind::BandMonitoringRaw), ext)};
+        return BandMonitoringPaths{
+            unique_file_path(options.folder, name(FileKind::BandMonitoring), ext),
+            unique_file_path(options.folder, name(FileKind::BandMonitoringRaw), ext)};
     }
-    return {unique_file_path(options.folder, options.bm_file_name, ext),
-            unique_file_path(options.folder, options.bm_file_name + "_raw", ext)};
+    if (auto refused = typed_name_refusal(options.bm_file_name)) {
+        return std::unexpected(std::move(*refused));
+    }
+    return BandMonitoringPaths{
+        unique_file_path(options.folder, options.bm_file_name, ext),
+        unique_file_path(options.folder, options.bm_file_name + "_raw", ext)};
 }
 
 }  // namespace tarmel

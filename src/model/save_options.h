@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -27,6 +28,18 @@ char delimiter_char(Delimiter delimiter);
 std::string_view extension(FileFormat format);
 // The word of an automatic name: "Spectra", "MultiSpectra", "BandMonitoring", "BandMonitoring_raw".
 std::string_view kind_word(FileKind kind);
+
+// How the rows of the running periodic capture or band-monitoring run fared, so that its end
+// reports every lost row instead of a success.
+struct SeriesRun {
+    bool start_failed = false;
+    std::uint64_t rows = 0;
+    std::uint64_t lost_rows = 0;
+    // The reason of the last failure logged: a disk that stays full is logged once, not per row.
+    std::optional<std::string> logged_reason;
+
+    bool failed() const { return start_failed || lost_rows > 0; }
+};
 
 // Everything the data-file writer needs besides the measurements; built once, never stored.
 struct SaveOptions {
@@ -59,6 +72,8 @@ struct SaveOptions {
     FileFormat file_format = FileFormat::Csv;
     YMode data_mode = YMode::Raw;
     Delimiter delimiter = Delimiter::Tab;
+    SeriesRun multi_run;
+    SeriesRun bm_run;
 };
 
 inline constexpr std::string_view kNoDocumentsFolder = "Could not find Documents folder";
@@ -72,18 +87,24 @@ SaveOptions default_save_options(const std::optional<std::filesystem::path>& doc
 std::filesystem::path unique_file_path(const std::filesystem::path& folder, std::string_view base,
                                        std::string_view extension);
 
+// Why a typed base name cannot be used, or nothing when it can. A name with "/", or "." or "..",
+// would put the file outside the chosen folder (or at the root of the file system). The text
+// names the refused name and serves both as the warning record and as the save's error.
+std::optional<std::string> typed_name_refusal(std::string_view name);
+
 // Path of a new single-spectrum or multi-spectra file. Automatic names carry the local time
 // stamp; a name that is already taken (two saves within a second) gets the counter of typed
-// names, so an earlier file is never overwritten.
-std::filesystem::path save_file_path(const SaveOptions& options, std::string_view kind_word,
-                                     const platform::LocalDateTime& now);
+// names, so an earlier file is never overwritten. A typed name that `typed_name_refusal` refuses
+// gives its refusal.
+std::expected<std::filesystem::path, std::string> save_file_path(
+    const SaveOptions& options, std::string_view kind_word, const platform::LocalDateTime& now);
 
 // The band file and the raw file of one band-monitoring run; automatic names share one time stamp.
 struct BandMonitoringPaths {
     std::filesystem::path band;
     std::filesystem::path raw;
 };
-BandMonitoringPaths band_monitoring_paths(const SaveOptions& options,
-                                          const platform::LocalDateTime& now);
+std::expected<BandMonitoringPaths, std::string> band_monitoring_paths(
+    const SaveOptions& options, const platform::LocalDateTime& now);
 
 }  // namespace tarmel

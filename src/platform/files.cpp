@@ -28,12 +28,27 @@ std::string errno_text(std::string_view step) {
 // ---------------------------------------------------------------------------------------------
 // Buffered output
 
-OutputFile::OutputFile(int fd) : fd_(fd), buffer_(kBufferSize) {}
+OutputFile::OutputFile(int fd, std::filesystem::path path, bool created)
+    : fd_(fd), buffer_(kBufferSize), path_(std::move(path)), created_(created) {
+    struct stat info {};
+    if (::fstat(fd_, &info) == 0) {
+        regular_ = S_ISREG(info.st_mode);
+        device_ = info.st_dev;
+        inode_ = info.st_ino;
+        opened_size_ = static_cast<std::uint64_t>(info.st_size);
+    }
+}
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       buffer_(std::move(other.buffer_)),
-      used_(std::exchange(other.used_, 0)) {}
+      used_(std::exchange(other.used_, 0)),
+      path_(std::move(other.path_)),
+      created_(other.created_),
+      regular_(std::exchange(other.regular_, false)),
+      device_(other.device_),
+      inode_(other.inode_),
+      opened_size_(other.opened_size_) {}
 
 OutputFile::~OutputFile() {
     if (fd_ >= 0) {
@@ -46,7 +61,7 @@ std::expected<OutputFile, std::string> OutputFile::create(const std::filesystem:
     if (fd < 0) {
         return std::unexpected(os_error(errno));
     }
-    return OutputFile(fd);
+    return OutputFile(fd, path, true);
 }
 
 std::expected<OutputFile, std::string> OutputFile::append(const std::filesystem::path& path) {
@@ -54,7 +69,7 @@ std::expected<OutputFile, std::string> OutputFile::append(const std::filesystem:
     if (fd < 0) {
         return std::unexpected(os_error(errno));
     }
-    return OutputFile(fd);
+    return OutputFile(fd, path, false);
 }
 
 std::expected<void, std::string> OutputFile::write_all(const char* data, std::size_t size) {
@@ -113,6 +128,36 @@ std::expected<void, std::string> OutputFile::finish() {
         return std::unexpected(os_error(close_error));
     }
     return {};
+}
+
+std::expected<void, std::string> OutputFile::discard() {
+    used_ = 0;
+    std::expected<void, std::string> result;
+    // Once closed, the path is all that is left; it must still name the file this object wrote,
+    // so that a file put there since is never cut or removed.
+    auto still_ours = [this] {
+        struct stat info {};
+        return ::stat(path_.c_str(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_;
+    };
+    if (regular_) {
+        const auto size = static_cast<off_t>(opened_size_);
+        if (created_) {
+            if (still_ours() && ::unlink(path_.c_str()) != 0) {
+                result = std::unexpected(os_error(errno));
+            }
+        } else if (fd_ >= 0) {
+            if (::ftruncate(fd_, size) != 0) {
+                result = std::unexpected(os_error(errno));
+            }
+        } else if (still_ours() && ::truncate(path_.c_str(), size) != 0) {
+            result = std::unexpected(os_error(errno));
+        }
+    }
+    regular_ = false;  // undone once; a second call has nothing left to take back
+    if (fd_ >= 0) {
+        ::close(std::exchange(fd_, -1));
+    }
+    return result;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // one-line message ("No space left on device"), which the callers show or log as they stand.
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <span>
@@ -16,7 +17,8 @@ namespace tarmel::platform {
 
 // A file open for writing through an 8192-byte buffer. `finish` flushes and closes and reports
 // any error of either; a file dropped without `finish` closes quietly (only error paths do that,
-// which have already reported their error).
+// which have already reported their error). `discard` takes back everything this object wrote,
+// so a row, or a file, that failed midway never stays behind looking whole.
 class OutputFile {
   public:
     static constexpr std::size_t kBufferSize = 8192;
@@ -34,15 +36,26 @@ class OutputFile {
 
     std::expected<void, std::string> write(std::string_view text);
     std::expected<void, std::string> finish();
+    // Leaves the file as it was before this object opened it, also after `finish`: a created
+    // file is removed, an appended one is cut back to its length at the opening. Something other
+    // than a regular file (a device) has nothing to cut back. Closes the file.
+    std::expected<void, std::string> discard();
 
   private:
-    explicit OutputFile(int fd);
+    OutputFile(int fd, std::filesystem::path path, bool created);
     std::expected<void, std::string> write_all(const char* data, std::size_t size);
     std::expected<void, std::string> flush();
 
     int fd_ = -1;
     std::vector<char> buffer_;
     std::size_t used_ = 0;
+    std::filesystem::path path_;
+    bool created_ = false;
+    bool regular_ = false;
+    // Identity and length when opened, to undo exactly this object's writes.
+    std::uint64_t device_ = 0;
+    std::uint64_t inode_ = 0;
+    std::uint64_t opened_size_ = 0;
 };
 
 // Replaces `target` with `content` so that readers see either the old or the new content, never

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "captured_log.h"
+#include "file_size_limit.h"
 #include "files_fixture.h"
 #include "model/band_monitoring.h"
 #include "model/data_text.h"
@@ -174,31 +176,59 @@ TEST_F(BandRun, LoweredMaximumTrimsAtOnceAndFinishesTheFiles) {
     EXPECT_EQ(count(Level::info, kTab, "Band Monitoring maximum number of data reached.", log), 2u);
 }
 
-TEST_F(BandRun, StopFinishesUnlessAWriteFailed) {
+TEST_F(BandRun, TheEndOfARunReportsEveryLostRowInsteadOfASuccess) {
     testing::CapturedLog log;
+    const SaveOptions& o = app().save_options;
+    auto saved = [&] {
+        return count(Level::info, kSave, "Successfully saved file '" + debug_path(o.bm_path) + "'.",
+                     log);
+    };
+    auto lost = [&](const char* rows) {
+        return log.contains(
+            Level::warn, kSave,
+            std::string("Lost ") + rows + " rows of file '\"" + o.bm_path->string() + "\"'.");
+    };
     start_band_monitoring(app(), frame_time_);
     samples(2);
     stop_band_monitoring(app(), 55.0);
-    EXPECT_EQ(app().save_options.bm_saved_at, 55.0);
-    EXPECT_FALSE(app().save_options.bm_failed);
-    EXPECT_EQ(
-        count(Level::info, kSave,
-              "Successfully saved file '" + debug_path(app().save_options.bm_path) + "'.", log),
-        1u);
+    EXPECT_EQ(o.bm_saved_at, 55.0);
+    EXPECT_FALSE(o.bm_failed);
+    EXPECT_EQ(saved(), 1u);
 
+    // A row lost to a full disk: the rows after it do not make the run a success.
     start_band_monitoring(app(), frame_time_);
-    std::filesystem::remove(*app().save_options.bm_path);
+    {
+        testing::FileSizeLimit full(std::filesystem::file_size(*o.bm_path) + 5);
+        samples(1);
+    }
+    EXPECT_TRUE(o.bm_failed);
     samples(1);
-    EXPECT_TRUE(app().save_options.bm_failed);
-    const double failed_at = app().save_options.bm_saved_at;
+    EXPECT_TRUE(o.bm_failed);
+    EXPECT_EQ(band_rows(), 1u);
     log.clear();
     stop_band_monitoring(app(), 99.0);
-    EXPECT_EQ(app().save_options.bm_saved_at, failed_at);
-    EXPECT_TRUE(app().save_options.bm_failed);
-    EXPECT_FALSE(
-        log.contains(Level::info, kSave,
-                     "Successfully saved file '" + debug_path(app().save_options.bm_path) + "'."));
+    EXPECT_EQ(o.bm_saved_at, 99.0);
+    EXPECT_TRUE(o.bm_failed);
+    EXPECT_EQ(saved(), 0u);
+    EXPECT_TRUE(lost("1 of 2"));
     EXPECT_TRUE(log.contains(Level::info, kTab, "Finished Band Monitoring."));
+
+    // The last row lost on reaching the maximum: reported there, and Stop adds nothing.
+    app().band_monitoring.max_data = 2;
+    start_band_monitoring(app(), frame_time_);
+    samples(1);
+    std::filesystem::remove(*o.bm_path);
+    log.clear();
+    samples(1);
+    EXPECT_TRUE(o.bm_failed);
+    EXPECT_EQ(o.bm_saved_at, frame_time_);
+    EXPECT_TRUE(lost("1 of 2"));
+    EXPECT_EQ(saved(), 0u);
+    EXPECT_TRUE(log.contains(Level::info, kTab, "Band Monitoring maximum number of data reached."));
+    log.clear();
+    stop_band_monitoring(app(), 120.0);
+    EXPECT_NE(o.bm_saved_at, 120.0);
+    EXPECT_FALSE(lost("1 of 2"));
 }
 
 TEST_F(BandRun, StopAfterAChangedMaximumFinishesExactlyOnce) {

@@ -4,12 +4,15 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "captured_log.h"
+#include "file_size_limit.h"
 #include "files_fixture.h"
 #include "model/app.h"
+#include "model/save_file.h"
 #include "model/traces.h"
 
 namespace tarmel {
@@ -133,24 +136,47 @@ TEST_F(MainPanelSaving, PeriodicStartCreatesTheFileAndRestartsTheCount) {
 }
 
 TEST_F(MainPanelSaving, FinishAndStopKeepAFailureOnShow) {
+    enum class Fault { None, LostRow, LostThenWritten, NoFile };
     struct Case {
         bool stop;  // "Stop" rather than the end of the count
-        bool failed;
-        const char* end_record;
+        Fault fault;
+        const char* lost;  // the count record at the end, if rows were lost
     };
     const Case cases[] = {
-        {true, false, "Finished capturing multispectra in periodic mode."},
-        {true, true, "Finished capturing multispectra in periodic mode."},
-        {false, false, "Finshed capturing multispectra in periodic mode."},
-        {false, true, "Finshed capturing multispectra in periodic mode."},
+        {true, Fault::None, nullptr},
+        {true, Fault::LostRow, "Lost 1 of 1 rows"},
+        {false, Fault::None, nullptr},
+        {false, Fault::LostRow, "Lost 1 of 1 rows"},
+        // Rows written after a lost one do not make the capture a success.
+        {true, Fault::LostThenWritten, "Lost 1 of 3 rows"},
+        {false, Fault::LostThenWritten, "Lost 1 of 3 rows"},
+        // A file that could not be made is not saved, with or without rows.
+        {true, Fault::NoFile, nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.end_record + std::string(c.failed ? " failed" : ""));
+        SCOPED_TRACE((c.stop ? "stop " : "end ") + std::to_string(static_cast<int>(c.fault)));
         log.clear();
+        clock_->advance(1s);
         App& a = app();
-        a.save_options.multi_path = dir_ / "series.csv";
-        a.save_options.multi_failed = c.failed;
-        a.save_options.multi_saved_at = 1.0;
+        SaveOptions& o = a.save_options;
+        a.capture_mode = CaptureMode::Periodic;
+        a.latest_spectrum = Spectrum(2048, 5.0);
+        o.folder = c.fault == Fault::NoFile ? dir_ / "missing" : dir_;
+        start_multi_capture(a, 1.0);
+        const fs::path path = *o.multi_path;
+        if (c.fault == Fault::LostRow || c.fault == Fault::LostThenWritten) {
+            fs::rename(path, dir_ / "away.csv");
+            a.multi_append_request = true;
+            service_multi_requests(a, 2.0);
+            fs::rename(dir_ / "away.csv", path);
+        }
+        if (c.fault == Fault::LostThenWritten) {
+            for (int i = 0; i < 2; ++i) {
+                a.multi_append_request = true;
+                service_multi_requests(a, 3.0);
+            }
+        }
+        const bool failed = c.fault != Fault::None;
         a.multi_running = c.stop;
         a.multi_finish_request = !c.stop;
         if (c.stop) {
@@ -160,13 +186,20 @@ TEST_F(MainPanelSaving, FinishAndStopKeepAFailureOnShow) {
         }
         EXPECT_FALSE(a.multi_running);
         EXPECT_FALSE(a.multi_finish_request);
-        EXPECT_EQ(a.save_options.multi_failed, c.failed);
-        EXPECT_EQ(a.save_options.multi_saved_at, c.failed ? 1.0 : 9.0);
-        EXPECT_TRUE(log.contains(info, kPanel, c.end_record));
+        EXPECT_EQ(o.multi_failed, failed);
+        // The end shows its result, a failure as well as a success.
+        EXPECT_EQ(o.multi_saved_at, 9.0);
+        EXPECT_TRUE(log.contains(info, kPanel,
+                                 c.stop ? "Finished capturing multispectra in periodic mode."
+                                        : "Finshed capturing multispectra in periodic mode."));
         EXPECT_EQ(log.contains(info, "Tarmel::save_file",
-                               "Successfully saved file 'Some(\"" + (dir_ / "series.csv").string() +
-                                   "\")'."),
-                  !c.failed);
+                               "Successfully saved file 'Some(\"" + path.string() + "\")'."),
+                  !failed);
+        if (c.lost) {
+            EXPECT_TRUE(
+                log.contains(spdlog::level::warn, "Tarmel::save_file",
+                             std::string(c.lost) + " of file '\"" + path.string() + "\"'."));
+        }
     }
 }
 
@@ -185,20 +218,62 @@ TEST_F(MainPanelSaving, SingleSaveRecordsItsResultAndLogsIt) {
         info, kPanel,
         "Successfully saved file 'Some(\"" + a.save_options.single_path->string() + "\")'."));
     EXPECT_EQ(main_panel_save_result(a).saved_at, 4.0);
+    const auto saved = files_in(dir_);
 
-    // Under automatic naming the error record names nothing between its quotes.
-    a.save_options.folder = read_only_folder();
-    a.save_options.status_dismissed = true;
-    save_single_and_record(a, 6.0);
-    EXPECT_TRUE(a.save_options.single_failed);
-    EXPECT_FALSE(a.save_options.status_dismissed);
-    EXPECT_EQ(a.save_options.single_saved_at, 6.0);
-    EXPECT_TRUE(log.contains(err, kPanel, "Failed to save file ''."));
+    // Each failure names the file it was to write and says why.
+    struct Case {
+        const char* name;  // nullptr: automatic naming
+        bool missing_folder;
+        std::uint64_t disk_room;  // 0: no limit
+        const char* reason;
+    };
+    const Case cases[] = {
+        {nullptr, true, 0, "No such file or directory"},
+        {"my \"run\"", true, 0, "No such file or directory"},
+        // The disk fills up while the file is written: no part of it stays.
+        {nullptr, false, 100, "File too large"},
+        {"run", false, 5000, "File too large"},
+    };
+    double now = 6.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        a.save_options.auto_naming = c.name == nullptr;
+        a.save_options.file_name = c.name ? c.name : "";
+        a.save_options.folder = c.missing_folder ? dir_ / "missing" : dir_;
+        a.save_options.status_dismissed = true;
+        now += 1.0;
+        clock_->advance(1s);
+        {
+            std::optional<testing::FileSizeLimit> full;
+            if (c.disk_room > 0) {
+                full.emplace(c.disk_room);
+            }
+            save_single_and_record(a, now);
+        }
+        EXPECT_TRUE(a.save_options.single_failed);
+        EXPECT_FALSE(a.save_options.status_dismissed);
+        EXPECT_EQ(a.save_options.single_saved_at, now);
+        ASSERT_TRUE(a.save_options.single_path.has_value());
+        EXPECT_TRUE(log.contains(
+            err, kPanel,
+            "Failed to save file '" + quoted_path(*a.save_options.single_path) + "': " + c.reason));
+        EXPECT_EQ(files_in(dir_), saved);
+    }
+
+    // A refused name made no path: the record names what was typed.
     a.save_options.auto_naming = false;
-    a.save_options.file_name = "my \"run\"";
-    save_single_and_record(a, 7.0);
-    EXPECT_TRUE(log.contains(err, kPanel, "Failed to save file 'my \"run\"'."));
-    EXPECT_EQ(files_in(dir_).size(), 1u);
+    a.save_options.file_name = "../up";
+    a.save_options.folder = dir_;
+    save_single_and_record(a, 20.0);
+    EXPECT_TRUE(a.save_options.single_failed);
+    EXPECT_FALSE(a.save_options.single_path.has_value());
+    const std::string refusal =
+        "Refused the file name \"../up\": a typed name must not contain \"/\" or be \".\" or "
+        "\"..\"";
+    EXPECT_TRUE(log.contains(err, kPanel, "Failed to save file '\"../up\"': " + refusal));
+    EXPECT_TRUE(log.contains(spdlog::level::warn, "Tarmel::save_file", refusal + "."));
+    EXPECT_EQ(files_in(dir_), saved);
+    EXPECT_FALSE(fs::exists(dir_.parent_path() / "up.csv"));
 }
 
 TEST_F(MainPanelSaving, IncludeFlagsFollowTheSpectraOnce) {

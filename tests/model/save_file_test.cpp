@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "captured_log.h"
+#include "file_size_limit.h"
 #include "files_fixture.h"
 #include "model/data_text.h"
 #include "model/load_file.h"
@@ -35,6 +37,20 @@ Spectrum rounded(const Spectrum& s) {
 
 std::string quoted(const fs::path& p) {
     return "Some(\"" + p.string() + "\")";
+}
+
+// The values of a data row, as a plain reader splits it.
+std::size_t value_count(const std::string& row) {
+    return row.empty() ? 0 : static_cast<std::size_t>(std::count(row.begin(), row.end(), '\t')) + 1;
+}
+
+std::size_t count_records(const testing::CapturedLog& log, spdlog::level::level_enum level,
+                          const std::string& message) {
+    std::size_t n = 0;
+    for (const auto& r : log.records()) {
+        n += r.level == level && r.target == kTarget && r.message == message;
+    }
+    return n;
 }
 
 TEST(FormatRow, RoundsToFourDecimalsAndWritesPlainText) {
@@ -437,13 +453,22 @@ TEST_F(SaveFile, AppendsFailWithoutRecreatingADeletedFile) {
     EXPECT_EQ(o.bm_saved_at, 6.0);
     EXPECT_FALSE(o.status_dismissed);
     EXPECT_FALSE(fs::exists(*o.bm_path));
-    EXPECT_TRUE(log.records().empty());
+    // Each failure says which file and why, once.
+    for (const fs::path& p : {*o.multi_path, *o.bm_path}) {
+        EXPECT_EQ(count_records(log, Level::warn,
+                                "Failed to append a row to file '\"" + p.string() +
+                                    "\"': No such file or directory"),
+                  1u);
+    }
+    EXPECT_EQ(log.records().size(), 2u);
 
     // Missing paths fail the same way.
     o.multi_path.reset();
     o.multi_failed = false;
     append_multispectra_row(app(), 7.0);
     EXPECT_TRUE(o.multi_failed);
+    EXPECT_TRUE(log.contains(Level::warn, kTarget,
+                             "Failed to append a row to file 'None': File path is None"));
 }
 
 TEST_F(SaveFile, MissingAndReadOnlyFoldersFailEveryStart) {
@@ -498,6 +523,323 @@ TEST_F(SaveFile, FullDeviceFailsTheWriteAndTheFinalFlush) {
     append_band_monitoring_row(app(), 2.0);
     EXPECT_TRUE(o.bm_failed);
     EXPECT_EQ(o.bm_saved_at, 2.0);
+}
+
+TEST_F(SaveFile, ARowThatFailsMidwayIsTakenBackAndTheEndReportsTheLoss) {
+    testing::CapturedLog log;
+    app().capture_mode = CaptureMode::Periodic;
+    SaveOptions& o = app().save_options;
+    start_multispectra_file(app(), 1.0);
+    ASSERT_FALSE(o.multi_failed);
+    const fs::path path = *o.multi_path;
+    const std::string failure = "Failed to append a row to file '\"" + path.string() + "\"': ";
+
+    app().latest_spectrum = ramp(10.0, 1.0);
+    append_multispectra_row(app(), 2.0);
+    const auto whole = fs::file_size(path);
+    {
+        // The disk fills 100 bytes into the next row.
+        testing::FileSizeLimit full(whole + 100);
+        app().latest_spectrum = ramp(20.0, 1.0);
+        append_multispectra_row(app(), 3.0);
+    }
+    EXPECT_EQ(fs::file_size(path), whole);
+    EXPECT_TRUE(o.multi_failed);
+    EXPECT_EQ(o.multi_saved_at, 3.0);
+    EXPECT_EQ(count_records(log, Level::warn, failure + "File too large"), 1u);
+
+    // The next row starts a line of its own, and the lost row keeps the cross on show.
+    app().latest_spectrum = ramp(30.0, 1.0);
+    append_multispectra_row(app(), 4.0);
+    const auto lines = read_lines(path);
+    ASSERT_EQ(lines.size(), 13u + 2u);
+    EXPECT_EQ(lines[13], format_row(ramp(10.0, 1.0), '\t', false));
+    EXPECT_EQ(lines[14], format_row(ramp(30.0, 1.0), '\t', false));
+    EXPECT_EQ(read_text(path).back(), '\n');
+    EXPECT_TRUE(o.multi_failed);
+    EXPECT_EQ(o.multi_saved_at, 3.0);
+
+    log.clear();
+    o.status_dismissed = true;
+    finish_multispectra_file(app(), 5.0);
+    EXPECT_TRUE(o.multi_failed);
+    EXPECT_EQ(o.multi_saved_at, 5.0);
+    EXPECT_FALSE(o.status_dismissed);
+    EXPECT_TRUE(log.contains(Level::warn, kTarget,
+                             "Lost 1 of 3 rows of file '\"" + path.string() + "\"'."));
+    EXPECT_FALSE(
+        log.contains(Level::info, kTarget, "Successfully saved file '" + quoted(path) + "'."));
+
+    // The next capture starts with a clean count.
+    start_multispectra_file(app(), 6.0);
+    append_multispectra_row(app(), 7.0);
+    EXPECT_FALSE(o.multi_failed);
+    finish_multispectra_file(app(), 8.0);
+    EXPECT_FALSE(o.multi_failed);
+    EXPECT_TRUE(log.contains(Level::info, kTarget,
+                             "Successfully saved file '" + quoted(*o.multi_path) + "'."));
+}
+
+TEST_F(SaveFile, AFullDiskIsLoggedOncePerReasonAndCountedAtTheEnd) {
+    testing::CapturedLog log;
+    app().capture_mode = CaptureMode::Periodic;
+    app().latest_spectrum = ramp(10.0, 1.0);
+    SaveOptions& o = app().save_options;
+    start_multispectra_file(app(), 1.0);
+    const fs::path path = *o.multi_path;
+    enum class Disk { Free, Full, Device };
+    struct Step {
+        Disk disk;
+        const char* logged;  // the reason of the failure record this row adds, if any
+    };
+    const Step steps[] = {
+        {Disk::Full, "File too large"},             // the first of the run
+        {Disk::Full, nullptr},                      // the disk stays full
+        {Disk::Full, nullptr},                      //
+        {Disk::Free, nullptr},                      // a row gets through
+        {Disk::Full, nullptr},                      // the same reason as the last logged
+        {Disk::Device, "No space left on device"},  // another reason
+        {Disk::Full, "File too large"},             // differs from the last logged again
+    };
+    auto failures = [&] {
+        std::vector<std::string> messages;
+        for (const auto& r : log.records()) {
+            if (r.level == Level::warn && r.message.starts_with("Failed to append a row")) {
+                messages.push_back(r.message);
+            }
+        }
+        return messages;
+    };
+    std::size_t records = 0;
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        const Step& step = steps[i];
+        const fs::path file = step.disk == Disk::Device ? fs::path("/dev/full") : path;
+        o.multi_path = file;
+        {
+            std::optional<testing::FileSizeLimit> full;
+            if (step.disk == Disk::Full) {
+                full.emplace(fs::file_size(path) + 10);
+            }
+            append_multispectra_row(app(), 2.0 + static_cast<double>(i));
+        }
+        EXPECT_TRUE(o.multi_failed);  // a lost row keeps the cross, successes included
+        records += step.logged != nullptr;
+        const auto logged = failures();
+        ASSERT_EQ(logged.size(), records);
+        if (step.logged) {
+            EXPECT_EQ(logged.back(),
+                      "Failed to append a row to file '\"" + file.string() + "\"': " + step.logged);
+        }
+    }
+    o.multi_path = path;
+    for (const auto& line : read_lines(path)) {
+        EXPECT_TRUE(line.starts_with("#") || value_count(line) == 2048u);
+    }
+    EXPECT_EQ(read_lines(path).size(), 13u + 1u);
+    finish_multispectra_file(app(), 20.0);
+    EXPECT_TRUE(log.contains(Level::warn, kTarget,
+                             "Lost 6 of 7 rows of file '\"" + path.string() + "\"'."));
+}
+
+TEST_F(SaveFile, ABandRowAndItsRawRowAreWrittenBothOrNeither) {
+    testing::CapturedLog log;
+    SaveOptions& o = app().save_options;
+    o.bm_save_raw = true;
+    start_band_monitoring_files(app(), 1.0);
+    ASSERT_FALSE(o.bm_failed);
+    const fs::path band = *o.bm_path;
+    const fs::path raw = *o.bm_raw_path;
+    auto sample = [&](double value) {
+        app().latest_spectrum = ramp(value, 1.0);
+        sample_bands(app().band_monitoring, app().latest_spectrum,
+                     app().x_axes[XAxisUnit::Micrometre].values, clock_->monotonic_now());
+    };
+    sample(100.0);
+    append_band_monitoring_row(app(), 2.0);
+    ASSERT_FALSE(o.bm_failed);
+
+    enum class Fault { RawFull, BandGone };
+    struct Case {
+        Fault fault;
+        const char* reason;
+    };
+    const Case cases[] = {
+        // The band row is written first and must go again when its raw row cannot follow.
+        {Fault::RawFull, "File too large"},
+        {Fault::BandGone, "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const auto band_size = fs::file_size(band);
+        const auto raw_size = fs::file_size(raw);
+        sample(200.0);
+        const fs::path failing = c.fault == Fault::RawFull ? raw : band;
+        if (c.fault == Fault::RawFull) {
+            ASSERT_LT(band_size + 100, raw_size);  // room for the band row, not for the raw one
+            testing::FileSizeLimit full(raw_size + 100);
+            append_band_monitoring_row(app(), 3.0);
+        } else {
+            fs::rename(band, dir_ / "kept.csv");
+            fs::create_directory(band);
+            append_band_monitoring_row(app(), 3.0);
+            fs::remove(band);
+            fs::rename(dir_ / "kept.csv", band);
+        }
+        EXPECT_TRUE(o.bm_failed);
+        EXPECT_EQ(o.bm_saved_at, 3.0);
+        EXPECT_EQ(fs::file_size(band), band_size);
+        EXPECT_EQ(fs::file_size(raw), raw_size);
+        EXPECT_TRUE(log.contains(
+            Level::warn, kTarget,
+            "Failed to append a row to file '\"" + failing.string() + "\"': " + c.reason));
+    }
+
+    sample(300.0);
+    append_band_monitoring_row(app(), 4.0);
+    EXPECT_TRUE(o.bm_failed);  // rows were lost in this run
+    const auto band_lines = read_lines(band);
+    const auto raw_lines = read_lines(raw);
+    ASSERT_EQ(band_lines.size(), 9u + 2u);
+    ASSERT_EQ(raw_lines.size(), 9u + 3u + 2u);
+    EXPECT_EQ(raw_lines[12], format_row(ramp(100.0, 1.0), '\t', false));
+    EXPECT_EQ(raw_lines[13], format_row(ramp(300.0, 1.0), '\t', false));
+
+    log.clear();
+    finish_band_monitoring_files(app(), 5.0);
+    EXPECT_TRUE(o.bm_failed);
+    EXPECT_EQ(o.bm_saved_at, 5.0);
+    EXPECT_TRUE(log.contains(
+        Level::warn, kTarget,
+        "Lost 2 of 4 rows of files '\"" + band.string() + "\"' and '\"" + raw.string() + "\"'."));
+    EXPECT_FALSE(
+        log.contains(Level::info, kTarget, "Successfully saved file '" + quoted(band) + "'."));
+}
+
+TEST_F(SaveFile, AFileThatFailsWhileItIsMadeIsRemoved) {
+    testing::CapturedLog log;
+    SaveOptions& o = app().save_options;
+    o.bm_save_raw = true;
+    app().multi_raw.assign(2048 * 3, 1000);
+    enum class Op { Single, Burst, Trigger, Periodic, Band };
+    struct Case {
+        Op op;
+        const char* name;
+        std::uint64_t limit;  // bytes that fit before the disk is full
+    };
+    const Case cases[] = {
+        {Op::Single, "single, in the header", 100},
+        {Op::Single, "single, in the rows", 20000},
+        {Op::Burst, "burst", 30000},
+        {Op::Trigger, "trigger", 100},
+        {Op::Periodic, "periodic, in the header", 300},
+        {Op::Periodic, "periodic, in the fixed rows", 5000},
+        {Op::Band, "band file", 100},
+        {Op::Band, "raw file, the band file whole", 1000},
+    };
+    double now = 1.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock_->advance(std::chrono::seconds(1));
+        now += 1.0;
+        std::optional<fs::path> path;
+        {
+            testing::FileSizeLimit full(c.limit);
+            switch (c.op) {
+                case Op::Single: {
+                    auto saved = save_single_spectrum(app());
+                    ASSERT_FALSE(saved.has_value());
+                    EXPECT_EQ(saved.error(), "File too large");
+                    path = o.single_path;
+                    break;
+                }
+                case Op::Burst:
+                case Op::Trigger:
+                case Op::Periodic:
+                    app().capture_mode = c.op == Op::Burst     ? CaptureMode::Burst
+                                         : c.op == Op::Trigger ? CaptureMode::Trigger
+                                                               : CaptureMode::Periodic;
+                    start_multispectra_file(app(), now);
+                    EXPECT_TRUE(o.multi_failed);
+                    EXPECT_EQ(o.multi_saved_at, now);
+                    path = o.multi_path;
+                    break;
+                case Op::Band:
+                    start_band_monitoring_files(app(), now);
+                    EXPECT_TRUE(o.bm_failed);
+                    EXPECT_EQ(o.bm_saved_at, now);
+                    path = c.limit < 1000 ? o.bm_path : o.bm_raw_path;
+                    break;
+            }
+        }
+        ASSERT_TRUE(path.has_value());
+        EXPECT_FALSE(fs::exists(*path)) << *path;
+    }
+    // A band file made whole stays, though its raw file failed.
+    EXPECT_EQ(read_lines(*o.bm_path).size(), 9u);
+    std::size_t left = 0;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+        left += e.path() != *o.bm_path;
+    }
+    EXPECT_EQ(left, 0u);
+}
+
+TEST_F(SaveFile, TypedNamesThatWouldLeaveTheFolderWriteNothing) {
+    // The chosen folder lies two levels down, so that a name that escapes it lands in the test's
+    // own folder, where the test can see it.
+    const fs::path folder = dir_ / "documents" / "chosen";
+    fs::create_directories(folder);
+    SaveOptions& o = app().save_options;
+    o.folder = folder;
+    o.auto_naming = false;
+    o.bm_save_raw = true;
+    app().multi_raw.assign(2048, 1000);
+    app().latest_spectrum = ramp(1.0, 1.0);
+    const char* names[] = {"../escape", "../../escape", "/", ".", "..", "sub/name"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        testing::CapturedLog log;
+        o.file_name = name;
+        o.bm_file_name = name;
+        const std::string refusal = "Refused the file name \"" + std::string(name) +
+                                    "\": a typed name must not contain \"/\" or be \".\" or \"..\"";
+
+        auto single = save_single_spectrum(app());
+        ASSERT_FALSE(single.has_value());
+        EXPECT_EQ(single.error(), refusal);
+        EXPECT_FALSE(o.single_path.has_value());
+
+        for (CaptureMode mode : {CaptureMode::Burst, CaptureMode::Periodic}) {
+            app().capture_mode = mode;
+            o.multi_failed = false;
+            start_multispectra_file(app(), 2.0);
+            EXPECT_TRUE(o.multi_failed);
+            EXPECT_EQ(o.multi_saved_at, 2.0);
+            EXPECT_FALSE(o.multi_path.has_value());
+        }
+        append_multispectra_row(app(), 3.0);
+        EXPECT_TRUE(o.multi_failed);
+
+        o.bm_failed = false;
+        start_band_monitoring_files(app(), 4.0);
+        EXPECT_TRUE(o.bm_failed);
+        EXPECT_EQ(o.bm_saved_at, 4.0);
+        EXPECT_FALSE(o.bm_path.has_value());
+        EXPECT_FALSE(o.bm_raw_path.has_value());
+
+        EXPECT_EQ(count_records(log, Level::warn, refusal + "."), 4u);
+        EXPECT_TRUE(log.contains(Level::err, kTarget, "Failed to create file 'None'."));
+        EXPECT_TRUE(log.contains(Level::err, kTarget, "Failed to save file 'None'."));
+    }
+    std::vector<fs::path> written;
+    for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+        if (!e.is_directory()) {
+            written.push_back(e.path());
+        }
+    }
+    EXPECT_TRUE(written.empty()) << written.front();
+    EXPECT_FALSE(fs::exists("/.csv"));
+    EXPECT_FALSE(fs::exists("/_raw.csv"));
 }
 
 TEST_F(SaveFile, BandRunWithoutRawFileWritesOnlyTheBandFile) {

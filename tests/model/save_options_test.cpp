@@ -133,19 +133,54 @@ TEST_F(SaveOptionsFiles, TypedNamesUseTheCounterRule) {
     EXPECT_EQ(save_file_path(options_, "Spectra", now_), dir_ / "report(1).csv");
 }
 
+TEST_F(SaveOptionsFiles, TypedNamesThatWouldLeaveTheFolderAreRefused) {
+    struct Case {
+        const char* name;
+        const char* file;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {"../escape", nullptr}, {"/", nullptr},   {".", nullptr},       {"..", nullptr},
+        {"a/b", nullptr},       {"a/", nullptr},  {"..x", "..x.csv"},   {"x..", "x...csv"},
+        {"...", "....csv"},     {".x", ".x.csv"}, {"a\\b", "a\\b.csv"}, {"", ".csv"},
+    };
+    options_.auto_naming = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        options_.file_name = c.name;
+        options_.bm_file_name = c.name;
+        const auto single = save_file_path(options_, "Spectra", now_);
+        const auto band = band_monitoring_paths(options_, now_);
+        ASSERT_EQ(single.has_value(), c.file != nullptr);
+        ASSERT_EQ(band.has_value(), c.file != nullptr);
+        if (c.file) {
+            EXPECT_EQ(*single, dir_ / c.file);
+            EXPECT_EQ(band->band, dir_ / c.file);
+            EXPECT_EQ(band->raw.parent_path(), dir_);
+            continue;
+        }
+        const std::string refusal = "Refused the file name \"" + std::string(c.name) +
+                                    "\": a typed name must not contain \"/\" or be \".\" or \"..\"";
+        EXPECT_EQ(single.error(), refusal);
+        EXPECT_EQ(band.error(), refusal);
+    }
+    // Automatic names are the program's own and never refused.
+    options_.auto_naming = true;
+    EXPECT_TRUE(save_file_path(options_, "Spectra", now_).has_value());
+}
+
 TEST_F(SaveOptionsFiles, BandMonitoringPairs) {
-    auto automatic = band_monitoring_paths(options_, now_);
+    auto automatic = band_monitoring_paths(options_, now_).value();
     EXPECT_EQ(automatic.band, dir_ / "VESK-BandMonitoring_2026-03-14_10-00-00.csv");
     EXPECT_EQ(automatic.raw, dir_ / "VESK-BandMonitoring_raw_2026-03-14_10-00-00.csv");
 
     options_.auto_naming = false;
-    auto empty = band_monitoring_paths(options_, now_);
+    auto empty = band_monitoring_paths(options_, now_).value();
     EXPECT_EQ(empty.band, dir_ / ".csv");
     EXPECT_EQ(empty.raw, dir_ / "_raw.csv");
 
     options_.bm_file_name = "x";
     touch("x.csv");
-    auto counted = band_monitoring_paths(options_, now_);
+    auto counted = band_monitoring_paths(options_, now_).value();
     EXPECT_EQ(counted.band, dir_ / "x(1).csv");
     EXPECT_EQ(counted.raw, dir_ / "x_raw.csv");
 }

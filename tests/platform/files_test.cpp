@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "file_size_limit.h"
 #include "temp_folder.h"
 
 namespace {
@@ -63,6 +64,64 @@ TEST(OutputFile, ErrorsAreTheSystemsMessages) {
     auto finished = full->finish();
     ASSERT_FALSE(finished.has_value());
     EXPECT_EQ(finished.error(), "No space left on device");
+}
+
+TEST(OutputFile, DiscardLeavesTheFileAsItWasBeforeTheOpening) {
+    TempFolder folder("tarmel_files");
+    const fs::path path = folder / "series.csv";
+    std::ofstream(path) << "head\n";
+    const std::string row(300, 'x');
+    {
+        // A write that stops part-way, as on a full disk: the part that fitted is taken back.
+        auto file = OutputFile::append(path);
+        ASSERT_TRUE(file.has_value()) << file.error();
+        tarmel::testing::FileSizeLimit limit(100);
+        ASSERT_TRUE(file->write(row).has_value());  // still in the buffer
+        auto finished = file->finish();
+        ASSERT_FALSE(finished.has_value());
+        EXPECT_EQ(finished.error(), "File too large");
+        EXPECT_EQ(fs::file_size(path), 100u);
+        ASSERT_TRUE(file->discard().has_value());
+        EXPECT_EQ(read_text(path), "head\n");
+    }
+    // A finished append is taken back too, once: a second discard changes nothing more.
+    auto done = OutputFile::append(path);
+    ASSERT_TRUE(done.has_value()) << done.error();
+    ASSERT_TRUE(done->write(row).has_value());
+    ASSERT_TRUE(done->finish().has_value());
+    ASSERT_TRUE(done->discard().has_value());
+    EXPECT_EQ(read_text(path), "head\n");
+    ASSERT_TRUE(done->discard().has_value());
+    EXPECT_EQ(read_text(path), "head\n");
+
+    // A created file goes, whether finished or not.
+    for (bool finish : {false, true}) {
+        auto created = OutputFile::create(folder / "new.csv");
+        ASSERT_TRUE(created.has_value()) << created.error();
+        ASSERT_TRUE(created->write(row).has_value());
+        if (finish) {
+            ASSERT_TRUE(created->finish().has_value());
+        }
+        ASSERT_TRUE(created->discard().has_value());
+        EXPECT_FALSE(fs::exists(folder / "new.csv")) << finish;
+    }
+
+    // A file put in its place since is someone else's and stays.
+    auto moved = OutputFile::create(folder / "moved.csv");
+    ASSERT_TRUE(moved.has_value()) << moved.error();
+    ASSERT_TRUE(moved->finish().has_value());
+    fs::rename(folder / "moved.csv", folder / "elsewhere.csv");
+    std::ofstream(folder / "moved.csv") << "other";
+    ASSERT_TRUE(moved->discard().has_value());
+    EXPECT_EQ(read_text(folder / "moved.csv"), "other");
+    EXPECT_TRUE(fs::exists(folder / "elsewhere.csv"));
+
+    // A device has nothing to cut back.
+    auto full = OutputFile::append("/dev/full");
+    ASSERT_TRUE(full.has_value()) << full.error();
+    ASSERT_TRUE(full->write(row).has_value());
+    ASSERT_FALSE(full->finish().has_value());
+    EXPECT_TRUE(full->discard().has_value());
 }
 
 TEST(ReplaceFile, ReplacesWholeWithUsualPermissionsAndLeavesNothingBehind) {

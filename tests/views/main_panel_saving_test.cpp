@@ -18,6 +18,7 @@
 #include "../model/files_fixture.h"
 #include "captured_log.h"
 #include "model/app.h"
+#include "model/save_file.h"
 #include "model/traces.h"
 #include "plain_file.h"
 #include "ui_driver.h"
@@ -155,8 +156,16 @@ TEST_F(SavingWithInstrument, AFailedSingleSaveLeavesNothingAndTheNextOneSucceeds
         EXPECT_TRUE(app.save_options.single_failed);
         EXPECT_TRUE(status_shows("Failed to save file"));
         EXPECT_TRUE(status_shows("bytes://images/cross.png"));
-        EXPECT_EQ(count(err, "Tarmel::main_panel", "Failed to save file ''."), 1u);
         ASSERT_TRUE(app.save_options.single_path.has_value());
+        // One record, naming the file and why it could not be written.
+        const std::string record =
+            "Failed to save file '" + quoted_path(*app.save_options.single_path) + "': ";
+        std::size_t records = 0;
+        for (const auto& r : log.records()) {
+            records += r.level == err && r.target == "Tarmel::main_panel" &&
+                       r.message.starts_with(record) && r.message.size() > record.size();
+        }
+        EXPECT_EQ(records, 1u);
         EXPECT_FALSE(fs::exists(*app.save_options.single_path));
     }
     // The panel stays usable: the next save into a good folder succeeds.
