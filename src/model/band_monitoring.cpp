@@ -253,19 +253,17 @@ void sample_when_due(App& app, double frame_time) {
     bm.last_sample_at = clock.monotonic_now();
     const std::optional<Spectrum> spectrum = app.latest_spectrum;
     const Spectrum wavelengths = app.x_axes[XAxisUnit::Micrometre].values;
+    const std::uint64_t before = bm.band1().history.size();
     sample_bands(bm, spectrum, wavelengths, clock.monotonic_now());
 
-    // A maximum lowered during the run takes effect at once rather than one value per sample.
+    // A sample that finds the maximum already reached writes nothing: after the final row, and
+    // after a maximum lowered to the count or below it during the run. The histories then keep
+    // their length (the trim drops one value per sample), so the plots and statistics lose
+    // nothing; files that no final row has finished are left for Stop to finish.
     const std::uint64_t max = std::max<std::uint64_t>(bm.max_data, 1);
-    while (bm.times.size() > max) {
-        bm.times.pop_front();
-        for (auto& band : bm.bands) {
-            if (band && !band->history.empty()) {
-                band->history.pop_front();
-            }
-        }
+    if (before >= max) {
+        return;
     }
-
     const std::uint64_t n = bm.band1().history.size();
     if (n < max) {
         // A maximum raised after the final row opens the files for rows again.
@@ -274,9 +272,9 @@ void sample_when_due(App& app, double frame_time) {
         if (n == max - 1) {
             app.band_final_row_pending = true;
         }
-    } else if (n == max && (app.band_final_row_pending || !bm.final_row_written)) {
-        // Besides the usual pending final row, this covers a maximum of 1 (whose first sample is
-        // the last) and a maximum lowered below the count while rows were still being written.
+    } else if (n == max) {
+        // The sample that reaches the maximum writes the final row: also the first one of a
+        // maximum of 1, and the next one after a maximum lowered to one above the count.
         app.band_final_row_pending = false;
         bm.final_row_written = true;
         append_band_monitoring_row(app, frame_time);

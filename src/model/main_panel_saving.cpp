@@ -67,6 +67,10 @@ void save_single_and_record(App& app, double now) {
     TLOG_INFO(kTarget, "Successfully saved file '{}'.", debug_path(o.single_path));
 }
 
+bool multi_capture_under_way(const App& app) {
+    return app.multi_running || app.multi_save_request;
+}
+
 std::chrono::nanoseconds burst_freeze_estimate(const App& app) {
     const double per_frame_ms =
         std::max(app.exposure_ms, kMinBurstExposureMs) + kBurstFrameOverheadMs;
@@ -79,6 +83,12 @@ void start_multi_capture(App& app, double now) {
     app.last_save_multi = true;
     switch (app.capture_mode) {
         case CaptureMode::Periodic:
+            if (app.multi_running) {
+                // Starting over must not leave the running capture's file without its last row
+                // and its end.
+                service_multi_requests(app, now);
+                stop_periodic_capture(app, now);
+            }
             app.multi_running = true;
             app.multi_done = 0;
             app.multi_last = app.services.clock->monotonic_now();

@@ -29,13 +29,20 @@ bool multi_save_allowed(const App& app);
 // failure flag, dismissal cleared) and in the log. The top bar then shows this result.
 void save_single_and_record(App& app, double now);
 
+// A multi-spectra capture is under way: running or due to start, or its series taken but not yet
+// written. Its capture mode must not change then, since the frame update and the file writer act
+// on the mode they find, and no key starts another capture.
+bool multi_capture_under_way(const App& app);
+
 // How long a burst of App.multi_count frames keeps the program frozen: the exposure (at least
 // 0.1 ms) plus 2.4 ms of transfer per frame, in whole nanoseconds.
 std::chrono::nanoseconds burst_freeze_estimate(const App& app);
 
 // The start of a multi-spectra capture in App.capture_mode: a periodic capture starts at once
 // with a new file; a burst or triggered capture that would freeze the program for a second or
-// more asks first through the freeze warning, otherwise it is handed to the frame update.
+// more asks first through the freeze warning, otherwise it is handed to the frame update. A
+// periodic capture already running is ended first as "Stop" ends it, with the row measured in
+// this frame written to its own file.
 void start_multi_capture(App& app, double now);
 // "Stop" of a periodic capture: the file is finished, which reports a failure of the file or
 // of any of its rows instead of a success.

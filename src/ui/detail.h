@@ -9,6 +9,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,6 +37,13 @@ enum class LayoutKind {
     BottomUpCentered,
     Grid,
     Vertical
+};
+
+// A number being typed into a slider or drag value: its value as parsed so far and the frame
+// that last drew its entry.
+struct TypedNumber {
+    std::array<unsigned char, 8> bytes{};
+    int frame = 0;
 };
 
 struct LayoutFrame {
@@ -68,6 +76,7 @@ struct State {
     std::map<ImGuiID, std::unique_ptr<PlotState>> plots;
     bool plot_line_reduction = true;
     std::map<ImGuiID, ImVec2> measured;  // sizes of nested layouts from the previous frame
+    std::map<ImGuiID, TypedNumber> typed_numbers;  // number entries being typed, by widget id
     State();
     ~State();
 };

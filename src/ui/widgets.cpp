@@ -3,6 +3,7 @@
 #include "platform/fatal.h"
 #include "ui/detail.h"
 #include "ui/images.h"
+#include "ui/keys.h"
 #include "ui/plot.h"
 #include "ui/theme.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace tarmel::ui {
@@ -230,6 +232,56 @@ void attach_hover(std::string_view text, std::string_view key, HoverWhen when) {
     }
 }
 
+// Runs one ImGui number widget, `draw(v)`, on `value`. Dragging writes through at once. A number
+// typed into the widget's text entry (double-click, Ctrl+click or Tab) waits here instead and is
+// written only when the edit ends (Enter, Tab, a click elsewhere), so that the program never acts
+// on a half-typed number: typing 40 passes through 4. Escape drops the typed number, and so does
+// a widget that is disabled or was not drawn in the previous frame. Returns whether `value`
+// changed.
+template <class T, class Draw>
+bool number_entry(std::string_view name, T& value, T min, T max, Draw draw) {
+    auto& typed = state().typed_numbers;
+    static_assert(sizeof(T) <= sizeof(detail::TypedNumber::bytes));
+    const ImGuiID id = ImGui::GetID(name.data(), name.data() + name.size());
+    const int frame = ImGui::GetFrameCount();
+    T work = value;
+    bool was_typing = false;
+    if (const auto it = typed.find(id); it != typed.end()) {
+        was_typing = it->second.frame == frame - 1;
+        if (was_typing) {
+            std::memcpy(&work, it->second.bytes.data(), sizeof(T));
+        }
+        typed.erase(it);
+    }
+    const bool moved = draw(work);
+    if (ImGui::TempInputIsActive(id)) {
+        detail::TypedNumber& entry = typed[id];
+        std::memcpy(entry.bytes.data(), &work, sizeof(T));
+        entry.frame = frame;
+        return false;
+    }
+    if (!was_typing) {
+        if (moved) {
+            value = work;
+        }
+        return moved;
+    }
+    if (key_pressed(Key::Escape) || !detail::current_enabled()) {
+        return false;
+    }
+    if constexpr (std::is_floating_point_v<T>) {
+        if (std::isnan(work)) {
+            return false;
+        }
+    }
+    if (min <= max) {
+        work = std::clamp(work, min, max);
+    }
+    const bool changed = !(work == value);
+    value = work;
+    return changed;
+}
+
 template <class T>
 Response slider_impl(std::string_view id, T& value, T min, T max, const SliderOptions& options,
                      ImGuiDataType type) {
@@ -279,7 +331,9 @@ Response slider_impl(std::string_view id, T& value, T min, T max, const SliderOp
         ImGui::BeginDisabled();
     }
     ImGui::SetNextItemWidth(bar_width);
-    if (ImGui::SliderScalar("##bar", type, &value, &min, &max, "", flags)) {
+    if (number_entry("##bar", value, min, max, [&](T& v) {
+            return ImGui::SliderScalar("##bar", type, &v, &min, &max, "", flags);
+        })) {
         r.changed = true;
     }
     ImGui::SameLine(0.0f, style.ItemInnerSpacing.x);
@@ -287,7 +341,9 @@ Response slider_impl(std::string_view id, T& value, T min, T max, const SliderOp
     const double span = static_cast<double>(max) - static_cast<double>(min);
     const float speed =
         std::is_floating_point_v<T> ? static_cast<float>(std::max(span / 400.0, 1e-6)) : 0.25f;
-    if (ImGui::DragScalar("##value", type, &value, speed, &min, &max, format.c_str(), flags)) {
+    if (number_entry("##value", value, min, max, [&](T& v) {
+            return ImGui::DragScalar("##value", type, &v, speed, &min, &max, format.c_str(), flags);
+        })) {
         r.changed = true;
     }
     if (!valid_range) {
@@ -534,9 +590,11 @@ Response drag_value(std::string_view id, double& value, const DragOptions& optio
         ImGui::BeginDisabled();
     }
     ImGui::SetNextItemWidth(width);
-    if (ImGui::DragScalar("##drag", ImGuiDataType_Double, &value, static_cast<float>(options.speed),
-                          valid_range ? &min : nullptr, valid_range ? &max : nullptr,
-                          format.c_str(), flags)) {
+    if (number_entry("##drag", value, min, max, [&](double& v) {
+            return ImGui::DragScalar(
+                "##drag", ImGuiDataType_Double, &v, static_cast<float>(options.speed),
+                valid_range ? &min : nullptr, valid_range ? &max : nullptr, format.c_str(), flags);
+        })) {
         r.changed = true;
     }
     if (!valid_range) {

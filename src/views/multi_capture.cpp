@@ -11,16 +11,24 @@ namespace tarmel {
 namespace {
 
 constexpr std::string_view kMissingFileName = "Missing file name";
+constexpr std::string_view kNotForThisModel = "Not available for this spectrometer model";
+constexpr std::string_view kModeLocked = "Stop the capture to change the mode";
 
 // The mode sections sit in the narrow second column of the settings grid.
 constexpr float kSectionBarWidth = 55;
 constexpr float kProgressWidth = 125;
 
-// The section of a mode: open exactly while the mode is chosen, its header choosing it; returns
-// whether the body is to be drawn.
-bool mode_section(App& app, std::string_view id, CaptureMode mode) {
+// The section of a mode: open exactly while the mode is chosen, its header choosing it unless
+// the mode is locked; returns whether the body is to be drawn. Only the header is locked: the
+// body's settings and progress stay live.
+bool mode_section(App& app, std::string_view id, CaptureMode mode, bool locked) {
     ui::IdScope scope(id);
-    const auto section = ui::collapsing_section(capture_mode_text(mode), app.capture_mode == mode);
+    ui::SectionResponse section;
+    {
+        ui::DisabledScope disabled(locked);
+        section = ui::collapsing_section(capture_mode_text(mode), app.capture_mode == mode);
+        ui::hover_text(kModeLocked, ui::HoverWhen::WhileDisabled);
+    }
     if (section.header_clicked) {
         app.capture_mode = mode;
     }
@@ -38,18 +46,24 @@ std::string averaging_notice(const App& app) {
 }
 
 void capture_mode_selector(App& app) {
+    // The frame update and the file writer act on the mode they find in each frame, so changing
+    // it under a capture would turn the capture into another one nobody asked for.
+    const bool locked = multi_capture_under_way(app);
     auto column = ui::Layout::vertical("capture_modes");
     {
         auto row = ui::Layout::horizontal("burst_row");
-        ui::DisabledScope disabled(!app.sensor_class_100);
-        if (ui::selectable(capture_mode_text(CaptureMode::Burst),
-                           app.capture_mode == CaptureMode::Burst)) {
-            app.capture_mode = CaptureMode::Burst;
+        {
+            ui::DisabledScope disabled(!app.sensor_class_100 || locked);
+            if (ui::selectable(capture_mode_text(CaptureMode::Burst),
+                               app.capture_mode == CaptureMode::Burst)) {
+                app.capture_mode = CaptureMode::Burst;
+            }
+            ui::hover_text(app.sensor_class_100 ? kModeLocked : kNotForThisModel,
+                           ui::HoverWhen::WhileDisabled);
         }
-        ui::hover_text("Not available for this spectrometer model", ui::HoverWhen::WhileDisabled);
         ui::space(130);
     }
-    if (mode_section(app, "my_collapsing_state", CaptureMode::Periodic)) {
+    if (mode_section(app, "my_collapsing_state", CaptureMode::Periodic, locked)) {
         {
             auto row = ui::Layout::horizontal("interval_row");
             ui::label("Interval (s):");
@@ -67,7 +81,7 @@ void capture_mode_selector(App& app) {
         }
         ui::space(5);
     }
-    if (mode_section(app, "my_collapsing_state2", CaptureMode::Trigger)) {
+    if (mode_section(app, "my_collapsing_state2", CaptureMode::Trigger, locked)) {
         auto row = ui::Layout::horizontal("timeout_row");
         ui::label("Time-out (s):");
         ui::slider("trigger_timeout", app.trigger_timeout_s, 5.0, 36000.0,
@@ -100,8 +114,9 @@ void save_multi_spectra_button(App& app) {
         const bool clicked = ui::button("Save Multi Spectra", {.min_size = {150, 30}}).clicked;
         ui::hover_text(kMissingFileName, ui::HoverWhen::WhileDisabled);
         ui::shortcut_hint("Ctrl+M");
-        // Ctrl+M counts only this button's own rule, not a disabled panel around it.
-        if (clicked || (app.save_multi_request && allowed)) {
+        // Ctrl+M counts only this button's own rule, not a disabled panel around it, and starts
+        // nothing while a capture is under way: only a click on the button starts over.
+        if (clicked || (app.save_multi_request && allowed && !multi_capture_under_way(app))) {
             start_multi_capture(app, now);
         }
     }

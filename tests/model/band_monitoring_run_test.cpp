@@ -147,33 +147,71 @@ TEST_F(BandRun, MaximumOfOneFinishesWithTheFirstSample) {
     EXPECT_EQ(app().band_monitoring.bands[0]->history.size(), 1u);
 }
 
-TEST_F(BandRun, LoweredMaximumTrimsAtOnceAndFinishesTheFiles) {
+TEST_F(BandRun, LoweredMaximumKeepsTheHistoriesAndWritesNothingUntilRaised) {
     testing::CapturedLog log;
+    const std::string reached = "Band Monitoring maximum number of data reached.";
+    const auto& bm = app().band_monitoring;
     start_band_monitoring(app(), frame_time_);
     samples(5);
     EXPECT_EQ(band_rows(), 5u);
-    app().band_monitoring.max_data = 3;
+
+    // Below the count, and then at it: the window keeps its five samples, sliding on.
+    for (const std::uint64_t lowered : {3u, 5u}) {
+        SCOPED_TRACE(lowered);
+        app().band_monitoring.max_data = lowered;
+        samples(2);
+        EXPECT_EQ(bm.times.size(), 5u);
+        EXPECT_EQ(bm.bands[0]->history.size(), 5u);
+        EXPECT_EQ(band_rows(), 5u);
+        EXPECT_FALSE(log.contains(Level::info, kTab, reached));
+        EXPECT_TRUE(std::isinf(app().save_options.bm_saved_at)) << "nothing finished";
+    }
+    EXPECT_GT(bm.times.front(), 4.5);  // the oldest were dropped, one per sample
+
+    // Raised above the count: rows resume and a new final row finishes the files at the new
+    // maximum.
+    app().band_monitoring.max_data = 7;
     samples(1);
-    const auto& bm = app().band_monitoring;
-    EXPECT_EQ(bm.times.size(), 3u);
-    EXPECT_EQ(bm.bands[0]->history.size(), 3u);
-    EXPECT_EQ(band_rows(), 6u);  // the final row
+    EXPECT_EQ(band_rows(), 6u);
+    EXPECT_TRUE(app().band_final_row_pending);
+    samples(1);
+    EXPECT_EQ(band_rows(), 7u);
+    EXPECT_EQ(bm.bands[0]->history.size(), 7u);
+    EXPECT_EQ(app().save_options.bm_saved_at, frame_time_);
+    samples(2);
+    EXPECT_EQ(band_rows(), 7u);
+    EXPECT_EQ(count(Level::info, kTab, reached, log), 1u);
+
+    // Lowered and never raised again: Stop finishes the files once.
+    log.clear();
+    app().band_monitoring.max_data = 50000;
+    start_band_monitoring(app(), frame_time_);
+    samples(4);
+    app().band_monitoring.max_data = 2;
+    samples(3);
+    EXPECT_EQ(band_rows(), 4u);
+    EXPECT_EQ(bm.bands[0]->history.size(), 4u);
+    EXPECT_FALSE(log.contains(Level::info, kTab, reached));
+    stop_band_monitoring(app(), 80.0);
+    EXPECT_EQ(app().save_options.bm_saved_at, 80.0);
+    EXPECT_EQ(
+        count(Level::info, kSave,
+              "Successfully saved file '" + debug_path(app().save_options.bm_path) + "'.", log),
+        1u);
+}
+
+TEST_F(BandRun, MaximumLoweredToOneAboveTheCountEndsWithTheNextSample) {
+    testing::CapturedLog log;
+    start_band_monitoring(app(), frame_time_);
+    samples(4);
+    app().band_monitoring.max_data = 5;
+    samples(1);
+    EXPECT_EQ(band_rows(), 5u);
     EXPECT_EQ(app().save_options.bm_saved_at, frame_time_);
     EXPECT_TRUE(log.contains(Level::info, kTab, "Band Monitoring maximum number of data reached."));
     samples(2);
-    EXPECT_EQ(band_rows(), 6u);
-
-    // Raised again: rows resume and a new final row finishes the files at the new maximum.
-    app().band_monitoring.max_data = 5;
-    samples(1);
-    EXPECT_EQ(band_rows(), 7u);
-    EXPECT_TRUE(app().band_final_row_pending);
-    samples(1);
-    EXPECT_EQ(band_rows(), 8u);
-    EXPECT_EQ(app().save_options.bm_saved_at, frame_time_);
-    samples(2);
-    EXPECT_EQ(band_rows(), 8u);
-    EXPECT_EQ(count(Level::info, kTab, "Band Monitoring maximum number of data reached.", log), 2u);
+    EXPECT_EQ(band_rows(), 5u);
+    EXPECT_EQ(app().band_monitoring.bands[0]->history.size(), 5u);
 }
 
 TEST_F(BandRun, TheEndOfARunReportsEveryLostRowInsteadOfASuccess) {

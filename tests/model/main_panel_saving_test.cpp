@@ -135,6 +135,40 @@ TEST_F(MainPanelSaving, PeriodicStartCreatesTheFileAndRestartsTheCount) {
     EXPECT_EQ(a.save_options.multi_saved_at, SaveOptions::kNever);
 }
 
+TEST_F(MainPanelSaving, StartingOverFinishesTheRunningPeriodicFileWithAllItsRows) {
+    App& a = app();
+    a.capture_mode = CaptureMode::Periodic;
+    a.latest_spectrum = Spectrum(2048, 100.0);
+    start_multi_capture(a, 10.0);
+    const fs::path first = a.save_options.multi_path.value();
+    a.multi_append_request = true;
+    service_multi_requests(a, 11.0);
+    // The second measurement was taken in the frame of the new start: its row is still due.
+    a.latest_spectrum = Spectrum(2048, 200.0);
+    a.multi_append_request = true;
+    a.multi_done = 2;
+    log.clear();
+
+    clock_->advance(1s);
+    start_multi_capture(a, 12.0);
+    auto spectrum_rows = [&](const fs::path& path) {
+        std::size_t n = 0;
+        for (const std::string& line : read_lines(path)) {
+            n += !line.starts_with("#");
+        }
+        return n - 3;  // wavelengths, background and reference come first
+    };
+    EXPECT_EQ(spectrum_rows(first), 2u);
+    EXPECT_TRUE(log.contains(info, "Tarmel::save_file",
+                             "Successfully saved file 'Some(\"" + first.string() + "\")'."));
+    EXPECT_TRUE(log.contains(info, kPanel, "Finished capturing multispectra in periodic mode."));
+    EXPECT_FALSE(a.multi_append_request);
+    EXPECT_TRUE(a.multi_running);
+    EXPECT_EQ(a.multi_done, 0u);
+    ASSERT_NE(a.save_options.multi_path, first);
+    EXPECT_EQ(spectrum_rows(a.save_options.multi_path.value()), 0u);
+}
+
 TEST_F(MainPanelSaving, FinishAndStopKeepAFailureOnShow) {
     enum class Fault { None, LostRow, LostThenWritten, NoFile };
     struct Case {

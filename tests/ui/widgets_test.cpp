@@ -226,6 +226,115 @@ TEST(UiSliders, DraggingTheBarWritesTheValueBack) {
     EXPECT_DOUBLE_EQ(value, 100.0);
 }
 
+// A number typed into a field reaches the program only when the edit ends, whichever kind of
+// number field it is and however the edit ends; dragging still writes as it moves.
+TEST(UiNumberFields, TypedNumbersApplyWhenTheEditEnds) {
+    enum class End { Enter, Tab, ClickElsewhere, Escape };
+    struct Case {
+        const char* field;
+        End end;
+        const char* typed;
+        double expected;  // the field's value afterwards (it starts at 7)
+    };
+    const Case cases[] = {
+        {"real", End::Enter, "40", 40.0},
+        {"count", End::Enter, "40", 40.0},
+        {"drag", End::Enter, "40", 40.0},
+        {"real", End::Tab, "40", 40.0},
+        {"count", End::Tab, "40", 40.0},
+        {"drag", End::Tab, "40", 40.0},
+        {"real", End::ClickElsewhere, "40", 40.0},
+        {"drag", End::ClickElsewhere, "40", 40.0},
+        {"real", End::Escape, "40", 7.0},
+        {"drag", End::Escape, "40", 7.0},
+        // Clamped into the range when it is written, like any drawn value.
+        {"real", End::Enter, "500", 100.0},
+        {"count", End::Enter, "500", 100.0},
+        {"drag", End::Enter, "500", 100.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.field << " " << static_cast<int>(c.end) << " " << c.typed);
+        double real = 7.0, drag = 7.0, next = 0.0;
+        std::uint64_t count = 7;
+        int changes = 0;
+        UiDriver ui(in_panel([&] {
+            changes += slider("real", real, 1.0, 100.0, {.decimals = 1}).changed;
+            changes += slider("count", count, 1ull, 100ull).changed;
+            changes += drag_value("drag", drag, {.speed = 1, .min = 1, .max = 100}).changed;
+            drag_value("next", next, {.speed = 1, .min = 0, .max = 10});
+            button("elsewhere");
+        }));
+        auto value = [&] {
+            const std::string_view f = c.field;
+            return f == "real" ? real : f == "count" ? static_cast<double>(count) : drag;
+        };
+        ui.run_frames(2);
+        ASSERT_TRUE(ui.open_number_entry(c.field));
+        for (const char ch : std::string_view(c.typed)) {
+            ui.type_text(std::string(1, ch));
+            ui.run_frames(2);
+            EXPECT_EQ(value(), 7.0) << "applied while typing";
+        }
+        EXPECT_EQ(changes, 0);
+        switch (c.end) {
+            case End::Enter:
+                ui.press(Key::Enter);
+                break;
+            case End::Tab:
+                ui.press(Key::Tab);
+                break;
+            case End::ClickElsewhere:
+                ASSERT_TRUE(ui.click("elsewhere"));
+                break;
+            case End::Escape:
+                ui.press(Key::Escape);
+                break;
+        }
+        ui.run_frames(2);
+        EXPECT_EQ(value(), c.expected);
+        EXPECT_EQ(changes, c.expected == 7.0 ? 0 : 1);
+        EXPECT_EQ(real + drag + static_cast<double>(count), 14.0 + c.expected)
+            << "only the edited field changed";
+        EXPECT_EQ(next, 0.0);
+    }
+}
+
+TEST(UiNumberFields, AnEntryLeftByHidingTheFieldIsDropped) {
+    double value = 7.0;
+    bool shown = true;
+    UiDriver ui(in_panel([&] {
+        if (shown) {
+            slider("real", value, 1.0, 100.0, {.decimals = 1});
+        }
+    }));
+    ui.run_frames(2);
+    ASSERT_TRUE(ui.open_number_entry("real"));
+    ui.type_text("40");
+    shown = false;
+    ui.run_frames(2);
+    shown = true;
+    ui.run_frames(2);
+    EXPECT_EQ(value, 7.0);
+    ui.press(Key::Enter);
+    EXPECT_EQ(value, 7.0);
+}
+
+TEST(UiNumberFields, DraggingWritesWhileThePointerMoves) {
+    double value = 0.0;
+    UiDriver ui(in_panel([&] { slider("s", value, 0.0, 100.0, {.width = 200}); }));
+    ui.run_frames(2);
+    const ItemRecord* r = ui.find("s");
+    ASSERT_NE(r, nullptr);
+    const float y = r->center().y;
+    ui.move_mouse({r->min.x + 5, y});
+    ui.mouse_down();
+    ui.move_mouse({r->min.x + 100, y});
+    ui.move_mouse({r->min.x + 105, y});
+    EXPECT_GT(value, 30.0) << "before the button is released";
+    ui.mouse_up();
+}
+
 TEST(UiDragValues, KeepTheValueInsideTheirLimits) {
     double lo = -20000.0, hi = 70000.0;
     UiDriver ui(in_panel([&] {

@@ -165,6 +165,36 @@ TEST_F(BandRunWithInstrument, ThreeSamplesWithAllDataGiveTheBandFileAndTheRawFil
     EXPECT_NE(ui.find("▶ Start"), nullptr);
 }
 
+// Typing 40 passes through 4: the run must not act on the half-typed maximum.
+TEST_F(BandRunWithInstrument, ANewMaximumTypedDuringARunAppliesWhenTheEditEnds) {
+    ASSERT_TRUE(ui.click("▶ Start"));
+    const fs::path band_path = *app.save_options.bm_path;
+    for (int i = 0; i < 5; ++i) {
+        next_sample();
+    }
+    ASSERT_TRUE(ui.open_number_entry("max_data"));
+    ui.type_text("4");
+    next_sample();
+    ui.type_text("0");
+    next_sample();
+    EXPECT_EQ(bm().max_data, 50000u);
+    EXPECT_EQ(bm().bands[0]->history.size(), 7u);
+    EXPECT_EQ(read_plain(band_path).rows.size(), 7u);
+
+    ui.press(ui::Key::Enter);
+    EXPECT_EQ(bm().max_data, 40u);
+    next_sample();
+    ui.run_frames(1);
+    EXPECT_EQ(bm().times.size(), 8u);
+    EXPECT_EQ(read_plain(band_path).rows.size(), 8u);
+    EXPECT_NE(ui.find("8 / 40"), nullptr);
+    EXPECT_EQ(
+        count("Tarmel::band_monitoring_tab", "Band Monitoring maximum number of data reached."),
+        0u);
+    EXPECT_EQ(count("Tarmel::save_file", saved_record(band_path)), 0u);
+    EXPECT_EQ(ui.find("File saved successfully!"), nullptr);
+}
+
 TEST_F(BandRunWithInstrument, PauseContinueAndStopFromButtonsAndKeys) {
     ASSERT_TRUE(ui.click("▶ Start"));
     ASSERT_TRUE(bm().running);

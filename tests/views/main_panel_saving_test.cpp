@@ -258,6 +258,44 @@ TEST_F(SavingWithInstrument, StopEndsAPeriodicCaptureAfterTheRowsTaken) {
     EXPECT_TRUE(status_shows("File saved successfully!"));
 }
 
+// A click on another mode during a periodic capture used to start a blocking capture in that
+// mode with the periodic count, and leave the periodic file without its end.
+TEST_F(SavingWithInstrument, APeriodicCaptureKeepsItsModeAndItsFileUntilItEnds) {
+    open_more_saving_options();
+    ASSERT_TRUE(ui.click("Periodic"));
+    app.multi_count = 4;
+    ASSERT_TRUE(ui.click("Save Multi Spectra"));
+    const fs::path path = app.save_options.multi_path.value();
+    next_period();
+    ASSERT_TRUE(ui.click("External Trigger"));
+    ASSERT_TRUE(ui.click("Burst"));
+    EXPECT_EQ(app.capture_mode, CaptureMode::Periodic);
+    EXPECT_FALSE(app.freeze_warning_pending);
+    ui.press(ui::Key::M, {.ctrl = true});
+    for (int i = 0; i < 3; ++i) {
+        next_period();
+    }
+    ui.run_frames(1);
+
+    EXPECT_FALSE(app.multi_running);
+    EXPECT_EQ(app.save_options.multi_path, path);
+    EXPECT_EQ(files(), std::vector<fs::path>{path});
+    EXPECT_EQ(multi_rows(), (std::vector<std::vector<double>>{frame_row(0), frame_row(1),
+                                                              frame_row(2), frame_row(3)}));
+    EXPECT_EQ(read_plain(path).header[6], "# Capture Mode: Periodic (1 s)");
+    EXPECT_EQ(commands("*meas:dark"), 4u);
+    EXPECT_EQ(count(info, "Tarmel", "Started capturing multispectra in trigger mode."), 0u);
+    EXPECT_EQ(count(info, "Tarmel::save_file",
+                    "Successfully saved file 'Some(\"" + path.string() + "\")'."),
+              1u);
+    EXPECT_EQ(count(info, "Tarmel::main_panel", "Finshed capturing multispectra in periodic mode."),
+              1u);
+
+    // Ended: the mode is free again.
+    ASSERT_TRUE(ui.click("External Trigger"));
+    EXPECT_EQ(app.capture_mode, CaptureMode::Trigger);
+}
+
 TEST_F(SavingWithInstrument, BurstOfFiveFrames) {
     open_more_saving_options();
     app.multi_count = 5;

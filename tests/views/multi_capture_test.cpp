@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "captured_log.h"
 #include "model/app.h"
 #include "view_fixture.h"
 
@@ -119,6 +120,72 @@ TEST_F(MultiCapture, SaveMultiSpectraNeedsANameAndADevice) {
     const auto* button = ui.find("Save Multi Spectra");
     EXPECT_GE(button->max.x - button->min.x, 150.0f);
     EXPECT_GE(button->max.y - button->min.y, 30.0f);
+}
+
+TEST_F(MultiCapture, TheModeCannotChangeWhileACaptureIsUnderWay) {
+    const std::string locked = "Stop the capture to change the mode";
+    app.capture_mode = CaptureMode::Periodic;
+    app.multi_running = true;
+    for (const bool class_100 : {true, false}) {
+        SCOPED_TRACE(class_100);
+        app.sensor_class_100 = class_100;
+        ui.run_frames(2);
+        for (const char* entry : {"Burst", "Periodic", "External Trigger"}) {
+            EXPECT_EQ(ui.enabled(entry), false) << entry;
+        }
+        EXPECT_EQ(ui.hover_text("Periodic"), locked);
+        EXPECT_EQ(ui.hover_text("External Trigger"), locked);
+        EXPECT_EQ(ui.hover_text("Burst"),
+                  class_100 ? locked : "Not available for this spectrometer model");
+        ASSERT_TRUE(ui.click("External Trigger"));
+        ASSERT_TRUE(ui.click("Burst"));
+        EXPECT_EQ(app.capture_mode, CaptureMode::Periodic);
+        // Only the choice is locked: the periodic settings, progress and "Stop" stay live.
+        EXPECT_EQ(ui.enabled("multi_interval"), true);
+        EXPECT_EQ(ui.enabled("0 / 10"), true);
+        EXPECT_EQ(ui.enabled("Stop"), true);
+    }
+
+    // A burst series taken but not yet written keeps the mode for the frame that writes it.
+    app.multi_running = false;
+    app.capture_mode = CaptureMode::Burst;
+    app.sensor_class_100 = true;
+    app.multi_save_request = true;
+    ui.run_frames(1);
+    EXPECT_FALSE(app.multi_save_request);
+    EXPECT_EQ(ui.enabled("External Trigger"), false);
+
+    ui.run_frames(1);
+    for (const char* entry : {"Burst", "Periodic", "External Trigger"}) {
+        EXPECT_EQ(ui.enabled(entry), true) << entry;
+    }
+    ASSERT_TRUE(ui.click("External Trigger"));
+    EXPECT_EQ(app.capture_mode, CaptureMode::Trigger);
+}
+
+TEST_F(MultiCapture, CtrlMStartsNothingWhileACaptureRunsButTheButtonStartsOver) {
+    testing::CapturedLog log;
+    app.capture_mode = CaptureMode::Periodic;
+    ASSERT_TRUE(ui.click("Save Multi Spectra"));
+    ASSERT_TRUE(app.multi_running);
+    const auto first = app.save_options.multi_path;
+    app.multi_done = 2;
+
+    app.save_multi_request = true;
+    ui.run_frames(1);
+    app.save_multi_request = false;
+    EXPECT_TRUE(app.multi_running);
+    EXPECT_EQ(app.multi_done, 2u);
+    EXPECT_EQ(app.save_options.multi_path, first);
+    EXPECT_EQ(ui.hover_text("Save Multi Spectra"), "Keyboard shortcut: Ctrl+M");
+
+    // A click ends the running capture as "Stop" would and starts a new file.
+    ASSERT_TRUE(ui.click("Save Multi Spectra"));
+    EXPECT_TRUE(app.multi_running);
+    EXPECT_EQ(app.multi_done, 0u);
+    EXPECT_NE(app.save_options.multi_path, first);
+    EXPECT_TRUE(log.contains(spdlog::level::info, "Tarmel::main_panel",
+                             "Finished capturing multispectra in periodic mode."));
 }
 
 TEST_F(MultiCapture, StopOnlyInThePeriodicModeAndOnlyWhileRunning) {

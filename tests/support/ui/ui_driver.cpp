@@ -215,6 +215,23 @@ void UiDriver::type_text(std::string_view text) {
     frame();
 }
 
+bool UiDriver::open_number_entry(std::string_view label, int nth) {
+    if (!aim(label, nth)) {
+        return false;
+    }
+    const ui::ItemRecord* r = find(label, nth);
+    if (r == nullptr) {
+        return false;
+    }
+    // The value field is the right end of a slider's rectangle and the whole of a drag value's.
+    move_mouse({r->max.x - 8, r->center().y});
+    for (int i = 0; i < 2; ++i) {
+        mouse_down();
+        mouse_up();
+    }
+    return true;
+}
+
 void UiDriver::move_mouse(ImVec2 pos) {
     mouse_ = pos;
     frame();

@@ -58,6 +58,10 @@ class UiDriver {
     void press(ui::Key key, ui::Modifiers mods = {});
     // Types `text` (UTF-8) into whatever has keyboard focus, in one frame.
     void type_text(std::string_view text);
+    // Opens the text entry of a number field by a double-click on its value field (the right end
+    // of a slider, anywhere on a drag value). Type with `type_text`; the edit ends with
+    // `press(Key::Enter)`, `press(Key::Tab)` or a click elsewhere.
+    bool open_number_entry(std::string_view label, int nth = 0);
 
     // Low-level pointer control; each runs one frame.
     void move_mouse(ImVec2 pos);
