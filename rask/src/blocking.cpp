@@ -117,6 +117,26 @@ Result<std::string> Spectrometer::query(std::string_view name) {
 }
 
 Result<void> Spectrometer::expect_header(ReplyHeader wanted) {
+    auto got = await_header(wanted);
+    if (!got) {
+        return std::unexpected(std::move(got.error()));
+    }
+    if (*got != wanted) {
+        // A BEL that came with the ACK: no caller here waits for its block.
+        return skip_data_block();
+    }
+    return {};
+}
+
+Result<Spectrometer::AckWith> Spectrometer::expect_ack() {
+    auto got = await_header(ReplyHeader::ack());
+    if (!got) {
+        return std::unexpected(std::move(got.error()));
+    }
+    return *got == ReplyHeader::ack_bel() ? AckWith::Bell : AckWith::Nothing;
+}
+
+Result<ReplyHeader> Spectrometer::await_header(ReplyHeader wanted) {
     for (;;) {
         auto avail = port_.fill_buf();
         if (!avail) {
@@ -125,7 +145,12 @@ Result<void> Spectrometer::expect_header(ReplyHeader wanted) {
         const auto [used, header] = ReplyHeader::parse(*avail);
         port_.consume(used);
         if (header == wanted) {
-            return {};
+            return header;
+        }
+        // A quick instrument's BEL can follow its ACK so closely that one read takes both; the
+        // ACK is still the answer to the command.
+        if (wanted == ReplyHeader::ack() && header == ReplyHeader::ack_bel()) {
+            return header;
         }
         switch (header.kind()) {
             case ReplyHeader::Kind::Enq:
@@ -133,7 +158,7 @@ Result<void> Spectrometer::expect_header(ReplyHeader wanted) {
             case ReplyHeader::Kind::Bel:
             case ReplyHeader::Kind::AckBel:
                 if (auto r = skip_data_block(); !r) {
-                    return r;
+                    return std::unexpected(std::move(r.error()));
                 }
                 continue;
             case ReplyHeader::Kind::Nak:

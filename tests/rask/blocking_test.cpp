@@ -28,10 +28,14 @@ TEST_F(LinkTest, ExpectHeaderSkipsNoticesAndBlocksAndStopsAtAnythingElse) {
     const HeaderCase cases[] = {
         {"enqs before ack", ReplyHeader::ack(), {ENQ, ENQ, ACK}, "", {}},
         {"bel block", ReplyHeader::ack(), {BEL, 4, 0, 1, 2, 3, 4, ACK, 'x'}, "", {'x'}},
-        {"ack-bel is an unsolicited block",
+        // A BEL read together with the awaited ACK: the ACK counts, the block is skipped.
+        {"ack-bel counts as the ack", ReplyHeader::ack(), {ACK, BEL, 2, 0, 9, 9, ACK}, "", {ACK}},
+        {"ack-bel, then text", ReplyHeader::ack(), {ACK, BEL, 1, 0, 9, 'O', CR}, "", {'O', CR}},
+        {"ack-bel, empty block", ReplyHeader::ack(), {ACK, BEL, 0, 0, ENQ}, "", {ENQ}},
+        {"ack-bel, block cut short",
          ReplyHeader::ack(),
-         {ACK, BEL, 2, 0, 9, 9, ACK},
-         "",
+         {ACK, BEL, 9, 0, 1},
+         "Operation timed out",
          {}},
         {"empty block", ReplyHeader::ack(), {BEL, 0, 0, ACK}, "", {}},
         {"text", ReplyHeader::ack(), bytes("OK\r"), "Expected Ack, got Ascii", bytes("OK\r")},
