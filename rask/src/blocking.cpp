@@ -102,7 +102,14 @@ Result<std::string> Spectrometer::query(std::string_view name) {
         }
         const auto cr = std::find(avail->begin(), avail->end(), kCr);
         const bool found = cr != avail->end();
-        const std::size_t take = static_cast<std::size_t>(cr - avail->begin()) + (found ? 1 : 0);
+        const auto text_bytes = static_cast<std::size_t>(cr - avail->begin());
+        const std::size_t take = text_bytes + (found ? 1 : 0);
+        // An instrument that streams text without ever ending the line must not fill memory.
+        if (line.size() + text_bytes > kMaxReplyLine) {
+            port_.consume(take);
+            return fail(
+                fmt::format("Reply line is longer than {} bytes without its CR", kMaxReplyLine));
+        }
         line.insert(line.end(), avail->begin(), avail->begin() + static_cast<std::ptrdiff_t>(take));
         port_.consume(take);
         if (found) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <regex>
 
 #include "link_fixture.h"
@@ -187,6 +188,41 @@ TEST_F(LinkTest, QueryFailures) {
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().message(), c.error);
         ASSERT_TRUE(dev->clear_input());
+    }
+}
+
+// A reply line may be long, but an instrument that never ends it must not fill the memory.
+TEST_F(LinkTest, QueryLineIsLimitedTo64KiB) {
+    const std::string longest(BufferedPort::kCapacity * 4, 'A');
+    const struct {
+        const char* name;
+        std::optional<Bytes> reply;  // none: text that never ends
+        std::string error;           // empty: the text comes back whole
+    } cases[] = {
+        {"64 KiB", bytes(longest + "\r"), ""},
+        {"one byte more", bytes(longest + "A\r"),
+         "Reply line is longer than 65536 bytes without its CR"},
+        {"endless", std::nullopt, "Reply line is longer than 65536 bytes without its CR"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.reply) {
+            sim.on_query("PARA:SERN",
+                         [answer = *c.reply](auto& reply, auto) { reply.write(answer); });
+        } else {
+            sim.inject(Fault::endless_text());
+        }
+        auto r = dev->query("PARA:SERN");
+        if (c.error.empty()) {
+            ASSERT_TRUE(r) << r.error();
+            EXPECT_EQ(*r, longest);
+        } else {
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error().message(), c.error);
+        }
+        if (c.reply) {
+            ASSERT_TRUE(dev->clear_input());
+        }
     }
 }
 

@@ -108,8 +108,10 @@ class Spectrometer {
     Result<void> command_no_ack(std::string_view name, const A& args) {
         return command_no_ack(name, std::string_view(fmt::format("{}", args)));
     }
-    // "*name?\r", then the text reply up to its CR, trimmed at both ends.
+    // "*name?\r", then the text reply up to its CR, trimmed at both ends. A reply line longer
+    // than kMaxReplyLine bytes fails instead of growing without end.
     Result<std::string> query(std::string_view name);
+    static constexpr std::size_t kMaxReplyLine = 64 * 1024;
     // Reads replies until `wanted`, skipping trigger notices and unsolicited data blocks. An ACK
     // read together with a BEL counts as the awaited ACK; the block behind that BEL is skipped.
     Result<void> expect_header(ReplyHeader wanted);
