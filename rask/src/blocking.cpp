@@ -102,7 +102,14 @@ Result<std::string> Spectrometer::query(std::string_view name) {
         }
         const auto cr = std::find(avail->begin(), avail->end(), kCr);
         const bool found = cr != avail->end();
-        const std::size_t take = static_cast<std::size_t>(cr - avail->begin()) + (found ? 1 : 0);
+        const auto text_bytes = static_cast<std::size_t>(cr - avail->begin());
+        const std::size_t take = text_bytes + (found ? 1 : 0);
+        // An instrument that streams text without ever ending the line must not fill memory.
+        if (line.size() + text_bytes > kMaxReplyLine) {
+            port_.consume(take);
+            return fail(
+                fmt::format("Reply line is longer than {} bytes without its CR", kMaxReplyLine));
+        }
         line.insert(line.end(), avail->begin(), avail->begin() + static_cast<std::ptrdiff_t>(take));
         port_.consume(take);
         if (found) {
@@ -117,6 +124,26 @@ Result<std::string> Spectrometer::query(std::string_view name) {
 }
 
 Result<void> Spectrometer::expect_header(ReplyHeader wanted) {
+    auto got = await_header(wanted);
+    if (!got) {
+        return std::unexpected(std::move(got.error()));
+    }
+    if (*got != wanted) {
+        // A BEL that came with the ACK: no caller here waits for its block.
+        return skip_data_block();
+    }
+    return {};
+}
+
+Result<Spectrometer::AckWith> Spectrometer::expect_ack() {
+    auto got = await_header(ReplyHeader::ack());
+    if (!got) {
+        return std::unexpected(std::move(got.error()));
+    }
+    return *got == ReplyHeader::ack_bel() ? AckWith::Bell : AckWith::Nothing;
+}
+
+Result<ReplyHeader> Spectrometer::await_header(ReplyHeader wanted) {
     for (;;) {
         auto avail = port_.fill_buf();
         if (!avail) {
@@ -125,7 +152,12 @@ Result<void> Spectrometer::expect_header(ReplyHeader wanted) {
         const auto [used, header] = ReplyHeader::parse(*avail);
         port_.consume(used);
         if (header == wanted) {
-            return {};
+            return header;
+        }
+        // A quick instrument's BEL can follow its ACK so closely that one read takes both; the
+        // ACK is still the answer to the command.
+        if (wanted == ReplyHeader::ack() && header == ReplyHeader::ack_bel()) {
+            return header;
         }
         switch (header.kind()) {
             case ReplyHeader::Kind::Enq:
@@ -133,7 +165,7 @@ Result<void> Spectrometer::expect_header(ReplyHeader wanted) {
             case ReplyHeader::Kind::Bel:
             case ReplyHeader::Kind::AckBel:
                 if (auto r = skip_data_block(); !r) {
-                    return r;
+                    return std::unexpected(std::move(r.error()));
                 }
                 continue;
             case ReplyHeader::Kind::Nak:

@@ -89,16 +89,24 @@ Result<std::vector<std::uint16_t>> meas_dark(Spectrometer& dev) {
     if (!wait) {
         return std::unexpected(std::move(wait.error()));
     }
-    if (auto r = dev.command("meas:dark", ""); !r) {
+    if (auto r = dev.command_no_ack("meas:dark", ""); !r) {
         return std::unexpected(std::move(r.error()));
     }
-    if (auto r = dev.set_read_timeout(*wait); !r) {
-        return std::unexpected(std::move(r.error()));
+    auto ack = dev.expect_ack();
+    if (!ack) {
+        return std::unexpected(std::move(ack.error()));
     }
-    auto bell = with_default_timeout_after<void>(
-        dev, [&] { return dev.expect_header(ReplyHeader::bel()); });
-    if (!bell) {
-        return std::unexpected(std::move(bell.error()));
+    // After a short exposure the BEL may have come in the same read as the ACK; its block is
+    // then this measurement and follows at once.
+    if (*ack == Spectrometer::AckWith::Nothing) {
+        if (auto r = dev.set_read_timeout(*wait); !r) {
+            return std::unexpected(std::move(r.error()));
+        }
+        auto bell = with_default_timeout_after<void>(
+            dev, [&] { return dev.expect_header(ReplyHeader::bel()); });
+        if (!bell) {
+            return std::unexpected(std::move(bell.error()));
+        }
     }
     auto count = read_u16_le(dev);
     if (!count) {

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <optional>
+#include <thread>
 
 namespace rask {
 namespace {
@@ -22,6 +24,19 @@ Error os_error(int err) {
 
 Error disconnected() {
     return Error("Device disconnected", ErrorKind::Disconnected);
+}
+
+using Clock = std::chrono::steady_clock;
+
+// How long `bytes` take on the line at 115200 baud, 8N1: ten bits each.
+std::chrono::microseconds line_time(std::size_t bytes) {
+    return std::chrono::microseconds(static_cast<std::int64_t>(bytes) * 10 * 1'000'000 / 115'200);
+}
+
+// An instrument that stops taking data must not block a write for ever: it may take as long as
+// a read may wait, plus the time its bytes need on the line.
+Clock::time_point write_deadline(std::uint32_t read_timeout_ms, std::size_t bytes) {
+    return Clock::now() + std::chrono::milliseconds(read_timeout_ms) + line_time(bytes);
 }
 
 }  // namespace
@@ -76,7 +91,6 @@ Result<std::size_t> PosixSerialPort::read(std::span<std::uint8_t> into) {
     if (into.empty()) {
         return 0;
     }
-    using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms_);
     for (;;) {
         const ssize_t n = ::read(fd_, into.data(), into.size());
@@ -113,6 +127,7 @@ Result<std::size_t> PosixSerialPort::read(std::span<std::uint8_t> into) {
 }
 
 Result<void> PosixSerialPort::write_all(std::span<const std::uint8_t> bytes) {
+    const auto deadline = write_deadline(timeout_ms_, bytes.size());
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
@@ -126,9 +141,13 @@ Result<void> PosixSerialPort::write_all(std::span<const std::uint8_t> bytes) {
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
             return std::unexpected(os_error(errno));
         }
-        // Output queue full: wait for room without a time limit, but notice a hang-up.
+        // Output queue full: wait for room until the deadline, and notice a hang-up.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            return std::unexpected(Error::timed_out());
+        }
         pollfd pfd{fd_, POLLOUT, 0};
-        const int r = ::poll(&pfd, 1, -1);
+        const int r = ::poll(&pfd, 1, static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
         if (r < 0 && errno != EINTR) {
             return std::unexpected(os_error(errno));
         }
@@ -140,15 +159,36 @@ Result<void> PosixSerialPort::write_all(std::span<const std::uint8_t> bytes) {
 }
 
 Result<void> PosixSerialPort::flush() {
-    while (::tcdrain(fd_) != 0) {
-        if (errno == EIO) {
-            return std::unexpected(disconnected());
-        }
-        if (errno != EINTR) {
+    // tcdrain has no time limit, so the output queue is watched against a deadline instead. (A
+    // pseudo-terminal reports an empty queue at once.)
+    std::optional<Clock::time_point> deadline;
+    for (;;) {
+        int queued = 0;
+        if (::ioctl(fd_, TIOCOUTQ, &queued) != 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EIO) {
+                return std::unexpected(disconnected());
+            }
             return std::unexpected(os_error(errno));
         }
+        if (queued <= 0) {
+            return {};
+        }
+        const auto bytes = static_cast<std::size_t>(queued);
+        if (!deadline) {
+            deadline = write_deadline(timeout_ms_, bytes);
+        }
+        const auto now = Clock::now();
+        if (now >= *deadline) {
+            return std::unexpected(Error::timed_out());
+        }
+        // Look again once the queued bytes could have left, within sensible limits.
+        const auto pause = std::clamp<Clock::duration>(
+            line_time(bytes), std::chrono::microseconds(100), std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, *deadline - now));
     }
-    return {};
 }
 
 Result<void> PosixSerialPort::set_read_timeout(std::uint32_t millis) {

@@ -514,11 +514,10 @@ namespace {
 
 // How the instrument answers "meas:dark" while it is faulty.
 enum class DarkFault {
-    Nak,             // NAK instead of ACK
-    Text,            // a text line instead of ACK
-    Garbage,         // bytes that are no reply header instead of ACK
-    Silence,         // nothing at all
-    AckBelTogether,  // ACK, BEL and the block in one piece, read as one unsolicited block
+    Nak,      // NAK instead of ACK
+    Text,     // a text line instead of ACK
+    Garbage,  // bytes that are no reply header instead of ACK
+    Silence,  // nothing at all
 };
 
 void make_faulty(testing::MeasurementSim& meas, DarkFault fault, int times) {
@@ -534,9 +533,6 @@ void make_faulty(testing::MeasurementSim& meas, DarkFault fault, int times) {
             return;
         case DarkFault::Silence:
             meas.replace_single({}, times);
-            return;
-        case DarkFault::AckBelTogether:
-            meas.ack_bel_together(times);
             return;
     }
     fatal("Unexpected index");
@@ -644,12 +640,27 @@ INSTANTIATE_TEST_SUITE_P(
         FailingCase{"Text", DarkFault::Text, 1000, false, "Expected Ack, got "},
         FailingCase{"Garbage", DarkFault::Garbage, 1000, false, "Expected Ack, got "},
         FailingCase{"Silence", DarkFault::Silence, 1000, false, "Operation timed out"},
-        FailingCase{"AckBelTogether", DarkFault::AckBelTogether, 1000, false,
-                    "Operation timed out"},
         FailingCase{"PeriodicNak", DarkFault::Nak, 1000, true, "Expected Ack, got Nak"},
         FailingCase{"TransientNak", DarkFault::Nak, 1, false, "Expected Ack, got Nak"},
         FailingCase{"PeriodicTransientNak", DarkFault::Nak, 1, true, "Expected Ack, got Nak"}),
     [](const ::testing::TestParamInfo<FailingCase>& info) { return std::string(info.param.name); });
+
+// A quick instrument's ACK, BEL and block arriving in one piece are a measurement like any
+// other: live acquisition goes on, and the instrument is neither dropped nor reset.
+TEST_F(FrameWithDevice, AckAndBellTogetherAreAMeasurementLikeAnyOther) {
+    inst.meas.ack_bel_together(3);
+    app.continuous = true;
+    for (std::uint64_t n = 0; n < 3; ++n) {
+        frame();
+        ASSERT_TRUE(app.rask.has_value()) << n;
+        EXPECT_EQ(app.latest_spectrum, expected_spectrum(n)) << n;
+    }
+    EXPECT_EQ(count_lines(inst, "*meas:dark "), 3u);
+    EXPECT_EQ(count_lines(inst, "*RST "), 0u);
+    EXPECT_TRUE(app.connected);
+    EXPECT_TRUE(app.continuous);
+    EXPECT_TRUE(warnings_starting(log, "Measurement failed").empty());
+}
 
 }  // namespace
 }  // namespace tarmel

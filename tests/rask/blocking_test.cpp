@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <regex>
 
 #include "link_fixture.h"
@@ -28,10 +29,14 @@ TEST_F(LinkTest, ExpectHeaderSkipsNoticesAndBlocksAndStopsAtAnythingElse) {
     const HeaderCase cases[] = {
         {"enqs before ack", ReplyHeader::ack(), {ENQ, ENQ, ACK}, "", {}},
         {"bel block", ReplyHeader::ack(), {BEL, 4, 0, 1, 2, 3, 4, ACK, 'x'}, "", {'x'}},
-        {"ack-bel is an unsolicited block",
+        // A BEL read together with the awaited ACK: the ACK counts, the block is skipped.
+        {"ack-bel counts as the ack", ReplyHeader::ack(), {ACK, BEL, 2, 0, 9, 9, ACK}, "", {ACK}},
+        {"ack-bel, then text", ReplyHeader::ack(), {ACK, BEL, 1, 0, 9, 'O', CR}, "", {'O', CR}},
+        {"ack-bel, empty block", ReplyHeader::ack(), {ACK, BEL, 0, 0, ENQ}, "", {ENQ}},
+        {"ack-bel, block cut short",
          ReplyHeader::ack(),
-         {ACK, BEL, 2, 0, 9, 9, ACK},
-         "",
+         {ACK, BEL, 9, 0, 1},
+         "Operation timed out",
          {}},
         {"empty block", ReplyHeader::ack(), {BEL, 0, 0, ACK}, "", {}},
         {"text", ReplyHeader::ack(), bytes("OK\r"), "Expected Ack, got Ascii", bytes("OK\r")},
@@ -183,6 +188,41 @@ TEST_F(LinkTest, QueryFailures) {
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().message(), c.error);
         ASSERT_TRUE(dev->clear_input());
+    }
+}
+
+// A reply line may be long, but an instrument that never ends it must not fill the memory.
+TEST_F(LinkTest, QueryLineIsLimitedTo64KiB) {
+    const std::string longest(BufferedPort::kCapacity * 4, 'A');
+    const struct {
+        const char* name;
+        std::optional<Bytes> reply;  // none: text that never ends
+        std::string error;           // empty: the text comes back whole
+    } cases[] = {
+        {"64 KiB", bytes(longest + "\r"), ""},
+        {"one byte more", bytes(longest + "A\r"),
+         "Reply line is longer than 65536 bytes without its CR"},
+        {"endless", std::nullopt, "Reply line is longer than 65536 bytes without its CR"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.reply) {
+            sim.on_query("PARA:SERN",
+                         [answer = *c.reply](auto& reply, auto) { reply.write(answer); });
+        } else {
+            sim.inject(Fault::endless_text());
+        }
+        auto r = dev->query("PARA:SERN");
+        if (c.error.empty()) {
+            ASSERT_TRUE(r) << r.error();
+            EXPECT_EQ(*r, longest);
+        } else {
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error().message(), c.error);
+        }
+        if (c.reply) {
+            ASSERT_TRUE(dev->clear_input());
+        }
     }
 }
 

@@ -42,6 +42,23 @@ class CapturedStream {
     std::FILE* file_;
 };
 
+// Waits until the host's port has at least `n` bytes waiting, so that bytes the simulator sent in
+// one piece are read in one piece.
+inline ::testing::AssertionResult input_arrived(Spectrometer& dev, std::uint32_t n) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < until) {
+        auto waiting = dev.port().inner().bytes_to_read();
+        if (!waiting) {
+            return ::testing::AssertionFailure() << waiting.error();
+        }
+        if (*waiting >= n) {
+            return ::testing::AssertionSuccess();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return ::testing::AssertionFailure() << "the simulator's bytes did not arrive";
+}
+
 // An instrument simulator on a pseudo-terminal and the host's open link to it, with a short read
 // time-out so that waits for silence stay quick.
 class LinkTest : public ::testing::Test {
@@ -58,18 +75,7 @@ class LinkTest : public ::testing::Test {
 
     // Waits until the host's port has at least `n` bytes waiting, so that bytes the simulator
     // sent in one piece are read in one piece.
-    void wait_input(std::uint32_t n) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (std::chrono::steady_clock::now() < until) {
-            auto waiting = dev->port().inner().bytes_to_read();
-            ASSERT_TRUE(waiting);
-            if (*waiting >= n) {
-                return;
-            }
-            std::this_thread::sleep_for(Millis(1));
-        }
-        FAIL() << "the simulator's bytes did not arrive";
-    }
+    void wait_input(std::uint32_t n) { ASSERT_TRUE(input_arrived(*dev, n)); }
 
     void send_from_instrument(const Bytes& bytes) {
         sim.send_raw(bytes);

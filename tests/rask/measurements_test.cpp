@@ -154,15 +154,59 @@ TEST_F(MeasDark, NoBellTimesOutAndRestoresTheTimeout) {
     EXPECT_EQ(host_timeout(), 1320u);
 }
 
-// ACK and BEL in one read parse as one header: the block counts as unsolicited and the wait for
-// the ACK goes on until it times out.
-TEST_F(MeasDark, AckAndBellTogetherTimeOut) {
-    meas.ack_bel_together();
-    auto s = meas_dark(*dev);
-    ASSERT_FALSE(s);
-    EXPECT_EQ(s.error().message(), "Operation timed out");
+// After a short exposure the BEL and its block can come in the same read as the ACK: the ACK
+// counts, and the block is this measurement's spectrum.
+TEST_F(MeasDark, AckAndBellInOneReadAreTheMeasurement) {
+    const struct {
+        const char* name;
+        std::uint16_t count;
+    } cases[] = {{"frame", 2048}, {"odd count", 5}, {"empty", 0}};
+    std::uint64_t frame_index = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto samples = MeasurementSim::frame(frame_index++, c.count / 2 + 1);
+        Bytes reply{0x06, 0x07, static_cast<std::uint8_t>(c.count & 0xff),
+                    static_cast<std::uint8_t>(c.count >> 8)};
+        for (std::size_t i = 0; i < c.count; ++i) {
+            const std::uint16_t v = samples[i / 2];
+            reply.push_back(static_cast<std::uint8_t>(i % 2 == 0 ? v & 0xff : v >> 8));
+        }
+        // The whole reply is waiting before the command goes out, so the first read takes the
+        // ACK, the BEL and the block together; the simulator itself answers nothing.
+        sim.inject(InstrumentSim::Fault::silence());
+        sim.send_raw(reply);
+        ASSERT_TRUE(input_arrived(*dev, static_cast<std::uint32_t>(reply.size())));
+        auto s = meas_dark(*dev);
+        ASSERT_TRUE(s) << s.error();
+        EXPECT_EQ(*s, Frame(samples.begin(), samples.begin() + c.count / 2));
+        EXPECT_EQ(host_timeout(), 1320u);
+        EXPECT_TRUE(dev->port().buffer().empty());
+    }
+    // Nothing of those replies is left for the next measurement.
+    auto next = meas_dark(*dev);
+    ASSERT_TRUE(next) << next.error();
+    EXPECT_EQ(*next, frames(0, 1));
+}
+
+// The simulator writes ACK, BEL and the block in one piece at the shortest exposure, in its own
+// timing, so the reads split the reply wherever the machine lets them.
+class MeasDarkShortestExposure : public InstrumentTest {
+  protected:
+    MeasDarkShortestExposure() : InstrumentTest(1.0) { sim.set_param("PARA:TINT", "0.012"); }
+};
+
+TEST_F(MeasDarkShortestExposure, AckAndBellWrittenTogetherNeverFail) {
+    ASSERT_EQ(dev->cache().tint, Duration::from_micros(12));
+    constexpr int kMeasurements = 5000;
+    meas.ack_bel_together(kMeasurements);
+    for (int i = 0; i < kMeasurements; ++i) {
+        auto s = meas_dark(*dev);
+        ASSERT_TRUE(s) << "measurement " << i << ": " << s.error();
+        ASSERT_EQ(*s, MeasurementSim::frame(static_cast<std::uint64_t>(i), 2048))
+            << "measurement " << i;
+    }
     EXPECT_EQ(host_timeout(), 1320u);
-    EXPECT_TRUE(dev->port().buffer().empty());
+    EXPECT_EQ(sim.transcript().size(), static_cast<std::size_t>(kMeasurements));
 }
 
 TEST_F(MeasDark, UnplugInTheFrameFailsWithoutHanging) {

@@ -223,6 +223,20 @@ TEST_F(ParametersTest, SetSkipsUnsolicitedTrafficBeforeTheAck) {
     EXPECT_EQ(dev->cache().aver, 3u);
 }
 
+// A BEL read in one piece with the ACK of a setting announces a block nobody asked for: the
+// setting is acknowledged all the same, and the block is skipped.
+TEST_F(ParametersTest, SetCountsAnAckReadTogetherWithABell) {
+    // Already waiting when the host looks for its ACK, so one read takes all of it.
+    sim.inject(Fault::silence());
+    send_from_instrument({0x06, 0x07, 2, 0, 9, 9});
+    auto r = dev->p().aver().set(4);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(dev->cache().aver, 4u);
+    EXPECT_TRUE(buffered().empty());
+    auto q = dev->query("PARA:AVER");
+    ASSERT_TRUE(q) << q.error();
+}
+
 TEST_F(ParametersTest, SetNoAckSendsTheLineAndReadsNothing) {
     ASSERT_TRUE(dev->p().trig().set(1));
     ASSERT_TRUE(dev->p().trig().set_no_ack(0));

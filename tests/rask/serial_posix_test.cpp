@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "instrument_sim.h"
 #include "rask/serial.h"
@@ -118,6 +121,42 @@ TEST_F(SerialPortTest, WritesArriveUnchanged) {
         have += *r;
     }
     EXPECT_EQ(got, all);
+}
+
+// An instrument that hangs stops taking bytes; the terminal's queue fills, and a write then
+// fails after its bounded wait instead of freezing the program.
+TEST_F(SerialPortTest, WritesToAnInstrumentThatStopsReadingFailWithATimeOut) {
+    ASSERT_TRUE(port->set_read_timeout(50));
+    sim.stop_reading();
+    const std::vector<std::uint8_t> chunk(1024, 'x');
+    std::size_t written = 0;
+    std::optional<Error> failure;
+    // Far more than any terminal queue holds.
+    while (!failure && written < 16 * 1024 * 1024) {
+        if (auto w = port->write_all(chunk); w) {
+            written += chunk.size();
+        } else {
+            failure = w.error();
+        }
+    }
+    ASSERT_TRUE(failure) << written << " bytes went to an instrument that reads nothing";
+    EXPECT_EQ(failure->message(), "Operation timed out");
+    EXPECT_TRUE(failure->is_timeout());
+    // A pseudo-terminal keeps no output queue of its own, so there is nothing to wait for here;
+    // a real port's queue would be watched against the same kind of deadline.
+    EXPECT_TRUE(port->flush());
+}
+
+// The bound leaves room for the line: a write far larger than the terminal's queue goes through
+// while the instrument keeps reading.
+TEST_F(SerialPortTest, LargeWriteCompletesWhileTheInstrumentReads) {
+    ASSERT_TRUE(port->set_read_timeout(50));
+    std::vector<std::uint8_t> line(256 * 1024, 'y');
+    line.push_back(0x0D);
+    ASSERT_TRUE(port->write_all(line));
+    ASSERT_TRUE(port->flush());
+    ASSERT_TRUE(sim.wait_for_lines(1, milliseconds(10'000)));
+    EXPECT_EQ(sim.transcript().at(0).size(), line.size() - 1);
 }
 
 TEST_F(SerialPortTest, SecondOpenOfTheSamePortIsRefused) {

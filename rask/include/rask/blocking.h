@@ -108,10 +108,18 @@ class Spectrometer {
     Result<void> command_no_ack(std::string_view name, const A& args) {
         return command_no_ack(name, std::string_view(fmt::format("{}", args)));
     }
-    // "*name?\r", then the text reply up to its CR, trimmed at both ends.
+    // "*name?\r", then the text reply up to its CR, trimmed at both ends. A reply line longer
+    // than kMaxReplyLine bytes fails instead of growing without end.
     Result<std::string> query(std::string_view name);
-    // Reads replies until `wanted`, skipping trigger notices and unsolicited data blocks.
+    static constexpr std::size_t kMaxReplyLine = 64 * 1024;
+    // Reads replies until `wanted`, skipping trigger notices and unsolicited data blocks. An ACK
+    // read together with a BEL counts as the awaited ACK; the block behind that BEL is skipped.
     Result<void> expect_header(ReplyHeader wanted);
+    // What came with an awaited ACK.
+    enum class AckWith { Nothing, Bell };
+    // Waits for an ACK like expect_header(ReplyHeader::ack()), but when a BEL came in the same
+    // read, its data block is left next in the input for a caller that expects it.
+    Result<AckWith> expect_ack();
     Result<void> skip_data_block();
     // The 16-bit length before a fetched frame and how many ENQ bytes came before it.
     Result<std::pair<std::uint16_t, std::size_t>> read_length_header();
@@ -140,6 +148,9 @@ class Spectrometer {
     std::FILE* debug_err() const { return err_; }
 
   private:
+    // Reads replies until `wanted`; returns it, or AckBel when an ACK was wanted.
+    Result<ReplyHeader> await_header(ReplyHeader wanted);
+
     BufferedPort port_;
     bool verbose_;
     std::string port_name_;

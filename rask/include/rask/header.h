@@ -17,8 +17,8 @@
 //              UTF-8 and trimmed. Its first byte is not a header and stays in the input.
 //   BEL  0x07  A measurement is ready; a data block follows. "meas:dark" is answered with ACK,
 //              then BEL once the exposures are done. ACK and BEL read together parse as one
-//              AckBel, which no call waits for: its block is skipped like any unexpected one and
-//              the wait for the ACK runs into the time-out.
+//              AckBel. While an ACK is awaited it counts as that ACK: "meas:dark" reads the
+//              block behind it as its spectrum, every other call skips it as unsolicited.
 //   ENQ  0x05  A trigger notice: with PARA:TRIG 1 the instrument sends one per external trigger
 //              and the host fetches that frame with "fetch:light". ENQs met while another reply
 //              is awaited are skipped; ENQs in front of a fetched frame's length count as

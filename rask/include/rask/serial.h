@@ -20,9 +20,11 @@ class SerialPort {
     // read time-out for the first byte. No byte in time fails with ErrorKind::TimedOut; a port
     // whose other end went away fails with ErrorKind::Disconnected.
     virtual Result<std::size_t> read(std::span<std::uint8_t> into) = 0;
-    // Writes every byte; never times out.
+    // Writes every byte. A port that stops taking bytes fails with ErrorKind::TimedOut once the
+    // read time-out plus the bytes' time on the line has passed.
     virtual Result<void> write_all(std::span<const std::uint8_t> bytes) = 0;
-    // Waits until the written bytes have left the host.
+    // Waits until the written bytes have left the host; fails with ErrorKind::TimedOut when they
+    // have not left within the read time-out plus their time on the line.
     virtual Result<void> flush() = 0;
     virtual Result<void> set_read_timeout(std::uint32_t millis) = 0;
     virtual std::uint32_t read_timeout() const = 0;

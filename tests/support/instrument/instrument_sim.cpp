@@ -63,6 +63,9 @@ InstrumentSim::Fault InstrumentSim::Fault::bel_block(std::span<const std::uint8_
 InstrumentSim::Fault InstrumentSim::Fault::unplug(std::vector<std::uint8_t> bytes_first) {
     return {Kind::Unplug, std::move(bytes_first)};
 }
+InstrumentSim::Fault InstrumentSim::Fault::endless_text() {
+    return {Kind::Endless, std::vector<std::uint8_t>(4096, 'A')};
+}
 
 InstrumentSim::Reply::~Reply() {
     if (!prefix_.empty()) {
@@ -201,6 +204,13 @@ void InstrumentSim::unplug() {
     changed_.wait(lock, [&] { return unplugged_ || stop_; });
 }
 
+void InstrumentSim::stop_reading() {
+    std::lock_guard lock(mutex_);
+    deaf_ = true;
+    const char c = 0;
+    [[maybe_unused]] auto n = ::write(wake_pipe_[1], &c, 1);
+}
+
 void InstrumentSim::stop() {
     {
         std::lock_guard lock(mutex_);
@@ -284,8 +294,9 @@ void InstrumentSim::write_master(std::span<const std::uint8_t> bytes) {
         }
         pollfd pfd{master_fd_, POLLOUT, 0};
         if (::poll(&pfd, 1, 50) == 0) {
+            // A host that reads nothing must not keep the simulator from stopping or unplugging.
             std::lock_guard state(mutex_);
-            if (stop_) {
+            if (stop_ || unplug_requested_) {
                 return;
             }
         }
@@ -304,6 +315,7 @@ void InstrumentSim::run() {
     std::string pending;
     std::uint8_t buf[4096];
     for (;;) {
+        bool deaf = false;
         {
             std::lock_guard lock(mutex_);
             if (stop_) {
@@ -314,9 +326,10 @@ void InstrumentSim::run() {
                 unplugged_ = true;
                 changed_.notify_all();
             }
+            deaf = deaf_;
         }
         pollfd pfds[2] = {{wake_pipe_[0], POLLIN, 0}, {master_fd_, POLLIN, 0}};
-        const nfds_t count = master_fd_ >= 0 ? 2 : 1;
+        const nfds_t count = master_fd_ >= 0 && !deaf ? 2 : 1;
         if (::poll(pfds, count, -1) < 0 && errno != EINTR) {
             return;
         }
@@ -407,6 +420,17 @@ void InstrumentSim::handle_line(const std::string& line) {
         }
         if (fault->kind == Fault::Kind::Replace) {
             return;
+        }
+        if (fault->kind == Fault::Kind::Endless) {
+            for (;;) {
+                {
+                    std::lock_guard lock(mutex_);
+                    if (stop_ || unplug_requested_ || master_fd_ < 0) {
+                        return;
+                    }
+                }
+                reply.write(fault->bytes);
+            }
         }
     }
     if (handler) {

@@ -35,6 +35,7 @@ class InstrumentSim {
             Replace,  // send `bytes` instead of the answer; the line has no other effect
             Before,   // send `bytes`, then answer normally
             Unplug,   // send `bytes`, then close the master side
+            Endless,  // send `bytes` over and over until the simulator stops or is unplugged
         };
         Kind kind;
         std::vector<std::uint8_t> bytes;
@@ -48,6 +49,8 @@ class InstrumentSim {
         // BEL, a 16-bit little-endian count and the payload, as an unsolicited data block.
         static Fault bel_block(std::span<const std::uint8_t> payload);
         static Fault unplug(std::vector<std::uint8_t> bytes_first = {});
+        // Printable text that never reaches its CR.
+        static Fault endless_text();
     };
 
     // Given to handlers: the way to answer the host.
@@ -102,6 +105,9 @@ class InstrumentSim {
     // Closes the master side, as pulling the instrument's cable would; waits until it is closed
     // (or the simulator has stopped).
     void unplug();
+    // Stops taking the host's bytes, as a hung instrument would: what the host writes piles up
+    // until its writes find no room.
+    void stop_reading();
     // Ends the serving thread, waiting for a handler that is running; no line is answered after.
     // Whoever owns the state that handlers use calls it before that state goes away.
     void stop();
@@ -144,6 +150,7 @@ class InstrumentSim {
     bool stop_ = false;
     bool unplug_requested_ = false;
     bool unplugged_ = false;
+    bool deaf_ = false;
     bool answering_ = false;  // a received line whose answer is still being written
 
     std::mutex write_mutex_;
