@@ -6,9 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <optional>
-#include <sstream>
+#include <system_error>
 #include <utility>
 
 namespace tarmel::platform {
@@ -21,6 +20,10 @@ std::string os_error(int error) {
 
 std::string errno_text(std::string_view step) {
     return std::string(step) + ": " + os_error(errno);
+}
+
+std::string larger_than(const std::filesystem::path& path, std::size_t max_size) {
+    return path.string() + " is larger than " + std::to_string(max_size) + " bytes";
 }
 
 }  // namespace
@@ -213,17 +216,27 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& targe
     return {};
 }
 
-std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::unexpected("cannot open " + path.string());
+std::expected<std::string, std::string> read_file(const std::filesystem::path& path,
+                                                  std::size_t max_size) {
+    auto file = InputFile::open_regular(path, "not a regular file");
+    if (!file) {
+        return std::unexpected("cannot open " + path.string() + ": " + file.error());
     }
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) {
-        return std::unexpected("cannot read " + path.string());
+    std::string content;
+    std::array<char, 8192> buffer{};
+    for (;;) {
+        auto got = file->read(buffer);
+        if (!got) {
+            return std::unexpected("cannot read " + path.string() + ": " + got.error());
+        }
+        if (*got == 0) {
+            return content;
+        }
+        if (*got > max_size - content.size()) {
+            return std::unexpected(larger_than(path, max_size));
+        }
+        content.append(buffer.data(), *got);
     }
-    return content.str();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -52,8 +52,11 @@ class OutputFile {
 std::expected<void, std::string> replace_file(const std::filesystem::path& target,
                                               std::string_view content);
 
-// The whole content of a file; the error is "cannot open <path>" or "cannot read <path>".
-std::expected<std::string, std::string> read_file(const std::filesystem::path& path);
+// The whole content of a regular file of at most `max_size` bytes. Anything else is refused
+// without reading it through (see `InputFile::open_regular`). The error names the path: "cannot
+// open <path>: <why>", "cannot read <path>: <why>" or "<path> is larger than <max_size> bytes".
+std::expected<std::string, std::string> read_file(const std::filesystem::path& path,
+                                                  std::size_t max_size);
 
 // A regular file open for reading; the descriptor closes with the object.
 class InputFile {

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,14 +94,49 @@ TEST(ReplaceFile, ReplacesWholeWithUsualPermissionsAndLeavesNothingBehind) {
     EXPECT_EQ(nowhere.error(), "create: No such file or directory");
 }
 
-TEST(ReadFile, WholeContentOrWhichPathFailed) {
-    TempFolder folder("tarmel_files");
-    std::ofstream(folder / "app.json", std::ios::binary) << std::string("a\0b\r\n", 5);
-    auto text = tarmel::platform::read_file(folder / "app.json");
-    ASSERT_TRUE(text.has_value()) << text.error();
-    EXPECT_EQ(*text, std::string("a\0b\r\n", 5));
-    const fs::path missing = folder / "missing.json";
-    EXPECT_EQ(tarmel::platform::read_file(missing).error(), "cannot open " + missing.string());
+TEST(ReadFile, WholeContentOfASmallRegularFileOnly) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;  // puts something at the path
+        std::optional<std::string> content;         // none: refused
+        std::string error = "";                     // how the refusal ends
+    };
+    const std::string small("a\0b\r\n", 5);
+    auto file_of = [](std::string content) {
+        return
+            [content](const fs::path& path) { std::ofstream(path, std::ios::binary) << content; };
+    };
+    const Case cases[] = {
+        {"a file", file_of(small), small},
+        {"a file of the largest size", file_of(std::string(20000, 'x')), std::string(20000, 'x')},
+        {"a file one byte larger", file_of(std::string(20001, 'x')), std::nullopt,
+         " is larger than 20000 bytes"},
+        {"a missing file", [](const fs::path&) {}, std::nullopt, ": No such file or directory"},
+        {"a folder", [](const fs::path& path) { fs::create_directory(path); }, std::nullopt,
+         ": Is a directory"},
+        // Opened, it would wait for a writer for ever.
+        {"a named pipe", [](const fs::path& path) { EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         std::nullopt, ": not a regular file"},
+        // Read, it would never end.
+        {"a link to an endless device",
+         [](const fs::path& path) { fs::create_symlink("/dev/zero", path); }, std::nullopt,
+         ": not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder("tarmel_files");
+        const fs::path path = folder / "app.json";
+        c.make(path);
+        auto text = tarmel::platform::read_file(path, 20000);
+        ASSERT_EQ(text.has_value(), c.content.has_value()) << (text ? *text : text.error());
+        if (text) {
+            EXPECT_EQ(*text, *c.content);
+        } else {
+            // Every refusal names the path.
+            EXPECT_NE(text.error().find(path.string()), std::string::npos) << text.error();
+            EXPECT_TRUE(text.error().ends_with(c.error)) << text.error();
+        }
+    }
 }
 
 // The data-file reader's tests go through every kind of path; here only what the model relies
