@@ -45,11 +45,16 @@ class OutputFile {
     std::size_t used_ = 0;
 };
 
-// Replaces `target` with `content` so that readers see either the old or the new content, never
-// a torn one: written to a temporary file beside it, flushed to the disk, then renamed over it. A
-// failure leaves `target` as it was and removes the temporary file. The file gets the permissions
-// any new file of the user would get. The error names the step that failed ("rename: ...").
-std::expected<void, std::string> replace_file(const std::filesystem::path& target,
+// Replaces the file at `path` with `content` so that readers see either the old or the new
+// content, never a torn one: written to a temporary file beside it, flushed to the disk, then
+// renamed over it. A failure leaves the file as it was and removes the temporary file. A symbolic
+// link is followed and its target replaced, the link stays. The replacement keeps the mode (and,
+// where the system allows, the owner) of the file it replaces; a new file gets the permissions any
+// new file of the user would get. A file that may not be written, or that has no write permission
+// at all, is left alone and the call fails. When its folder takes no new file but the file itself
+// may be written, the file is written in place instead (a crash part-way can then tear it). The
+// error names the step that failed ("rename: ...").
+std::expected<void, std::string> replace_file(const std::filesystem::path& path,
                                               std::string_view content);
 
 // The whole content of a regular file of at most `max_size` bytes. Anything else is refused

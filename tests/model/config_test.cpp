@@ -345,6 +345,56 @@ TEST(SaveConfig, FailedWriteKeepsThePreviousFile) {
     EXPECT_TRUE(log.contains(spdlog::level::warn, TARGET, "Couldn't update config file"));
 }
 
+// A link into a folder of dot-files is written through; a file without write permission is not
+// written at all, even for a user whom the permission bits do not stop.
+TEST(SaveConfig, WritesThroughALinkAndLeavesAReadOnlyFileAlone) {
+    struct Case {
+        const char* name;
+        bool link;          // app.json links to dots/app.json, which holds the record
+        bool target_there;  // the record exists before the write
+        fs::perms mode;     // of the record
+        bool written;
+    };
+    using fs::perms;
+    const auto usual = perms::owner_read | perms::owner_write | perms::group_read;
+    const std::vector<Case> cases = {
+        {"a link to the record", true, true, usual, true},
+        {"a link to a record yet to be made", true, false, usual, true},
+        {"a read-only record", false, true, perms::owner_read | perms::group_read, false},
+        {"a link to a read-only record", true, true, perms::owner_read, false},
+    };
+    const std::string previous =
+        R"({"last_successful_check":"2025-01-01T00:00:00+01:00","ignore_updates":false})";
+    const std::string stamped =
+        R"({"last_successful_check":"2026-03-14T10:00:00+01:00","ignore_updates":false})";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppDataFolder app;
+        const fs::path dots = app.path() / "dots";
+        fs::create_directories(app.folder());
+        fs::create_directories(dots);
+        const fs::path record = c.link ? dots / "app.json" : app.file();
+        if (c.link) {
+            fs::create_symlink(record, app.file());
+        }
+        if (c.target_there) {
+            std::ofstream(record) << previous;
+            fs::permissions(record, c.mode);
+        }
+        CapturedLog log;
+        Config config{"2025-01-01T00:00:00+01:00", false};
+        tarmel::save_config(app.path(), config, "2026-03-14T10:00:00+01:00");
+        EXPECT_EQ(tarmel::testing::read_text(record), c.written ? stamped : previous);
+        EXPECT_EQ(log.contains(spdlog::level::warn, TARGET, "Couldn't update config file"),
+                  !c.written);
+        EXPECT_EQ(fs::is_symlink(app.file()), c.link);
+        if (c.target_there) {
+            EXPECT_EQ(fs::status(record).permissions(), c.mode);
+        }
+        EXPECT_EQ(app.folder_entries(), std::vector<std::string>{"app.json"});
+    }
+}
+
 TEST(SaveConfig, FailuresAreLoggedAndTheCopyKeepsTheNewDate) {
     struct Case {
         const char* name;
