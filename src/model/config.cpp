@@ -276,7 +276,7 @@ ConfigCheckResult load_config_and_check_updates(const fs::path& app_data, platfo
             return failure_exit();
         }
     }
-    auto text = platform::read_file(*path);
+    auto text = platform::read_file(*path, MAX_CONFIG_FILE_SIZE);
     if (!text) {
         return failure_exit();
     }

@@ -4,6 +4,7 @@
 // lives, how it is read and written, and the start-up decision whether to consult the release list.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -29,6 +30,8 @@ inline constexpr std::chrono::seconds UPDATE_CHECK_INTERVAL{604800};
 inline constexpr std::string_view VENDOR_FOLDER = "VESK";
 inline constexpr std::string_view APP_FOLDER = "tarmel";
 inline constexpr std::string_view CONFIG_FILE_NAME = "app.json";
+// Far above any record the program writes; a larger file is not read through, it is unreadable.
+inline constexpr std::size_t MAX_CONFIG_FILE_SIZE = 1 << 20;
 
 // `app_data` is the local application-data folder (empty when the platform has none). Creates the
 // vendor and program folders when they are missing; the error text is for diagnostics only.
@@ -36,8 +39,9 @@ std::expected<std::filesystem::path, std::string> config_path(
     const std::filesystem::path& app_data);
 
 // Puts `new_date` (if any) into the caller's record, then stores the whole record. The file is
-// replaced in one step, so a failed write leaves the previous file as it was. Failures are logged
-// and otherwise ignored.
+// replaced in one step, so a failed write leaves the previous file as it was; a link is written
+// through to its target, and a read-only file is not written. Failures are logged and otherwise
+// ignored.
 void save_config(const std::filesystem::path& app_data, Config& config,
                  std::optional<std::string> new_date = std::nullopt);
 

@@ -73,7 +73,7 @@ void on_fatal_signal(int sig) {
         char name_buffer[16] = {};
         const panic::MessagePieces message(thread_name(name_buffer), signal_text(sig), "<unnamed>",
                                            0);
-        log::write_panic_record_in_signal_handler(__FILE__, __LINE__, message.parts);
+        log::write_panic_record(__FILE__, __LINE__, message.parts);
     }
     // SA_RESETHAND has put the default action back; it runs as soon as this handler returns
     // (a fault happens again when its instruction is retried).
@@ -98,11 +98,14 @@ void install_signal_handlers() {
 [[noreturn]] void report_and_abort(std::string_view text, std::string_view file, unsigned line) {
     if (!panicking.exchange(true)) {
         char name_buffer[16] = {};
-        auto message = panic::panic_message(thread_name(name_buffer), text, file, line);
-        if (hook_installed) {
-            TLOG_ERROR("panic", "{}", message);
+        const std::string_view thread = thread_name(name_buffer);
+        if (!hook_installed) {
+            std::fprintf(stderr, "%s\n", panic::panic_message(thread, text, file, line).c_str());
+        } else if (log::has_log_file()) {
+            TLOG_ERROR("panic", "{}", panic::panic_message(thread, text, file, line));
         } else {
-            std::fprintf(stderr, "%s\n", message.c_str());
+            const panic::MessagePieces message(thread, text, file, line);
+            log::write_panic_record(__FILE__, __LINE__, message.parts);
         }
     }
     std::abort();

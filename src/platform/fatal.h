@@ -15,8 +15,9 @@ namespace panic {
 
 // From now on fatal(), an uncaught exception, std::terminate and the fatal signals (SIGSEGV,
 // SIGBUS, SIGFPE, SIGILL, SIGABRT, which a failed assertion raises) write one error record with
-// target "panic" to the log instead of printing to standard error; then the process ends as it
-// would have without the hook. Call after logging is set up, from the main thread.
+// target "panic" to the log file instead of printing to standard error (to standard error when no
+// log file could be created); then the process ends as it would have without the hook. Call after
+// logging is set up, from the main thread.
 void install_hook();
 
 // The record's message in pieces, built without allocating (for the signal handler). It refers to

@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <optional>
-#include <sstream>
+#include <system_error>
 #include <utility>
 
 namespace tarmel::platform {
@@ -21,6 +21,10 @@ std::string os_error(int error) {
 
 std::string errno_text(std::string_view step) {
     return std::string(step) + ": " + os_error(errno);
+}
+
+std::string larger_than(const std::filesystem::path& path, std::size_t max_size) {
+    return path.string() + " is larger than " + std::to_string(max_size) + " bytes";
 }
 
 }  // namespace
@@ -165,6 +169,20 @@ std::expected<void, std::string> OutputFile::discard() {
 
 namespace {
 
+std::expected<void, std::string> write_all_to(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::unexpected(errno_text("write"));
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
 class TempFile {
   public:
     explicit TempFile(const std::filesystem::path& target) {
@@ -172,13 +190,7 @@ class TempFile {
         name_.assign(pattern.begin(), pattern.end());
         name_.push_back('\0');
         fd_ = ::mkstemp(name_.data());
-        if (fd_ >= 0) {
-            // mkstemp creates the file private to the user; the replacement is an ordinary file
-            // and keeps the permissions any other file of the user would get.
-            mode_t mask = ::umask(0);
-            ::umask(mask);
-            ::fchmod(fd_, 0666 & ~mask);
-        }
+        create_error_ = fd_ < 0 ? errno : 0;
     }
     ~TempFile() {
         if (fd_ >= 0) {
@@ -192,20 +204,31 @@ class TempFile {
     TempFile& operator=(const TempFile&) = delete;
 
     bool created() const { return fd_ >= 0 || closed_; }
+    int create_error() const { return create_error_; }
     const char* name() const { return name_.data(); }
 
-    std::expected<void, std::string> write_all(std::string_view data) {
-        while (!data.empty()) {
-            ssize_t n = ::write(fd_, data.data(), data.size());
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return std::unexpected(errno_text("write"));
-            }
-            data.remove_prefix(static_cast<std::size_t>(n));
+    // mkstemp makes the file private to the user; the replacement takes over the owner and mode
+    // of the file it replaces, or gets those of any new file of the user. Another owner can only
+    // be kept where the system allows it, so failing to is no error.
+    void take_attributes_of(const struct stat* existing) {
+        if (existing == nullptr) {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            ::fchmod(fd_, 0666 & ~mask);
+            return;
         }
-        return {};
+        if (existing->st_uid != ::geteuid()) {
+            static_cast<void>(::fchown(fd_, existing->st_uid, static_cast<gid_t>(-1)));
+        }
+        if (existing->st_gid != ::getegid()) {
+            static_cast<void>(::fchown(fd_, static_cast<uid_t>(-1), existing->st_gid));
+        }
+        // After the owner, which clears the set-id bits.
+        ::fchmod(fd_, existing->st_mode & 07777);
+    }
+
+    std::expected<void, std::string> write_all(std::string_view data) {
+        return write_all_to(fd_, data);
     }
 
     // Flushes to the disk before the rename, so a crash cannot leave a renamed but empty file.
@@ -227,30 +250,118 @@ class TempFile {
   private:
     std::vector<char> name_;
     int fd_ = -1;
+    int create_error_ = 0;
     bool closed_ = false;
     bool committed_ = false;
 };
 
+// The file a path stands for once symbolic links are followed, so that a link into a set-up kept
+// elsewhere is written through rather than replaced by a plain file. A dangling link gives the
+// path it points to, which the write then creates, as writing through the link would.
+std::expected<std::filesystem::path, std::string> follow_links(std::filesystem::path path) {
+    constexpr int kMaxLinks = 40;  // the kernel's own limit
+    for (int followed = 0; followed <= kMaxLinks; ++followed) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
+            return path;
+        }
+        const std::filesystem::path link = std::filesystem::read_symlink(path, ec);
+        if (ec) {
+            return std::unexpected("readlink: " + ec.message());
+        }
+        path = link.is_absolute() ? link : path.parent_path() / link;
+    }
+    return std::unexpected("readlink: " + os_error(ELOOP));
+}
+
+// Why an existing file may not be written, if it may not. A file without any write permission
+// was made read-only on purpose and is left alone even by a user whom the permission bits do not
+// stop (root); otherwise the system decides, which also covers read-only file systems.
+std::optional<std::string> write_refusal(const std::filesystem::path& path,
+                                         const struct stat& info) {
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        return "read-only: " + os_error(EACCES);
+    }
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        return errno_text("read-only");
+    }
+    return std::nullopt;
+}
+
+// The plain write for a folder that takes no new file but whose file may be written: a crash
+// part-way can leave the file torn, which beats never keeping what the user chose.
+std::expected<void, std::string> write_in_place(const std::filesystem::path& target,
+                                                std::string_view content) {
+    // Not blocking, so that something other than a file put there meanwhile cannot hang us.
+    const int fd =
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        return std::unexpected(errno_text("open"));
+    }
+    auto written = [&]() -> std::expected<void, std::string> {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) {
+            return std::unexpected(errno_text("fstat"));
+        }
+        if (!S_ISREG(info.st_mode)) {
+            return std::unexpected("open: not a regular file");
+        }
+        if (::ftruncate(fd, 0) != 0) {
+            return std::unexpected(errno_text("truncate"));
+        }
+        if (auto r = write_all_to(fd, content); !r) {
+            return r;
+        }
+        if (::fsync(fd) != 0) {
+            return std::unexpected(errno_text("fsync"));
+        }
+        return {};
+    }();
+    if (::close(fd) != 0 && written) {
+        return std::unexpected(errno_text("close"));
+    }
+    return written;
+}
+
 }  // namespace
 
-std::expected<void, std::string> replace_file(const std::filesystem::path& target,
+std::expected<void, std::string> replace_file(const std::filesystem::path& path,
                                               std::string_view content) {
-    TempFile temp(target);
-    if (!temp.created()) {
-        return std::unexpected(errno_text("create"));
+    auto target = follow_links(path);
+    if (!target) {
+        return std::unexpected(std::move(target.error()));
     }
+    struct stat existing {};
+    const bool exists = ::stat(target->c_str(), &existing) == 0;
+    if (exists) {
+        if (auto refused = write_refusal(*target, existing)) {
+            return std::unexpected(std::move(*refused));
+        }
+    }
+    TempFile temp(*target);
+    if (!temp.created()) {
+        const int error = temp.create_error();
+        if (error == EACCES || error == EPERM || error == EROFS) {
+            return write_in_place(*target, content);
+        }
+        return std::unexpected("create: " + os_error(error));
+    }
+    temp.take_attributes_of(exists ? &existing : nullptr);
     if (auto r = temp.write_all(content); !r) {
         return r;
     }
     if (auto r = temp.sync_and_close(); !r) {
         return r;
     }
-    if (::rename(temp.name(), target.c_str()) != 0) {
+    if (::rename(temp.name(), target->c_str()) != 0) {
         return std::unexpected(errno_text("rename"));
     }
     temp.commit();
     // Makes the rename itself durable; the file is already complete if this fails.
-    int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::filesystem::path folder =
+        target->has_parent_path() ? target->parent_path() : std::filesystem::path(".");
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -258,17 +369,27 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& targe
     return {};
 }
 
-std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::unexpected("cannot open " + path.string());
+std::expected<std::string, std::string> read_file(const std::filesystem::path& path,
+                                                  std::size_t max_size) {
+    auto file = InputFile::open_regular(path, "not a regular file");
+    if (!file) {
+        return std::unexpected("cannot open " + path.string() + ": " + file.error());
     }
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) {
-        return std::unexpected("cannot read " + path.string());
+    std::string content;
+    std::array<char, 8192> buffer{};
+    for (;;) {
+        auto got = file->read(buffer);
+        if (!got) {
+            return std::unexpected("cannot read " + path.string() + ": " + got.error());
+        }
+        if (*got == 0) {
+            return content;
+        }
+        if (*got > max_size - content.size()) {
+            return std::unexpected(larger_than(path, max_size));
+        }
+        content.append(buffer.data(), *got);
     }
-    return content.str();
 }
 
 // ---------------------------------------------------------------------------------------------

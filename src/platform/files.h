@@ -58,15 +58,23 @@ class OutputFile {
     std::uint64_t opened_size_ = 0;
 };
 
-// Replaces `target` with `content` so that readers see either the old or the new content, never
-// a torn one: written to a temporary file beside it, flushed to the disk, then renamed over it. A
-// failure leaves `target` as it was and removes the temporary file. The file gets the permissions
-// any new file of the user would get. The error names the step that failed ("rename: ...").
-std::expected<void, std::string> replace_file(const std::filesystem::path& target,
+// Replaces the file at `path` with `content` so that readers see either the old or the new
+// content, never a torn one: written to a temporary file beside it, flushed to the disk, then
+// renamed over it. A failure leaves the file as it was and removes the temporary file. A symbolic
+// link is followed and its target replaced, the link stays. The replacement keeps the mode (and,
+// where the system allows, the owner) of the file it replaces; a new file gets the permissions any
+// new file of the user would get. A file that may not be written, or that has no write permission
+// at all, is left alone and the call fails. When its folder takes no new file but the file itself
+// may be written, the file is written in place instead (a crash part-way can then tear it). The
+// error names the step that failed ("rename: ...").
+std::expected<void, std::string> replace_file(const std::filesystem::path& path,
                                               std::string_view content);
 
-// The whole content of a file; the error is "cannot open <path>" or "cannot read <path>".
-std::expected<std::string, std::string> read_file(const std::filesystem::path& path);
+// The whole content of a regular file of at most `max_size` bytes. Anything else is refused
+// without reading it through (see `InputFile::open_regular`). The error names the path: "cannot
+// open <path>: <why>", "cannot read <path>: <why>" or "<path> is larger than <max_size> bytes".
+std::expected<std::string, std::string> read_file(const std::filesystem::path& path,
+                                                  std::size_t max_size);
 
 // A regular file open for reading; the descriptor closes with the object.
 class InputFile {

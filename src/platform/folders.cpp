@@ -1,9 +1,10 @@
 #include "platform/folders.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <system_error>
+
+#include "platform/files.h"
 
 namespace tarmel::platform {
 
@@ -98,11 +99,10 @@ std::optional<std::filesystem::path> documents_folder(const Environment& env) {
         config = *home / ".config";
     }
     if (config) {
-        std::ifstream file(*config / "user-dirs.dirs");
-        if (file) {
-            std::stringstream text;
-            text << file.rdbuf();
-            auto entry = documents_entry(text.str(), home.value_or(std::filesystem::path{}));
+        // A file that cannot be read (or is no file) counts as missing, as for xdg-user-dir.
+        auto text = read_file(*config / "user-dirs.dirs", kMaxUserDirsSize);
+        if (text) {
+            auto entry = documents_entry(*text, home.value_or(std::filesystem::path{}));
             if (entry && is_folder(*entry)) {
                 return entry;
             }

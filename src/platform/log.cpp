@@ -31,11 +31,14 @@ std::vector<spdlog::sink_ptr>& current_sinks() {
 }
 
 // What a signal handler needs to write a record, kept up to date by the logger and read without
-// a lock: a descriptor of its own on the log file, whether error records of target "panic" pass,
-// and the UTC offset of the latest record (the time-zone code cannot run in a signal handler).
+// a lock: a descriptor of its own on the log file, whether error records of target "panic" pass
+// (they do at the default level, before any setting), and the UTC offset of the latest record
+// (the time-zone code cannot run in a signal handler). `file_logging` tells whether records reach
+// a log file at all.
 std::atomic<int> raw_log_fd{-1};
-std::atomic<bool> panic_records_pass{false};
+std::atomic<bool> panic_records_pass{true};
 std::atomic<long> latest_utc_offset_s{0};
+std::atomic<bool> file_logging{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
               std::atomic<long>::is_always_lock_free);
 
@@ -241,6 +244,7 @@ void set_sinks(std::vector<spdlog::sink_ptr> sinks) {
     std::lock_guard lock(sinks_mutex());
     current_sinks() = sinks;
     close_raw_log_fd();
+    file_logging = false;
     spdlog::apply_all([&](const std::shared_ptr<spdlog::logger>& l) { l->sinks() = sinks; });
 }
 
@@ -264,11 +268,16 @@ std::expected<std::filesystem::path, std::string> start_file_logging(
     const std::filesystem::path& directory, const platform::LocalDateTime& start,
     const LevelSpec& spec) {
     auto path = directory / log_file_name(start);
+    latest_utc_offset_s = static_cast<long>(start.utc_offset.count());
     spdlog::sink_ptr sink;
     try {
         // Appending keeps the records of an earlier start within the same second.
         sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path.string(), false);
     } catch (const spdlog::spdlog_ex& e) {
+        // Without a file, the level setting still decides which panic records reach standard
+        // error.
+        set_sinks({});
+        set_level_spec(spec);
         return std::unexpected(std::string("Could not create the log file ") + path.string() +
                                ": " + e.what());
     }
@@ -279,7 +288,7 @@ std::expected<std::filesystem::path, std::string> start_file_logging(
     set_level_spec(spec);
     // Appending, like the sink, so that records written either way never overwrite each other.
     raw_log_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    latest_utc_offset_s = static_cast<long>(start.utc_offset.count());
+    file_logging = true;
     return path;
 }
 
@@ -368,11 +377,19 @@ std::size_t format_raw_record(std::span<char> out,
     return b.finish();
 }
 
-void write_panic_record_in_signal_handler(std::string_view file, int line,
-                                          std::span<const std::string_view> message) noexcept {
-    const int fd = raw_log_fd.load();
-    if (fd < 0 || !panic_records_pass.load()) {
+bool has_log_file() noexcept {
+    return file_logging.load();
+}
+
+void write_panic_record(std::string_view file, int line,
+                        std::span<const std::string_view> message) noexcept {
+    if (!panic_records_pass.load()) {
         return;
+    }
+    // Standard error is the last place a crash can still be seen when there is no log file.
+    int fd = raw_log_fd.load();
+    if (fd < 0) {
+        fd = STDERR_FILENO;
     }
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);

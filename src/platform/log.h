@@ -59,7 +59,9 @@ std::string log_file_name(const platform::LocalDateTime& start);
 std::unique_ptr<spdlog::formatter> make_record_formatter();
 
 // Sends every record to the log file for this start in `directory` (appending when a file of that
-// name exists already) and flushes each record as it is written. Returns the file's path.
+// name exists already) and flushes each record as it is written. Returns the file's path. When the
+// file cannot be created, records go nowhere except panic records (see `write_panic_record`); the
+// level setting applies all the same.
 std::expected<std::filesystem::path, std::string> start_file_logging(
     const std::filesystem::path& directory, const platform::LocalDateTime& start,
     const LevelSpec& spec);
@@ -74,12 +76,15 @@ std::size_t format_raw_record(std::span<char> out,
                               std::string_view target, std::string_view file, int line,
                               std::span<const std::string_view> message) noexcept;
 
-// Writes one error record of target "panic" to the log file from a signal handler, at the time
-// of the call, with the UTC offset of the latest record or of the start when none was written
-// since. Async-signal-safe; does nothing when no log file was started or the level setting keeps
-// such records out.
-void write_panic_record_in_signal_handler(std::string_view file, int line,
-                                          std::span<const std::string_view> message) noexcept;
+// Whether records reach a log file: logging was started and its file could be created.
+bool has_log_file() noexcept;
+
+// Writes one error record of target "panic" at the time of the call, with the UTC offset of the
+// latest record or of the start when none was written since: to the log file, or to standard
+// error when there is none, so that a crash always leaves a trace. Async-signal-safe, for the
+// signal handler; does nothing when the level setting keeps such records out.
+void write_panic_record(std::string_view file, int line,
+                        std::span<const std::string_view> message) noexcept;
 
 // Start-up's logging: the level setting from the environment variable and the log file for
 // this start in the working directory.

@@ -1,11 +1,13 @@
 #include "model/config.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -343,6 +345,56 @@ TEST(SaveConfig, FailedWriteKeepsThePreviousFile) {
     EXPECT_TRUE(log.contains(spdlog::level::warn, TARGET, "Couldn't update config file"));
 }
 
+// A link into a folder of dot-files is written through; a file without write permission is not
+// written at all, even for a user whom the permission bits do not stop.
+TEST(SaveConfig, WritesThroughALinkAndLeavesAReadOnlyFileAlone) {
+    struct Case {
+        const char* name;
+        bool link;          // app.json links to dots/app.json, which holds the record
+        bool target_there;  // the record exists before the write
+        fs::perms mode;     // of the record
+        bool written;
+    };
+    using fs::perms;
+    const auto usual = perms::owner_read | perms::owner_write | perms::group_read;
+    const std::vector<Case> cases = {
+        {"a link to the record", true, true, usual, true},
+        {"a link to a record yet to be made", true, false, usual, true},
+        {"a read-only record", false, true, perms::owner_read | perms::group_read, false},
+        {"a link to a read-only record", true, true, perms::owner_read, false},
+    };
+    const std::string previous =
+        R"({"last_successful_check":"2025-01-01T00:00:00+01:00","ignore_updates":false})";
+    const std::string stamped =
+        R"({"last_successful_check":"2026-03-14T10:00:00+01:00","ignore_updates":false})";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppDataFolder app;
+        const fs::path dots = app.path() / "dots";
+        fs::create_directories(app.folder());
+        fs::create_directories(dots);
+        const fs::path record = c.link ? dots / "app.json" : app.file();
+        if (c.link) {
+            fs::create_symlink(record, app.file());
+        }
+        if (c.target_there) {
+            std::ofstream(record) << previous;
+            fs::permissions(record, c.mode);
+        }
+        CapturedLog log;
+        Config config{"2025-01-01T00:00:00+01:00", false};
+        tarmel::save_config(app.path(), config, "2026-03-14T10:00:00+01:00");
+        EXPECT_EQ(tarmel::testing::read_text(record), c.written ? stamped : previous);
+        EXPECT_EQ(log.contains(spdlog::level::warn, TARGET, "Couldn't update config file"),
+                  !c.written);
+        EXPECT_EQ(fs::is_symlink(app.file()), c.link);
+        if (c.target_there) {
+            EXPECT_EQ(fs::status(record).permissions(), c.mode);
+        }
+        EXPECT_EQ(app.folder_entries(), std::vector<std::string>{"app.json"});
+    }
+}
+
 TEST(SaveConfig, FailuresAreLoggedAndTheCopyKeepsTheNewDate) {
     struct Case {
         const char* name;
@@ -494,6 +546,51 @@ TEST(StartupCheck, UnreadableOrUnreachableFileGivesNoRecord) {
         if (c.content) {
             EXPECT_EQ(app.read(), *c.content) << c.name << ": an unreadable file is left alone";
         }
+    }
+}
+
+// Whatever stands in place of the file, the start goes on without a record instead of waiting
+// for a writer, reading for ever or filling the memory; and nothing there is touched.
+TEST(StartupCheck, ConfigThatIsNoSmallFileGivesNoRecord) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::function<bool(const fs::path&)> untouched;
+    };
+    const std::string record =
+        R"({"last_successful_check":"2024-12-03T14:50:16+01:00","ignore_updates":true})";
+    // A record the reading rules accept (blanks may follow it), only too large.
+    const std::string padded =
+        record + std::string(tarmel::MAX_CONFIG_FILE_SIZE + 1 - record.size(), ' ');
+    const std::vector<Case> cases = {
+        {"a named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         [](const fs::path& p) { return fs::is_fifo(p); }},
+        {"a link to an endless device",
+         [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         [](const fs::path& p) { return fs::is_symlink(p) && fs::read_symlink(p) == "/dev/zero"; }},
+        {"a file larger than any record",
+         [&](const fs::path& p) { std::ofstream(p, std::ios::binary) << padded; },
+         [&](const fs::path& p) { return tarmel::testing::read_text(p) == padded; }},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); },
+         [](const fs::path& p) { return fs::is_directory(p) && fs::is_empty(p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppDataFolder app;
+        fs::create_directories(app.folder());
+        c.make(app.file());
+        LoopbackHttpServer server({HttpReply::json(R"({"applications":[]})")});
+        FakeClock clock;
+        CapturedLog log;
+        auto result =
+            tarmel::load_config_and_check_updates(app.path(), clock, server.url(), SHORT_TIMEOUTS);
+        EXPECT_FALSE(result.config.has_value());
+        EXPECT_EQ(result.status, UpdateCheckStatus::ConfigError);
+        EXPECT_TRUE(server.requests().empty());
+        EXPECT_TRUE(
+            log.contains(spdlog::level::info, TARGET, "Error while checking config file data"));
+        EXPECT_TRUE(c.untouched(app.file()));
+        EXPECT_EQ(app.folder_entries(), std::vector<std::string>{"app.json"});
     }
 }
 

@@ -1,10 +1,15 @@
 #include "platform/files.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,18 +129,14 @@ TEST(OutputFile, DiscardLeavesTheFileAsItWasBeforeTheOpening) {
     EXPECT_TRUE(full->discard().has_value());
 }
 
-TEST(ReplaceFile, ReplacesWholeWithUsualPermissionsAndLeavesNothingBehind) {
+TEST(ReplaceFile, ReplacesWholeAndLeavesNothingBehind) {
     TempFolder folder("tarmel_files");
     const fs::path path = folder / "app.json";
     std::ofstream(path) << "old content that is longer";
-    const mode_t mask = ::umask(022);
     auto replaced = tarmel::platform::replace_file(path, "new");
-    ::umask(mask);
     ASSERT_TRUE(replaced.has_value()) << replaced.error();
     EXPECT_EQ(read_text(path), "new");
     EXPECT_EQ(entries(folder.path()), std::vector<std::string>{"app.json"});
-    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write |
-                                                  fs::perms::group_read | fs::perms::others_read);
 
     // A folder in the way: the rename fails, the temporary file goes, the folder stays.
     fs::create_directory(folder / "taken");
@@ -151,14 +152,242 @@ TEST(ReplaceFile, ReplacesWholeWithUsualPermissionsAndLeavesNothingBehind) {
     EXPECT_EQ(nowhere.error(), "create: No such file or directory");
 }
 
-TEST(ReadFile, WholeContentOrWhichPathFailed) {
-    TempFolder folder("tarmel_files");
-    std::ofstream(folder / "app.json", std::ios::binary) << std::string("a\0b\r\n", 5);
-    auto text = tarmel::platform::read_file(folder / "app.json");
-    ASSERT_TRUE(text.has_value()) << text.error();
-    EXPECT_EQ(*text, std::string("a\0b\r\n", 5));
-    const fs::path missing = folder / "missing.json";
-    EXPECT_EQ(tarmel::platform::read_file(missing).error(), "cannot open " + missing.string());
+// What stands at the path that is written, "conf/app.json": nothing, a plain file, or a link to
+// "dots/app.json" (a set-up kept in a folder of dot-files).
+enum class Entry { Missing, File, LinkToFile, DanglingLink };
+
+struct ReplaceCase {
+    const char* name;
+    Entry entry;
+    fs::perms mode = fs::perms::none;    // of the file, or of the link's target
+    bool folder_writable = true;         // "conf"
+    bool target_folder_writable = true;  // "dots"
+    const char* error_step = nullptr;    // the write fails at this step; none: it succeeds
+};
+
+constexpr auto kUsualMode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                            fs::perms::others_read;  // under umask 022
+constexpr auto kReadOnlyFolder = fs::perms::owner_read | fs::perms::owner_exec |
+                                 fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec;
+
+class Umask {
+  public:
+    explicit Umask(mode_t mask) : saved_(::umask(mask)) {}
+    ~Umask() { ::umask(saved_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+  private:
+    mode_t saved_;
+};
+
+bool is_link(Entry entry) {
+    return entry == Entry::LinkToFile || entry == Entry::DanglingLink;
+}
+
+bool has_file(Entry entry) {
+    return entry == Entry::File || entry == Entry::LinkToFile;
+}
+
+// The file the write is meant for.
+fs::path meant_file(const TempFolder& tmp, const ReplaceCase& c) {
+    return tmp / (is_link(c.entry) ? "dots" : "conf") / "app.json";
+}
+
+void set_up(const TempFolder& tmp, const ReplaceCase& c) {
+    fs::create_directory(tmp / "conf");
+    fs::create_directory(tmp / "dots");
+    if (is_link(c.entry)) {
+        fs::create_symlink("../dots/app.json", tmp / "conf" / "app.json");
+    }
+    if (has_file(c.entry)) {
+        std::ofstream(meant_file(tmp, c)) << "old content that is longer";
+        fs::permissions(meant_file(tmp, c), c.mode);
+    }
+    if (!c.folder_writable) {
+        fs::permissions(tmp / "conf", kReadOnlyFolder);
+    }
+    if (!c.target_folder_writable) {
+        fs::permissions(tmp / "dots", kReadOnlyFolder);
+    }
+}
+
+// The write's outcome ("" for success, else the error) against the case: the file meant holds
+// the new content with its mode kept, or the old one untouched; a link stays a link; no
+// temporary file is left in either folder.
+void check(const TempFolder& tmp, const ReplaceCase& c, const std::string& outcome) {
+    const fs::path file = meant_file(tmp, c);
+    if (c.error_step == nullptr) {
+        EXPECT_EQ(outcome, "");
+        EXPECT_EQ(read_text(file), "new");
+        EXPECT_EQ(fs::status(file).permissions(), has_file(c.entry) ? c.mode : kUsualMode);
+    } else {
+        EXPECT_TRUE(outcome.starts_with(std::string(c.error_step) + ": ")) << outcome;
+        EXPECT_EQ(fs::exists(file), has_file(c.entry));
+        if (has_file(c.entry)) {
+            EXPECT_EQ(read_text(file), "old content that is longer");
+            EXPECT_EQ(fs::status(file).permissions(), c.mode);
+        }
+    }
+    if (is_link(c.entry)) {
+        const fs::path link = tmp / "conf" / "app.json";
+        ASSERT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), "../dots/app.json");
+    }
+    const std::vector<std::string> just_the_file = {"app.json"};
+    const bool conf_has_entry = is_link(c.entry) || fs::exists(file);
+    EXPECT_EQ(entries(tmp / "conf"), conf_has_entry ? just_the_file : std::vector<std::string>{});
+    const bool dots_has_file = is_link(c.entry) && fs::exists(file);
+    EXPECT_EQ(entries(tmp / "dots"), dots_has_file ? just_the_file : std::vector<std::string>{});
+}
+
+std::string replace_and_tell(const fs::path& path) {
+    auto replaced = tarmel::platform::replace_file(path, "new");
+    return replaced ? std::string() : replaced.error();
+}
+
+TEST(ReplaceFile, WritesTheUsersFileWhereItLivesAndLeavesAReadOnlyOneAlone) {
+    using fs::perms;
+    const ReplaceCase cases[] = {
+        {"a new file gets the usual permissions", Entry::Missing},
+        {"a private file stays private", Entry::File, perms::owner_read | perms::owner_write},
+        {"a group's file stays the group's", Entry::File,
+         perms::owner_read | perms::owner_write | perms::group_read | perms::group_write},
+        // Even for a user whom the permission bits do not stop.
+        {"a file without write permission is left alone", Entry::File,
+         perms::owner_read | perms::group_read | perms::others_read, true, true, "read-only"},
+        {"a link is written through to its target", Entry::LinkToFile,
+         perms::owner_read | perms::owner_write | perms::group_read},
+        {"a dangling link gets its target created", Entry::DanglingLink},
+        {"a link to a file without write permission leaves it alone", Entry::LinkToFile,
+         perms::owner_read, true, true, "read-only"},
+    };
+    const Umask mask(022);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder tmp("tarmel_files");
+        set_up(tmp, c);
+        check(tmp, c, replace_and_tell(tmp / "conf" / "app.json"));
+    }
+}
+
+// Runs `work` as an ordinary user, for whom permission bits count as they do for the program's
+// users (they do not for root, as which CI runs the tests): as root, in a child process that has
+// given up its privileges, with `folder` handed over to that user first. No value when no
+// ordinary user can be had.
+std::optional<std::string> as_ordinary_user(const fs::path& folder,
+                                            const std::function<std::string()>& work) {
+    if (::geteuid() != 0) {
+        return work();
+    }
+    constexpr uid_t kNobody = 65534;
+    EXPECT_EQ(::lchown(folder.c_str(), kNobody, kNobody), 0);
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        EXPECT_EQ(::lchown(e.path().c_str(), kNobody, kNobody), 0) << e.path();
+    }
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) {
+        ADD_FAILURE() << "pipe";
+        return std::nullopt;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe_fds[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+            ::_exit(77);
+        }
+        const std::string outcome = work();
+        const bool sent = ::write(pipe_fds[1], outcome.data(), outcome.size()) ==
+                          static_cast<ssize_t>(outcome.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(pipe_fds[1]);
+    std::string outcome;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
+        outcome.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
+        return std::nullopt;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    return outcome;
+}
+
+TEST(ReplaceFile, FolderThatTakesNoNewFileGetsItsFileWrittenInPlace) {
+    using fs::perms;
+    const ReplaceCase cases[] = {
+        {"a writable file in a read-only folder is written in place", Entry::File, kUsualMode,
+         false},
+        {"a link into a read-only folder has its target written in place", Entry::LinkToFile,
+         perms::owner_read | perms::owner_write, true, false},
+        {"a read-only file in a read-only folder is left alone", Entry::File, perms::owner_read,
+         false, true, "read-only"},
+        {"a file its owner may not write is left alone", Entry::File,
+         perms::owner_read | perms::group_read | perms::group_write, true, true, "read-only"},
+        {"no file is made where none may be", Entry::Missing, perms::none, false, true, "open"},
+    };
+    const Umask mask(022);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder tmp("tarmel_files");
+        set_up(tmp, c);
+        const fs::path path = tmp / "conf" / "app.json";
+        auto outcome = as_ordinary_user(tmp.path(), [&] { return replace_and_tell(path); });
+        if (!outcome) {
+            GTEST_SKIP() << "running as root, and no ordinary user to run as";
+        }
+        check(tmp, c, *outcome);
+    }
+}
+
+TEST(ReadFile, WholeContentOfASmallRegularFileOnly) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;  // puts something at the path
+        std::optional<std::string> content;         // none: refused
+        std::string error = "";                     // how the refusal ends
+    };
+    const std::string small("a\0b\r\n", 5);
+    auto file_of = [](std::string content) {
+        return
+            [content](const fs::path& path) { std::ofstream(path, std::ios::binary) << content; };
+    };
+    const Case cases[] = {
+        {"a file", file_of(small), small},
+        {"a file of the largest size", file_of(std::string(20000, 'x')), std::string(20000, 'x')},
+        {"a file one byte larger", file_of(std::string(20001, 'x')), std::nullopt,
+         " is larger than 20000 bytes"},
+        {"a missing file", [](const fs::path&) {}, std::nullopt, ": No such file or directory"},
+        {"a folder", [](const fs::path& path) { fs::create_directory(path); }, std::nullopt,
+         ": Is a directory"},
+        // Opened, it would wait for a writer for ever.
+        {"a named pipe", [](const fs::path& path) { EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         std::nullopt, ": not a regular file"},
+        // Read, it would never end.
+        {"a link to an endless device",
+         [](const fs::path& path) { fs::create_symlink("/dev/zero", path); }, std::nullopt,
+         ": not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder("tarmel_files");
+        const fs::path path = folder / "app.json";
+        c.make(path);
+        auto text = tarmel::platform::read_file(path, 20000);
+        ASSERT_EQ(text.has_value(), c.content.has_value()) << (text ? *text : text.error());
+        if (text) {
+            EXPECT_EQ(*text, *c.content);
+        } else {
+            // Every refusal names the path.
+            EXPECT_NE(text.error().find(path.string()), std::string::npos) << text.error();
+            EXPECT_TRUE(text.error().ends_with(c.error)) << text.error();
+        }
+    }
 }
 
 // The data-file reader's tests go through every kind of path; here only what the model relies

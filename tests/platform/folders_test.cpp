@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -162,6 +164,35 @@ TEST(DocumentsFolder, FollowsTheXdgUserDirsRule) {
             expected = expand(*c.expected);
         }
         EXPECT_EQ(tarmel::platform::documents_folder(env_of(env)), expected);
+    }
+}
+
+// A user-dirs.dirs that is no small file counts as missing rather than holding up the start.
+TEST(DocumentsFolder, UserDirsThatIsNoSmallFileCountsAsMissing) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    };
+    const std::string entry = "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+    const std::string padded =
+        entry + "#" + std::string(tarmel::platform::kMaxUserDirsSize - entry.size(), ' ');
+    const Case cases[] = {
+        {"a named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"a link to an endless device",
+         [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+        {"a file larger than any such file",
+         [&](const fs::path& p) { std::ofstream(p, std::ios::binary) << padded; }},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tarmel::testing::TempFolder home("tarmel_dirs");
+        fs::create_directories(home / "Dokumente");
+        fs::create_directories(home / "Documents");
+        fs::create_directories(home / ".config");
+        c.make(home / ".config" / "user-dirs.dirs");
+        EXPECT_EQ(tarmel::platform::documents_folder(env_of({{"HOME", home.path().string()}})),
+                  home / "Documents");
     }
 }
 

@@ -2,6 +2,9 @@
 // its working directory, then writes records or dies in the way its second argument names.
 //   log_child <directory> records|fatal|throw|throw_int|terminate|thread_throw|named_thread_throw|
 //                         segv|named_thread_segv|stack_overflow|bus|ill|fpe|abort|imgui_assert
+//             [removed]
+// With "removed" the directory is removed once the child works in it, so that no log file can be
+// created there whatever the child's privileges (permission bits do not stop root).
 
 #include <fcntl.h>
 #include <imgui.h>
@@ -62,19 +65,23 @@ int recurse(int depth) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: log_child <directory> <mode>\n");
+    const bool removed = argc == 4 && std::string(argv[3]) == "removed";
+    if (argc != 3 && !removed) {
+        std::fprintf(stderr, "usage: log_child <directory> <mode> [removed]\n");
         return 2;
     }
     if (chdir(argv[1]) != 0) {
         std::perror("chdir");
         return 2;
     }
+    if (removed && rmdir(argv[1]) != 0) {
+        std::perror("rmdir");
+        return 2;
+    }
     tarmel::platform::SystemClock clock;
-    auto path = tarmel::log::start_logging(clock);
-    if (!path) {
+    // Goes on without its log file, as the program does.
+    if (auto path = tarmel::log::start_logging(clock); !path) {
         std::fprintf(stderr, "%s\n", path.error().c_str());
-        return 3;
     }
     tarmel::panic::install_hook();
 

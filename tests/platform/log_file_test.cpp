@@ -70,11 +70,15 @@ struct ChildResult {
     std::string standard_error;
 };
 
-// Runs the log child in `dir` with the given extra environment entries.
+// Runs the log child in `dir` with the given extra environment entries; with `removed`, the child
+// removes `dir` once it works there.
 ChildResult run_child(const fs::path& dir, const std::string& mode,
-                      const std::vector<std::string>& env) {
+                      const std::vector<std::string>& env, bool removed = false) {
     fs::path err = dir.parent_path() / (dir.filename().string() + ".stderr");
     std::vector<std::string> args = {TARMEL_LOG_CHILD, dir.string(), mode};
+    if (removed) {
+        args.emplace_back("removed");
+    }
     std::vector<char*> argv;
     for (auto& a : args) {
         argv.push_back(a.data());
@@ -490,6 +494,50 @@ TEST(PanicRecord, EveryWayOfDyingLeavesOneRecord) {
             continue;
         }
         ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].level, "ERROR");
+        EXPECT_EQ(records[0].target, "panic");
+        EXPECT_TRUE(std::regex_match(records[0].message, std::regex(*c.pattern)))
+            << records[0].message;
+    }
+}
+
+// When no log file can be made (its folder read-only, or gone as here, which stops root as well)
+// a crash still leaves its record: on standard error, after the line saying there is no log file.
+TEST(PanicRecord, WithoutALogFileTheRecordGoesToStandardError) {
+    const std::string signal_record = R"(thread 'main' panicked at 'fatal signal )";
+    const PanicCase cases[] = {
+        {"fatal", SIGABRT,
+         R"(thread 'main' panicked at 'Unexpected index': tests/platform/log_child\.cpp:\d+)"},
+        {"throw", SIGABRT, R"(thread 'main' panicked at 'device table corrupt': <unnamed>:0)"},
+        {"named_thread_throw", SIGABRT,
+         R"(thread 'sampler' panicked at 'band index': <unnamed>:0)"},
+        {"segv", SIGSEGV, signal_record + R"(SIGSEGV \(invalid memory reference\)': <unnamed>:0)"},
+        {"stack_overflow", SIGSEGV, signal_record + R"(SIGSEGV \(invalid memory reference\)'.*)"},
+        {"abort", SIGABRT, signal_record + R"(SIGABRT \(abort\)': <unnamed>:0)"},
+        // The level setting holds as it does for the log file.
+        {"fatal", SIGABRT, std::nullopt, {"TARMEL_LOG=off"}},
+        {"segv", SIGSEGV, std::nullopt, {"TARMEL_LOG=off"}},
+        {"segv", SIGSEGV, signal_record + ".*", {"TARMEL_LOG=off,panic=error"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + (c.env.empty() ? "" : " " + c.env[0]));
+        TempFolder tmp;
+        const fs::path dir = tmp / "work";
+        fs::create_directory(dir);
+        auto result = run_child(dir, c.mode, c.env, true);
+        EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == c.signal)
+            << "status " << result.status;
+        EXPECT_FALSE(fs::exists(dir));
+
+        const std::string no_file = "Could not create the log file ";
+        ASSERT_TRUE(result.standard_error.starts_with(no_file)) << result.standard_error;
+        const auto records =
+            parse_records(result.standard_error.substr(result.standard_error.find('\n') + 1));
+        if (!c.pattern) {
+            EXPECT_EQ(records.size(), 0u);
+            continue;
+        }
+        ASSERT_EQ(records.size(), 1u) << result.standard_error;
         EXPECT_EQ(records[0].level, "ERROR");
         EXPECT_EQ(records[0].target, "panic");
         EXPECT_TRUE(std::regex_match(records[0].message, std::regex(*c.pattern)))
