@@ -128,6 +128,9 @@ struct App {
     bool absence_logged = false;
     // A measurement failed and is being retaken on a fresh connection; failing again gives up.
     bool measurement_retry_pending = false;
+    // Spectra taken from the instrument so far. Band Monitoring compares it with the count of its
+    // last sample, so a row always comes from a spectrum measured since then.
+    std::uint64_t spectra_measured = 0;
     bool update_window_closed = false;
     bool updates_ignored_at_start = false;
     Tab tab = Tab::First;

@@ -209,6 +209,7 @@ void start_band_monitoring(App& app, double frame_time) {
     TLOG_INFO(kTarget, "Started Band Monitoring.");
     reset_band_monitoring(bm, app.services.clock->monotonic_now());
     bm.final_row_written = false;
+    bm.sampled_spectrum = app.spectra_measured;
     app.continuous = true;
     app.save_options.bm_path.reset();
     start_band_monitoring_files(app, frame_time);
@@ -250,6 +251,13 @@ void sample_when_due(App& app, double frame_time) {
     if (clock.monotonic_now() - bm.last_sample_at < bm.interval) {
         return;
     }
+    // Only a spectrum measured since the last sample makes a new one: while the instrument is
+    // away or failing the last spectrum would be written again, and before the first measurement
+    // there is nothing to write at all.
+    if (app.spectra_measured == bm.sampled_spectrum) {
+        return;
+    }
+    bm.sampled_spectrum = app.spectra_measured;
     bm.last_sample_at = clock.monotonic_now();
     const std::optional<Spectrum> spectrum = app.latest_spectrum;
     const Spectrum wavelengths = app.x_axes[XAxisUnit::Micrometre].values;

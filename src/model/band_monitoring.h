@@ -62,6 +62,8 @@ struct BandMonitoring {
     bool multi_range = false;
     // The run's final row has been written: no more rows until the maximum rises above the count.
     bool final_row_written = false;
+    // App.spectra_measured at the last sample or at Start: a sample needs a newer spectrum.
+    std::uint64_t sampled_spectrum = 0;
 
     Band& band1();
     const Band& band1() const;
@@ -104,8 +106,9 @@ void stop_band_monitoring(App& app, double frame_time);
 // Pause or Continue; ignored unless live acquisition is on and monitoring runs.
 void toggle_band_pause(App& app);
 
-// The per-frame step: takes a sample once the interval has passed since the last one, and writes
-// its row to the band-monitoring files until the maximum number of data is reached.
+// The per-frame step: takes a sample once the interval has passed since the last one and a
+// spectrum was measured since then, and writes its row to the band-monitoring files until the
+// maximum number of data is reached.
 void sample_when_due(App& app, double frame_time);
 
 }  // namespace tarmel

@@ -361,6 +361,7 @@ rask::Result<void> measure_spectrum(App& app) {
         return forward(samples);
     }
     app.latest_spectrum = counts_to_f64(*samples);
+    ++app.spectra_measured;
     return {};
 }
 

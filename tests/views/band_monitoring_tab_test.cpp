@@ -137,14 +137,21 @@ TEST_F(BandPanel, KeysStartPauseAndStopAlsoWhileTheButtonsAreDisabled) {
     EXPECT_FALSE(bm().running);
 }
 
-TEST_F(BandPanel, SamplesAreTakenInThePanelsHeaderAlsoWithoutAnInstrument) {
+TEST_F(BandPanel, SamplesAreTakenInThePanelsHeaderAlsoWhileItIsGreyedOut) {
     app.latest_spectrum = testing::constant_spectrum(1000);
     ASSERT_TRUE(ui.click(kStart));
+    // The frame update would measure in every frame; here each sample gets a new spectrum.
+    app.spectra_measured += 1;
     next_sample();
     EXPECT_EQ(bm().times.size(), 1u);
     app.connected = false;
+    app.spectra_measured += 1;
     next_sample();
     EXPECT_EQ(bm().times.size(), 2u);
+    // Nothing measured since: the last spectrum is not sampled again.
+    next_sample();
+    EXPECT_EQ(bm().times.size(), 2u);
+    app.spectra_measured += 1;
     // Folded away, the panel takes no samples.
     app.side_panel_shown = false;
     next_sample();
