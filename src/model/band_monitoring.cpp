@@ -229,9 +229,14 @@ void stop_band_monitoring(App& app, double frame_time) {
     TLOG_INFO(kTarget, "Finished Band Monitoring.");
 }
 
+bool band_pause_allowed(const App& app) {
+    return app.continuous && app.band_monitoring.running && app.connected &&
+           !app.run_waits_for_device;
+}
+
 void toggle_band_pause(App& app) {
     BandMonitoring& bm = app.band_monitoring;
-    if (!app.continuous || !bm.running) {
+    if (!band_pause_allowed(app)) {
         return;
     }
     if (bm.paused) {

@@ -103,7 +103,11 @@ void sample_bands(BandMonitoring& bm, const std::optional<Spectrum>& spectrum,
 // in seconds, recorded with the save results they produce.
 void start_band_monitoring(App& app, double frame_time);
 void stop_band_monitoring(App& app, double frame_time);
-// Pause or Continue; ignored unless live acquisition is on and monitoring runs.
+// Whether Pause and Continue act: live acquisition is on, monitoring runs and the instrument
+// measures. While the instrument is away or failing the run is held by the frame update and goes
+// on by itself once the instrument measures again.
+bool band_pause_allowed(const App& app);
+// Pause or Continue; ignored unless `band_pause_allowed`.
 void toggle_band_pause(App& app);
 
 // The per-frame step: takes a sample once the interval has passed since the last one and a

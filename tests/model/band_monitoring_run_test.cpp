@@ -301,6 +301,23 @@ TEST_F(BandRun, RowsComeOnlyFromSpectraMeasuredDuringTheRun) {
     frame();
     EXPECT_EQ(bm.times.size(), 2u);
     EXPECT_EQ(band_rows(), 2u);
+
+    // Nor can the user's Continue resume a run that waits for its instrument.
+    toggle_band_pause(app());
+    ASSERT_TRUE(bm.paused);
+    app().connected = false;
+    measuring_ = false;
+    toggle_band_pause(app());
+    EXPECT_TRUE(bm.paused);
+    app().connected = true;
+    app().run_waits_for_device = true;
+    toggle_band_pause(app());
+    EXPECT_TRUE(bm.paused);
+    app().run_waits_for_device = false;
+    toggle_band_pause(app());
+    EXPECT_FALSE(bm.paused);
+    frame();
+    EXPECT_EQ(bm.times.size(), 2u);
     const auto raw = read_lines(*app().save_options.bm_raw_path);
     ASSERT_EQ(raw.size(), 9u + 3u + 2u);
     EXPECT_NE(raw.back(), "");
