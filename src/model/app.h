@@ -132,7 +132,8 @@ struct App {
     // run takes no data until the instrument measures again, and meanwhile the instrument is
     // tried again at a calm pace instead of in every frame.
     bool run_waits_for_device = false;
-    // While a run waits for its instrument: the earliest instant of the next connection attempt.
+    // The earliest instant of the next connection attempt, set while a run waits for its
+    // instrument.
     platform::Instant next_device_attempt;
     // Spectra taken from the instrument so far. Band Monitoring compares it with the count of its
     // last sample, so a row always comes from a spectrum measured since then.

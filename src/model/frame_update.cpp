@@ -42,7 +42,9 @@ bool unattended_run(const App& app) {
 void device_upkeep(App& app, const FrameDialogs& dialogs, FrameEffects& effects) {
     if (app.run_waits_for_device && !unattended_run(app)) {
         // The run ended while it waited; the instrument is treated as at any other time again.
+        // Live acquisition, if it goes on, failed along with the run: one more failure stops it.
         app.run_waits_for_device = false;
+        app.measurement_retry_pending = true;
     }
     if (app.rask) {
         // While a run waits, a connection proves nothing yet: its next measurement ends the wait.
@@ -77,8 +79,9 @@ void device_upkeep(App& app, const FrameDialogs& dialogs, FrameEffects& effects)
         app.waiting_for_device = true;
     }
     effects.pointer = PointerShape::Progress;
+    // The calm pause also holds after the run has ended, so the frames after a Stop are free.
     platform::Clock& clock = *app.services.clock;
-    if (app.run_waits_for_device && clock.monotonic_now() < app.next_device_attempt) {
+    if (clock.monotonic_now() < app.next_device_attempt) {
         return;
     }
     // Without a port the attempt costs nothing, so a replugged instrument is found at once.

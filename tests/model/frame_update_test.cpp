@@ -837,8 +837,9 @@ TEST_F(UnattendedRun, BandMonitoringPausesWhileTheInstrumentIsAwayAndGoesOnWhenI
               (std::vector<std::string>{"The device measures again; the run goes on."}));
 }
 
-// Ending the run ends its wait: the instrument is treated as at any other time again, and the
-// stop after a second failure applies to live acquisition.
+// Ending the run ends its wait without a word to the instrument. The frames after it stay free
+// until the calm pause is over; then the instrument is tried as at any other time, and live
+// acquisition, which failed along with the run, stops at its next failure.
 TEST_F(UnattendedRun, StoppingAWaitingRunFinishesItsFileWithoutTheInstrument) {
     start_band_monitoring(app, now_s());
     const std::filesystem::path path = *app.save_options.bm_path;
@@ -854,11 +855,19 @@ TEST_F(UnattendedRun, StoppingAWaitingRunFinishesItsFileWithoutTheInstrument) {
     EXPECT_EQ(app.save_options.bm_saved_at, now_s()) << "finished";
     EXPECT_FALSE(app.save_options.bm_failed);
 
-    step();
+    int free_frames = 0;
+    for (; free_frames < 40 && inst.sim.transcript().empty(); ++free_frames) {
+        step();
+    }
     EXPECT_FALSE(app.run_waits_for_device);
-    EXPECT_EQ(count_lines(inst, "*RST "), 1u) << "reconnected at once";
-    step();
-    EXPECT_FALSE(app.continuous) << "live acquisition stops after its second failure";
+    EXPECT_GE(free_frames, 19);
+    EXPECT_EQ(count_lines(inst, "*RST "), 1u);
+    EXPECT_EQ(count_lines(inst, "*meas:dark "), 1u);
+    EXPECT_FALSE(app.continuous);
+    EXPECT_EQ(warnings_starting(log,
+                                "Measurement failed again on a fresh connection; acquisition "
+                                "stopped: "),
+              (std::vector<std::string>{"Expected Ack, got Nak"}));
 }
 
 }  // namespace
