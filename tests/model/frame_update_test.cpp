@@ -667,6 +667,7 @@ class UnattendedRun : public FrameWithDevice {
         platform::Instant start, end;  // of the frame that reconnected
     };
     struct Stretch {
+        platform::Instant refused_at;  // the end of the frame of the first refusal
         std::vector<Attempt> attempts;
         int quiet_frames = 0;       // frames in which the instrument heard nothing
         bool rows_written = false;  // a Band Monitoring or periodic row was added meanwhile
@@ -681,6 +682,8 @@ class UnattendedRun : public FrameWithDevice {
             step();
         }
         EXPECT_FALSE(app.rask.has_value()) << "the refusal drops the instrument";
+        stretch.refused_at = ts.clock->monotonic_now();
+        stretch.rows_written = rows() != rows_before;
         for (int i = 0; i < 400 && app.run_waits_for_device; ++i) {
             const std::size_t lines = inst.sim.transcript().size();
             const std::size_t resets = count_lines(inst, "*RST ");
@@ -704,6 +707,7 @@ class UnattendedRun : public FrameWithDevice {
     // frame that begins one calm pause after the failed attempt before it.
     void expect_calm_attempts(const Stretch& stretch, std::size_t count) {
         ASSERT_EQ(stretch.attempts.size(), count);
+        EXPECT_EQ(stretch.attempts[0].start - stretch.refused_at, kFrame);
         for (std::size_t i = 1; i < count; ++i) {
             SCOPED_TRACE(i);
             const auto pause = stretch.attempts[i].start - stretch.attempts[i - 1].end;
