@@ -128,6 +128,16 @@ struct App {
     bool absence_logged = false;
     // A measurement failed and is being retaken on a fresh connection; failing again gives up.
     bool measurement_retry_pending = false;
+    // A measurement of a run that nobody watches (Band Monitoring, a periodic capture) failed: the
+    // run takes no data until the instrument measures again, and meanwhile the instrument is
+    // tried again at a calm pace instead of in every frame.
+    bool run_waits_for_device = false;
+    // The earliest instant of the next connection attempt, set while a run waits for its
+    // instrument.
+    platform::Instant next_device_attempt;
+    // Spectra taken from the instrument so far. Band Monitoring compares it with the count of its
+    // last sample, so a row always comes from a spectrum measured since then.
+    std::uint64_t spectra_measured = 0;
     bool update_window_closed = false;
     bool updates_ignored_at_start = false;
     Tab tab = Tab::First;

@@ -209,6 +209,7 @@ void start_band_monitoring(App& app, double frame_time) {
     TLOG_INFO(kTarget, "Started Band Monitoring.");
     reset_band_monitoring(bm, app.services.clock->monotonic_now());
     bm.final_row_written = false;
+    bm.sampled_spectrum = app.spectra_measured;
     app.continuous = true;
     app.save_options.bm_path.reset();
     start_band_monitoring_files(app, frame_time);
@@ -228,9 +229,14 @@ void stop_band_monitoring(App& app, double frame_time) {
     TLOG_INFO(kTarget, "Finished Band Monitoring.");
 }
 
+bool band_pause_allowed(const App& app) {
+    return app.continuous && app.band_monitoring.running && app.connected &&
+           !app.run_waits_for_device;
+}
+
 void toggle_band_pause(App& app) {
     BandMonitoring& bm = app.band_monitoring;
-    if (!app.continuous || !bm.running) {
+    if (!band_pause_allowed(app)) {
         return;
     }
     if (bm.paused) {
@@ -250,6 +256,13 @@ void sample_when_due(App& app, double frame_time) {
     if (clock.monotonic_now() - bm.last_sample_at < bm.interval) {
         return;
     }
+    // Only a spectrum measured since the last sample makes a new one: while the instrument is
+    // away or failing the last spectrum would be written again, and before the first measurement
+    // there is nothing to write at all.
+    if (app.spectra_measured == bm.sampled_spectrum) {
+        return;
+    }
+    bm.sampled_spectrum = app.spectra_measured;
     bm.last_sample_at = clock.monotonic_now();
     const std::optional<Spectrum> spectrum = app.latest_spectrum;
     const Spectrum wavelengths = app.x_axes[XAxisUnit::Micrometre].values;

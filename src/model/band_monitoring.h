@@ -62,6 +62,8 @@ struct BandMonitoring {
     bool multi_range = false;
     // The run's final row has been written: no more rows until the maximum rises above the count.
     bool final_row_written = false;
+    // App.spectra_measured at the last sample or at Start: a sample needs a newer spectrum.
+    std::uint64_t sampled_spectrum = 0;
 
     Band& band1();
     const Band& band1() const;
@@ -101,11 +103,16 @@ void sample_bands(BandMonitoring& bm, const std::optional<Spectrum>& spectrum,
 // in seconds, recorded with the save results they produce.
 void start_band_monitoring(App& app, double frame_time);
 void stop_band_monitoring(App& app, double frame_time);
-// Pause or Continue; ignored unless live acquisition is on and monitoring runs.
+// Whether Pause and Continue act: live acquisition is on, monitoring runs and the instrument
+// measures. While the instrument is away or failing the run is held by the frame update and goes
+// on by itself once the instrument measures again.
+bool band_pause_allowed(const App& app);
+// Pause or Continue; ignored unless `band_pause_allowed`.
 void toggle_band_pause(App& app);
 
-// The per-frame step: takes a sample once the interval has passed since the last one, and writes
-// its row to the band-monitoring files until the maximum number of data is reached.
+// The per-frame step: takes a sample once the interval has passed since the last one and a
+// spectrum was measured since then, and writes its row to the band-monitoring files until the
+// maximum number of data is reached.
 void sample_when_due(App& app, double frame_time);
 
 }  // namespace tarmel

@@ -31,9 +31,24 @@ std::uint64_t capture_count(const App& app) {
                       std::max(app.multi_count_range.start, app.multi_count_range.end));
 }
 
+// Runs that go on without anyone watching them. A person can repeat a single measurement or
+// switch live acquisition on again; these runs would silently end instead, so a failing
+// instrument holds them rather than stopping them.
+bool unattended_run(const App& app) {
+    return (app.band_monitoring.running && app.continuous) ||
+           (app.multi_running && app.capture_mode == CaptureMode::Periodic);
+}
+
 void device_upkeep(App& app, const FrameDialogs& dialogs, FrameEffects& effects) {
+    if (app.run_waits_for_device && !unattended_run(app)) {
+        // The run ended while it waited; the instrument is treated as at any other time again.
+        // Live acquisition, if it goes on, failed along with the run: one more failure stops it.
+        app.run_waits_for_device = false;
+        app.measurement_retry_pending = true;
+    }
     if (app.rask) {
-        if (app.absence_logged) {
+        // While a run waits, a connection proves nothing yet: its next measurement ends the wait.
+        if (app.absence_logged && !app.run_waits_for_device) {
             app.absence_logged = false;
             TLOG_INFO(kTarget, "Successfully connected to the device: {}.", app.device_id);
             if (app.band_monitoring.paused) {
@@ -64,7 +79,15 @@ void device_upkeep(App& app, const FrameDialogs& dialogs, FrameEffects& effects)
         app.waiting_for_device = true;
     }
     effects.pointer = PointerShape::Progress;
-    connect_and_identify(app);
+    // The calm pause also holds after the run has ended, so the frames after a Stop are free.
+    platform::Clock& clock = *app.services.clock;
+    if (clock.monotonic_now() < app.next_device_attempt) {
+        return;
+    }
+    // Without a port the attempt costs nothing, so a replugged instrument is found at once.
+    if (connect_and_identify(app) && !app.rask && app.run_waits_for_device) {
+        app.next_device_attempt = clock.monotonic_now() + kRunReconnectPause;
+    }
 }
 
 void capture_triggered(App& app) {
@@ -133,12 +156,48 @@ std::optional<std::chrono::nanoseconds> periodic_interval(const App& app) {
     return std::chrono::seconds(d->secs()) + std::chrono::nanoseconds(d->subsec_nanos());
 }
 
+// An unattended run takes no data while its instrument fails, and the instrument is reconnected
+// (one reset each time) at once and then every kRunReconnectPause until it measures again. The
+// first failure is written to the log; the attempts and absent frames that follow add nothing.
+void hold_run(App& app, const rask::Error& error) {
+    const platform::Instant now = app.services.clock->monotonic_now();
+    if (app.run_waits_for_device) {
+        app.next_device_attempt = now + kRunReconnectPause;
+        return;
+    }
+    app.run_waits_for_device = true;
+    app.measurement_retry_pending = false;
+    app.next_device_attempt = now;
+    // This record stands for the absence record too.
+    app.absence_logged = true;
+    TLOG_WARN(kTarget, "{}",
+              device_error_text("Measurement failed; the run waits until the device measures again",
+                                error));
+}
+
+// A spectrum came from the instrument: a run that waited for it goes on, in the same files.
+void measured(App& app) {
+    app.measurement_retry_pending = false;
+    if (!app.run_waits_for_device) {
+        return;
+    }
+    app.run_waits_for_device = false;
+    app.absence_logged = false;
+    app.band_monitoring.paused = false;
+    TLOG_INFO(kTarget, "The device measures again; the run goes on.");
+}
+
 // A failed measurement drops the instrument and is retaken on a fresh connection, which rides
 // out an unplugged cable. When the retaken measurement fails as well, reconnecting is no cure:
-// the waiting requests are given up instead of resetting the instrument over and over.
+// the waiting requests are given up instead of resetting the instrument over and over. Runs
+// that nobody watches are held instead (`hold_run`).
 void measurement_failed(App& app, const rask::Error& error) {
     app.rask.reset();
     app.show_connection_warning = true;
+    if (unattended_run(app)) {
+        hold_run(app, error);
+        return;
+    }
     if (!app.measurement_retry_pending) {
         app.measurement_retry_pending = true;
         log_device_error(app, "Measurement failed, retrying on a fresh connection", error);
@@ -149,11 +208,6 @@ void measurement_failed(App& app, const rask::Error& error) {
     app.single_request = false;
     app.background_pending = false;
     app.reference_pending = false;
-    if (app.multi_running && app.capture_mode == CaptureMode::Periodic) {
-        // The rows taken so far stay in the file, which is finished as at the end of the count.
-        app.multi_running = false;
-        app.multi_finish_request = true;
-    }
     log_device_error(app, "Measurement failed again on a fresh connection; acquisition stopped",
                      error);
 }
@@ -174,7 +228,7 @@ void capture_periodic(App& app) {
         measurement_failed(app, measured.error());
         return;
     }
-    app.measurement_retry_pending = false;
+    measured(app);
     store_spectrum(app.traces, app.latest_spectrum);
     app.multi_append_request = true;
     app.multi_done += 1;
@@ -190,7 +244,7 @@ void live_or_single(App& app) {
     }
     // Without an instrument the frame works on the last spectrum, which proves nothing.
     if (with_device) {
-        app.measurement_retry_pending = false;
+        measured(app);
     }
     store_spectrum(app.traces, app.latest_spectrum);
     app.single_request = false;

@@ -67,6 +67,11 @@ struct FrameEffects {
     std::chrono::nanoseconds repaint_after{0};
 };
 
+// While a run that nobody watches (Band Monitoring, a periodic capture) waits for a failing
+// instrument, connection attempts that reach the instrument's port lie this far apart: each one
+// blocks the window for seconds, and the window must stay usable in between.
+inline constexpr std::chrono::seconds kRunReconnectPause{5};
+
 // Runs steps 1 to 10 of the frame described above on the App.
 FrameEffects frame_update_model(App& app, const FrameInput& input, const FrameDialogs& dialogs);
 

@@ -234,12 +234,14 @@ rask::Result<rask::Spectrometer> connect_device(App& app) {
     return dev;
 }
 
-void connect_and_identify(App& app) {
+bool connect_and_identify(App& app) {
+    bool port_found = true;
     if (auto dev = connect_device(app)) {
         app.rask = std::move(*dev);
         app.last_device_error.clear();
     } else {
         app.rask.reset();
+        port_found = dev.error().kind() != rask::ErrorKind::NotFound;
         log_device_error(app, "Could not connect to the device", dev.error());
     }
     std::optional<std::pair<std::string, bool>> identity;
@@ -253,6 +255,15 @@ void connect_and_identify(App& app) {
         app.device_id.clear();
         app.has_calibration = false;
     }
+    return port_found;
+}
+
+std::string device_error_text(std::string_view what, const rask::Error& error) {
+    std::string text = fmt::format("{}: {}", what, error.message());
+    for (const std::string& inner : error.context_lines()) {
+        text += ": " + inner;
+    }
+    return text;
 }
 
 void log_device_error(App& app, std::string_view what, const rask::Error& error) {
@@ -260,10 +271,10 @@ void log_device_error(App& app, std::string_view what, const rask::Error& error)
         app.last_device_error.clear();
         return;
     }
-    std::string record = fmt::format("{}: {}", what, error.message());
-    for (const std::string& inner : error.context_lines()) {
-        record += ": " + inner;
+    if (app.run_waits_for_device) {
+        return;
     }
+    std::string record = device_error_text(what, error);
     if (record == app.last_device_error) {
         return;
     }
@@ -361,6 +372,7 @@ rask::Result<void> measure_spectrum(App& app) {
         return forward(samples);
     }
     app.latest_spectrum = counts_to_f64(*samples);
+    ++app.spectra_measured;
     return {};
 }
 

@@ -31,13 +31,18 @@ rask::Result<rask::Spectrometer> connect_device(App& app);
 
 // One connection attempt as the program makes it at start and in every frame without an
 // instrument: `connect_device`, then `identify_device` into App.device_id and
-// App.has_calibration. A failure is logged with `log_device_error`.
-void connect_and_identify(App& app);
+// App.has_calibration. A failure is logged with `log_device_error`. Returns false when no
+// instrument port was there to try, an attempt that costs no time.
+bool connect_and_identify(App& app);
 
-// Writes the warn record "{what}: {error}" (with the error's inner messages) unless it is the
-// last one written, so a repeating error is written once. The plain absence of any instrument
-// port writes nothing here (the frame's absence record covers it) and, like a successful
-// connection, lets the next error be written again.
+// "{what}: {error}", followed by the error's inner messages.
+std::string device_error_text(std::string_view what, const rask::Error& error);
+
+// Writes the warn record `device_error_text` unless it is the last one written, so a repeating
+// error is written once. The plain absence of any instrument port writes nothing here (the
+// frame's absence record covers it) and, like a successful connection, lets the next error be
+// written again. While a run waits for its instrument nothing is written: the record of the
+// failure that holds the run covers the attempts that follow.
 void log_device_error(App& app, std::string_view what, const rask::Error& error);
 
 // The instrument's name and whether it carries a wavelength calibration; no result when the

@@ -77,9 +77,14 @@ std::string percent_text(std::optional<double> fraction) {
 void band_run_buttons(App& app) {
     BandMonitoring& bm = app.band_monitoring;
     const double now = frame_clock_seconds(app);
-    const bool clicked =
-        ui::button(bm.running ? "⏹ Stop" : "▶ Start", {.min_size = kRunButtonSize}).clicked;
-    ui::shortcut_hint("Ctrl+Space");
+    bool clicked = false;
+    {
+        // A run can be ended at any time, also while its instrument is away or failing.
+        ui::DisabledScope no_device(!app.connected && !bm.running);
+        clicked =
+            ui::button(bm.running ? "⏹ Stop" : "▶ Start", {.min_size = kRunButtonSize}).clicked;
+        ui::shortcut_hint("Ctrl+Space");
+    }
     // The key acts whatever the button's state, also without an instrument.
     if (clicked || app.band_start_stop_request) {
         if (bm.running) {
@@ -89,7 +94,7 @@ void band_run_buttons(App& app) {
         }
     }
 
-    const bool pausable = app.continuous && bm.running;
+    const bool pausable = band_pause_allowed(app);
     ui::DisabledScope disabled(!pausable);
     const bool paused_clicked =
         ui::button(bm.paused ? "▶ Continue" : "⏸ Pause", {.min_size = kRunButtonSize}).clicked;
@@ -100,14 +105,20 @@ void band_run_buttons(App& app) {
     }
 }
 
+// Greyed out without an instrument, except for the Stop of a run.
 void band_monitoring_header(App& app) {
     ui::space(20);
     {
         ui::Grid grid("band_header_grid", 4, {.min_column_width = 30});
-        device_status_line(app);
+        {
+            ui::DisabledScope no_device(!app.connected);
+            device_status_line(app);
+        }
         band_run_buttons(app);
+        ui::DisabledScope no_device(!app.connected);
         ui::label("");
     }
+    ui::DisabledScope no_device(!app.connected);
     spaced_separator();
 }
 
@@ -334,10 +345,7 @@ void band_side_scroll_content(App& app) {
 
 void band_monitoring_side_panel(App& app) {
     ui::DisabledScope modal(app.exit_dialog_open || app.freeze_warning_pending);
-    {
-        ui::DisabledScope no_device(!app.connected);
-        band_monitoring_header(app);
-    }
+    band_monitoring_header(app);
     // Also while the header is greyed out.
     sample_when_due(app, frame_clock_seconds(app));
     ui::ScrollArea scroll("band_side_panel_scroll");

@@ -266,21 +266,33 @@ void save_single_spectrum_button(App& app) {
     }
 }
 
+// Greyed out without an instrument, except for what a running periodic capture needs to be
+// stopped: the section that holds its Stop, and the Stop itself.
 void saving_section(App& app) {
-    save_location_rows(app);
-    update_auto_includes(app);
-    if (ui::collapsing("More saving options")) {
-        ui::space(5);
-        {
-            auto row = ui::Layout::horizontal("metadata_row");
-            metadata_format_combo(app.save_options.metadata_format);
-        }
-        ui::space(20);
-        number_format_rows(app.save_options);
-        saved_data_options(app);
-        ui::space(25);
-        multi_spectra_options(app);
+    {
+        ui::DisabledScope no_device(!app.connected);
+        save_location_rows(app);
     }
+    update_auto_includes(app);
+    {
+        ui::DisabledScope no_device(!app.connected && !app.multi_running);
+        if (ui::collapsing("More saving options")) {
+            {
+                ui::DisabledScope no_device_inside(!app.connected);
+                ui::space(5);
+                {
+                    auto row = ui::Layout::horizontal("metadata_row");
+                    metadata_format_combo(app.save_options.metadata_format);
+                }
+                ui::space(20);
+                number_format_rows(app.save_options);
+                saved_data_options(app);
+                ui::space(25);
+            }
+            multi_spectra_options(app);
+        }
+    }
+    ui::DisabledScope no_device(!app.connected);
     ui::space(10);
     {
         auto row = ui::Layout::horizontal("save_single_row");
@@ -290,17 +302,19 @@ void saving_section(App& app) {
 }
 
 void main_side_panel_scroll_content(App& app) {
-    ui::DisabledScope no_device(!app.connected);
     {
-        auto row = ui::Layout::horizontal("trace_mode_row");
-        ui::space(30);
-        // Until a first spectrum replaces the logo there is nothing a mode could change.
-        trace_mode_selector(app.y_modes.mode, !app.main_shows_logo);
+        ui::DisabledScope no_device(!app.connected);
+        {
+            auto row = ui::Layout::horizontal("trace_mode_row");
+            ui::space(30);
+            // Until a first spectrum replaces the logo there is nothing a mode could change.
+            trace_mode_selector(app.y_modes.mode, !app.main_shows_logo);
+        }
+        ui::space(10);
+        background_reference_controls(app);
+        trace_list_group(app);
+        axis_group(app);
     }
-    ui::space(10);
-    background_reference_controls(app);
-    trace_list_group(app);
-    axis_group(app);
     saving_section(app);
 }
 

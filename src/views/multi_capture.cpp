@@ -131,9 +131,13 @@ void save_multi_spectra_button(App& app) {
 }
 
 void multi_spectra_options(App& app) {
-    ui::label("Multi Spectra Options:", {.strong = true});
-    ui::space(5);
-    capture_settings(app);
+    {
+        // Only the periodic Stop stays usable without an instrument.
+        ui::DisabledScope no_device(!app.connected);
+        ui::label("Multi Spectra Options:", {.strong = true});
+        ui::space(5);
+        capture_settings(app);
+    }
     ui::space(10);
     {
         auto row = ui::Layout::horizontal("save_multi_row");

@@ -31,10 +31,14 @@ class BandRun : public testing::FilesFixture {
         app().latest_spectrum = ramp(100.0, 1.0);
     }
 
-    // One frame 50 ms after the previous one.
+    // One frame 50 ms after the previous one, in which live acquisition measured a spectrum
+    // unless the instrument is away.
     void frame() {
         clock_->advance(50ms);
         frame_time_ += 0.05;
+        if (measuring_) {
+            app().spectra_measured += 1;
+        }
         sample_when_due(app(), frame_time_);
     }
     // Frames until `count` more samples were taken.
@@ -59,6 +63,7 @@ class BandRun : public testing::FilesFixture {
     }
 
     double frame_time_ = 100.0;
+    bool measuring_ = true;
 };
 
 TEST_F(BandRun, StartResetsTheRunAndCreatesItsFile) {
@@ -323,21 +328,67 @@ TEST_F(BandRun, PauseStopsSamplingAndContinueCatchesUpInTheNextFrame) {
     EXPECT_EQ(app().band_monitoring.times.size(), 2u);
 }
 
-TEST_F(BandRun, SamplesWithoutSpectrumRecordZeroAndStillWriteRows) {
-    app().latest_spectrum.reset();
+// A row is a measurement of the run: never one from before its Start, none while the instrument
+// is away (the last spectrum again), none at all before anything was measured.
+TEST_F(BandRun, RowsComeOnlyFromSpectraMeasuredDuringTheRun) {
     app().save_options.bm_save_raw = true;
     add_band(app().band_monitoring, true);
+    auto& bm = app().band_monitoring;
+
+    // Nothing measured yet, and then only the spectrum measured before Start.
+    measuring_ = false;
+    app().latest_spectrum.reset();
     start_band_monitoring(app(), frame_time_);
-    samples(2);
-    const auto lines = read_lines(*app().save_options.bm_path);
-    ASSERT_EQ(lines.size(), 11u);
-    EXPECT_EQ(lines[7], "# Columns: Time [s], MeanBand1, MeanBand2");
-    EXPECT_EQ(lines[9], "1\t0\t0");
-    EXPECT_EQ(lines[10], "2\t0\t0");
-    // The raw file gets an empty line for the missing spectrum.
+    for (int i = 0; i < 60; ++i) {
+        frame();
+    }
+    app().latest_spectrum = ramp(100.0, 1.0);
+    app().spectra_measured += 1;
+    start_band_monitoring(app(), frame_time_);
+    for (int i = 0; i < 60; ++i) {
+        frame();
+    }
+    EXPECT_TRUE(bm.times.empty());
+    EXPECT_EQ(band_rows(), 0u);
+    const auto raw_header = read_lines(*app().save_options.bm_raw_path);
+    EXPECT_EQ(raw_header.size(), 9u + 3u) << "only the fixed rows";
+
+    // Measuring again: a sample in the first frame with a new spectrum.
+    measuring_ = true;
+    frame();
+    ASSERT_EQ(bm.times.size(), 1u);
+    EXPECT_GT(bm.times.back(), 3.0);
+
+    // The instrument away or failing: the last spectrum is not sampled again, however long.
+    measuring_ = false;
+    for (int i = 0; i < 40; ++i) {
+        frame();
+    }
+    EXPECT_EQ(bm.times.size(), 1u);
+    measuring_ = true;
+    frame();
+    EXPECT_EQ(bm.times.size(), 2u);
+    EXPECT_EQ(band_rows(), 2u);
+
+    // Nor can the user's Continue resume a run that waits for its instrument.
+    toggle_band_pause(app());
+    ASSERT_TRUE(bm.paused);
+    app().connected = false;
+    measuring_ = false;
+    toggle_band_pause(app());
+    EXPECT_TRUE(bm.paused);
+    app().connected = true;
+    app().run_waits_for_device = true;
+    toggle_band_pause(app());
+    EXPECT_TRUE(bm.paused);
+    app().run_waits_for_device = false;
+    toggle_band_pause(app());
+    EXPECT_FALSE(bm.paused);
+    frame();
+    EXPECT_EQ(bm.times.size(), 2u);
     const auto raw = read_lines(*app().save_options.bm_raw_path);
     ASSERT_EQ(raw.size(), 9u + 3u + 2u);
-    EXPECT_EQ(raw.back(), "");
+    EXPECT_NE(raw.back(), "");
 }
 
 TEST_F(BandRun, RowsCarryTheBandMeans) {

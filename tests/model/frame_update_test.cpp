@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "../views/plain_file.h"
 #include "captured_log.h"
 #include "device_fixture.h"
 #include "model/app.h"
+#include "model/band_monitoring.h"
+#include "model/main_panel_saving.h"
 #include "model/traces.h"
 #include "platform/fatal.h"
 #include "platform/log.h"
@@ -311,7 +314,6 @@ TEST_F(FrameWithDevice, ReconnectsAfterAnUnplugAndLogsEachChangeOnce) {
     auto file = log::start_file_logging(dir.path(), ts.clock->local_now(), levels);
     ASSERT_TRUE(file.has_value()) << file.error();
 
-    app.band_monitoring.running = true;
     app.continuous = true;
     frame();
     EXPECT_EQ(app.latest_spectrum, expected_spectrum(0));
@@ -326,7 +328,6 @@ TEST_F(FrameWithDevice, ReconnectsAfterAnUnplugAndLogsEachChangeOnce) {
     EXPECT_TRUE(app.show_connection_warning);
     frame();
     EXPECT_EQ(draws.warning, 1);
-    EXPECT_TRUE(app.band_monitoring.paused);
     EXPECT_TRUE(app.device_id.empty());
 
     MeasuringInstrument replugged;
@@ -335,7 +336,6 @@ TEST_F(FrameWithDevice, ReconnectsAfterAnUnplugAndLogsEachChangeOnce) {
     ASSERT_TRUE(app.rask.has_value());
     frame();
     EXPECT_TRUE(app.connected);
-    EXPECT_FALSE(app.band_monitoring.paused);
     // Live acquisition went on in the connecting frame and in this one.
     EXPECT_EQ(app.latest_spectrum, expected_spectrum(1));
     log::set_sinks({});
@@ -541,8 +541,7 @@ void make_faulty(testing::MeasurementSim& meas, DarkFault fault, int times) {
 struct FailingCase {
     const char* name;
     DarkFault fault;
-    int failures;  // meas:dark answers that fail
-    bool periodic;
+    int failures;             // meas:dark answers that fail
     const char* error_start;  // of the error the records carry
 };
 
@@ -565,27 +564,20 @@ std::vector<std::string> warnings_starting(const CapturedLog& log, const std::st
 
 // A failed measurement is retaken once on a fresh connection; when that fails too, the waiting
 // requests are given up with one record instead of resetting the instrument again and again.
+// That holds for what a person watches: single and live measurements, Background and Reference.
 TEST_P(MeasurementFailure, IsRetakenOnceOnAFreshConnection) {
     const FailingCase& c = GetParam();
     make_faulty(inst.meas, c.fault, c.failures);
-    if (c.periodic) {
-        app.capture_mode = CaptureMode::Periodic;
-        app.multi_count = 5;
-        app.multi_last = ts.clock->monotonic_now();
-        app.multi_running = true;
-        ts.clock->advance(2s);
-    } else {
-        app.continuous = true;
-        app.single_request = true;
-        app.background_pending = true;
-        app.reference_pending = true;
-    }
+    app.continuous = true;
+    app.single_request = true;
+    app.background_pending = true;
+    app.reference_pending = true;
     const bool gives_up = c.failures > 1;
     log.clear();
 
     frame();
     EXPECT_FALSE(app.rask.has_value());
-    EXPECT_TRUE(c.periodic ? app.multi_running : app.continuous && app.single_request);
+    EXPECT_TRUE(app.continuous && app.single_request);
     // The frame that connects afresh retakes the measurement.
     frame();
     EXPECT_EQ(count_lines(inst, "*RST "), 1u);
@@ -600,29 +592,18 @@ TEST_P(MeasurementFailure, IsRetakenOnceOnAFreshConnection) {
     EXPECT_TRUE(retried[0].starts_with(c.error_start)) << retried[0];
     if (!gives_up) {
         EXPECT_TRUE(given_up.empty());
-        if (c.periodic) {
-            EXPECT_EQ(app.multi_done, 1u);
-            EXPECT_TRUE(app.multi_running);
-        } else {
-            EXPECT_FALSE(app.single_request);
-            EXPECT_EQ(app.background, expected_spectrum(1));
-            EXPECT_TRUE(app.continuous);
-        }
+        EXPECT_FALSE(app.single_request);
+        EXPECT_EQ(app.background, expected_spectrum(1));
+        EXPECT_TRUE(app.continuous);
         return;
     }
     ASSERT_EQ(given_up.size(), 1u);
     EXPECT_EQ(given_up[0], retried[0]);
-    if (c.periodic) {
-        EXPECT_FALSE(app.multi_running);
-        EXPECT_TRUE(app.multi_finish_request);
-        EXPECT_EQ(app.multi_done, 0u);
-    } else {
-        EXPECT_FALSE(app.continuous);
-        EXPECT_FALSE(app.single_request);
-        EXPECT_FALSE(app.background_pending);
-        EXPECT_FALSE(app.reference_pending);
-        EXPECT_FALSE(app.background.has_value());
-    }
+    EXPECT_FALSE(app.continuous);
+    EXPECT_FALSE(app.single_request);
+    EXPECT_FALSE(app.background_pending);
+    EXPECT_FALSE(app.reference_pending);
+    EXPECT_FALSE(app.background.has_value());
     // One more connection, and then the instrument is left in peace.
     frame();
     ASSERT_TRUE(app.rask.has_value());
@@ -635,14 +616,11 @@ TEST_P(MeasurementFailure, IsRetakenOnceOnAFreshConnection) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MeasurementFailure,
-    ::testing::Values(
-        FailingCase{"Nak", DarkFault::Nak, 1000, false, "Expected Ack, got Nak"},
-        FailingCase{"Text", DarkFault::Text, 1000, false, "Expected Ack, got "},
-        FailingCase{"Garbage", DarkFault::Garbage, 1000, false, "Expected Ack, got "},
-        FailingCase{"Silence", DarkFault::Silence, 1000, false, "Operation timed out"},
-        FailingCase{"PeriodicNak", DarkFault::Nak, 1000, true, "Expected Ack, got Nak"},
-        FailingCase{"TransientNak", DarkFault::Nak, 1, false, "Expected Ack, got Nak"},
-        FailingCase{"PeriodicTransientNak", DarkFault::Nak, 1, true, "Expected Ack, got Nak"}),
+    ::testing::Values(FailingCase{"Nak", DarkFault::Nak, 1000, "Expected Ack, got Nak"},
+                      FailingCase{"Text", DarkFault::Text, 1000, "Expected Ack, got "},
+                      FailingCase{"Garbage", DarkFault::Garbage, 1000, "Expected Ack, got "},
+                      FailingCase{"Silence", DarkFault::Silence, 1000, "Operation timed out"},
+                      FailingCase{"TransientNak", DarkFault::Nak, 1, "Expected Ack, got Nak"}),
     [](const ::testing::TestParamInfo<FailingCase>& info) { return std::string(info.param.name); });
 
 // A quick instrument's ACK, BEL and block arriving in one piece are a measurement like any
@@ -660,6 +638,251 @@ TEST_F(FrameWithDevice, AckAndBellTogetherAreAMeasurementLikeAnyOther) {
     EXPECT_TRUE(app.connected);
     EXPECT_TRUE(app.continuous);
     EXPECT_TRUE(warnings_starting(log, "Measurement failed").empty());
+}
+
+// Runs that nobody watches, against the simulated instrument: a frame every 250 ms on the fake
+// clock, each followed by what the pages do with it (Band Monitoring's sample, the periodic rows).
+class UnattendedRun : public FrameWithDevice {
+  protected:
+    static constexpr std::chrono::milliseconds kFrame{250};
+
+    void SetUp() override {
+        FrameWithDevice::SetUp();
+        app.save_options.folder = folder.path();
+    }
+    double now_s() const { return frame_clock_seconds(app); }
+    void step() {
+        ts.clock->advance(kFrame);
+        frame();
+        sample_when_due(app, now_s());
+        service_multi_requests(app, now_s());
+    }
+    void steps(int n) {
+        for (int i = 0; i < n; ++i) {
+            step();
+        }
+    }
+    std::vector<std::string> records(spdlog::level::level_enum level) const {
+        std::vector<std::string> out;
+        for (const auto& r : log.records()) {
+            if (r.level == level && r.target == "Tarmel") {
+                out.push_back(r.message);
+            }
+        }
+        return out;
+    }
+
+    // The frames of a stretch of refused measurements, from the first refusal to the frame in
+    // which a measurement succeeds again; rows count only up to the frame before.
+    struct Attempt {
+        platform::Instant start, end;  // of the frame that reconnected
+    };
+    struct Stretch {
+        platform::Instant refused_at;  // the end of the frame of the first refusal
+        std::vector<Attempt> attempts;
+        int quiet_frames = 0;       // frames in which the instrument heard nothing
+        bool rows_written = false;  // a Band Monitoring or periodic row was added meanwhile
+    };
+    Stretch refuse_measurements(int count, const std::function<std::size_t()>& rows) {
+        inst.meas.replace_single({0x15}, count);
+        inst.sim.clear_transcript();
+        log.clear();
+        const std::size_t rows_before = rows();
+        Stretch stretch;
+        for (int i = 0; i < 20 && app.rask; ++i) {
+            step();
+        }
+        EXPECT_FALSE(app.rask.has_value()) << "the refusal drops the instrument";
+        stretch.refused_at = ts.clock->monotonic_now();
+        stretch.rows_written = rows() != rows_before;
+        for (int i = 0; i < 400 && app.run_waits_for_device; ++i) {
+            const std::size_t lines = inst.sim.transcript().size();
+            const std::size_t resets = count_lines(inst, "*RST ");
+            const platform::Instant start = ts.clock->monotonic_now() + kFrame;
+            step();
+            if (count_lines(inst, "*RST ") > resets) {
+                EXPECT_EQ(count_lines(inst, "*RST "), resets + 1) << "one reset per attempt";
+                stretch.attempts.push_back({start, ts.clock->monotonic_now()});
+            } else if (inst.sim.transcript().size() == lines) {
+                ++stretch.quiet_frames;
+            }
+            if (app.run_waits_for_device) {
+                EXPECT_FALSE(app.connected);
+                stretch.rows_written = stretch.rows_written || rows() != rows_before;
+            }
+        }
+        EXPECT_FALSE(app.run_waits_for_device) << "the instrument measures again";
+        return stretch;
+    }
+    // The first retry comes in the frame after the refusal; each later attempt in the first
+    // frame that begins one calm pause after the failed attempt before it.
+    void expect_calm_attempts(const Stretch& stretch, std::size_t count) {
+        ASSERT_EQ(stretch.attempts.size(), count);
+        EXPECT_EQ(stretch.attempts[0].start - stretch.refused_at, kFrame);
+        for (std::size_t i = 1; i < count; ++i) {
+            SCOPED_TRACE(i);
+            const auto pause = stretch.attempts[i].start - stretch.attempts[i - 1].end;
+            EXPECT_GE(pause, kRunReconnectPause);
+            EXPECT_LT(pause, kRunReconnectPause + kFrame);
+        }
+        EXPECT_GT(stretch.quiet_frames, static_cast<int>(count - 1) * 18)
+            << "between the attempts the window is free";
+    }
+    // One warn record for the failure, one info record for the recovery, and no other.
+    void expect_one_record_each() {
+        const auto warnings = records(warn);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0],
+                  "Measurement failed; the run waits until the device measures again: Expected "
+                  "Ack, got Nak");
+        EXPECT_EQ(records(info),
+                  (std::vector<std::string>{"The device measures again; the run goes on."}));
+    }
+
+    testing::TempFolder folder{"tarmel_unattended_run"};
+};
+
+TEST_F(UnattendedRun, BandMonitoringWaitsOutRefusedMeasurementsAndGoesOnInTheSameFile) {
+    start_band_monitoring(app, now_s());
+    ASSERT_TRUE(app.save_options.bm_path.has_value());
+    const std::filesystem::path path = *app.save_options.bm_path;
+    auto rows = [&] { return testing::read_plain(path).rows.size(); };
+    steps(8);
+    ASSERT_EQ(rows(), 2u);
+
+    const Stretch stretch = refuse_measurements(4, rows);
+    EXPECT_FALSE(stretch.rows_written);
+    EXPECT_EQ(app.band_monitoring.times.size(), 3u) << "sampled again in the recovering frame";
+    expect_calm_attempts(stretch, 4);
+    EXPECT_EQ(count_lines(inst, "*meas:dark "), 5u) << "four refused, then one measured";
+    expect_one_record_each();
+    EXPECT_TRUE(app.band_monitoring.running);
+    EXPECT_FALSE(app.band_monitoring.paused);
+    EXPECT_TRUE(app.continuous);
+
+    steps(8);
+    EXPECT_EQ(app.save_options.bm_path, path);
+    const testing::PlainFile file = testing::read_plain(path);
+    ASSERT_EQ(file.rows.size(), 5u);
+    EXPECT_GT(file.rows[2][0], file.rows[1][0] + 15.0) << "the stretch leaves a gap in time";
+    EXPECT_EQ(file.rows[3][0], file.rows[2][0] + 1.0);
+    EXPECT_FALSE(app.save_options.bm_failed);
+
+    stop_band_monitoring(app, now_s());
+    EXPECT_EQ(testing::read_plain(path).rows.size(), 5u);
+}
+
+TEST_F(UnattendedRun, PeriodicCaptureWaitsOutRefusedMeasurementsAndTakesAllItsRows) {
+    app.capture_mode = CaptureMode::Periodic;
+    app.multi_count = 5;
+    start_multi_capture(app, now_s());
+    ASSERT_TRUE(app.save_options.multi_path.has_value());
+    const std::filesystem::path path = *app.save_options.multi_path;
+    const std::size_t fixed_rows = testing::read_plain(path).rows.size();
+    auto rows = [&] { return testing::read_plain(path).rows.size() - fixed_rows; };
+    std::vector<Spectrum> taken;
+    auto collect = [&](int frames) {
+        for (int i = 0; i < frames && app.multi_running; ++i) {
+            const std::uint64_t done = app.multi_done;
+            step();
+            if (app.multi_done > done) {
+                taken.push_back(*app.latest_spectrum);
+            }
+        }
+    };
+    collect(10);  // 1.01 s apart, so in every fifth frame
+    ASSERT_EQ(rows(), 2u);
+
+    const Stretch stretch = refuse_measurements(3, rows);
+    EXPECT_FALSE(stretch.rows_written);
+    expect_calm_attempts(stretch, 3);
+    expect_one_record_each();
+    ASSERT_TRUE(app.multi_running);
+    EXPECT_EQ(app.multi_done, 3u) << "the recovering measurement is a row of its own";
+    taken.push_back(*app.latest_spectrum);
+
+    collect(40);
+    EXPECT_FALSE(app.multi_running);
+    EXPECT_EQ(app.save_options.multi_path, path);
+    EXPECT_FALSE(app.save_options.multi_failed);
+    const testing::PlainFile file = testing::read_plain(path);
+    ASSERT_EQ(file.rows.size(), fixed_rows + 5);
+    ASSERT_EQ(taken.size(), 5u);
+    for (std::size_t k = 0; k < 5; ++k) {
+        EXPECT_EQ(file.rows[fixed_rows + k], std::vector<double>(taken[k].begin(), taken[k].end()))
+            << k;
+    }
+    EXPECT_EQ(count_records(log, warn, "Connection lost with the device: SIMULATOR."), 0u);
+}
+
+// An unplugged instrument leaves no port to try: the run waits while it is away, and the
+// instrument is looked for in every frame, so it goes on in the frame the instrument is back.
+TEST_F(UnattendedRun, BandMonitoringPausesWhileTheInstrumentIsAwayAndGoesOnWhenItIsBack) {
+    start_band_monitoring(app, now_s());
+    const std::filesystem::path path = *app.save_options.bm_path;
+    steps(4);
+    ASSERT_EQ(testing::read_plain(path).rows.size(), 1u);
+    log.clear();
+
+    inst.sim.unplug();
+    ts.show(nullptr);
+    step();
+    EXPECT_TRUE(app.run_waits_for_device);
+    steps(12);
+    EXPECT_TRUE(app.band_monitoring.paused);
+    EXPECT_FALSE(band_pause_allowed(app));
+    EXPECT_EQ(app.band_monitoring.times.size(), 1u);
+
+    MeasuringInstrument replugged;
+    ts.show(&replugged.sim);
+    step();
+    EXPECT_TRUE(app.rask.has_value());
+    EXPECT_FALSE(app.run_waits_for_device);
+    EXPECT_FALSE(app.band_monitoring.paused);
+    EXPECT_EQ(app.band_monitoring.times.size(), 2u) << "sampled in the frame it came back";
+    step();
+    EXPECT_TRUE(app.connected);
+    EXPECT_EQ(testing::read_plain(path).rows.size(), 2u);
+    const auto warnings = records(warn);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings[0].starts_with(
+        "Measurement failed; the run waits until the device measures again: "))
+        << warnings[0];
+    EXPECT_EQ(records(info),
+              (std::vector<std::string>{"The device measures again; the run goes on."}));
+}
+
+// Ending the run ends its wait without a word to the instrument. The frames after it stay free
+// until the calm pause is over; then the instrument is tried as at any other time, and live
+// acquisition, which failed along with the run, stops at its next failure.
+TEST_F(UnattendedRun, StoppingAWaitingRunFinishesItsFileWithoutTheInstrument) {
+    start_band_monitoring(app, now_s());
+    const std::filesystem::path path = *app.save_options.bm_path;
+    steps(4);
+    inst.meas.replace_single({0x15}, 1000);
+    steps(2);  // refused, then refused again on a fresh connection
+    ASSERT_TRUE(app.run_waits_for_device);
+    inst.sim.clear_transcript();
+    log.clear();
+    stop_band_monitoring(app, now_s());
+    EXPECT_TRUE(inst.sim.transcript().empty());
+    EXPECT_EQ(testing::read_plain(path).rows.size(), 1u);
+    EXPECT_EQ(app.save_options.bm_saved_at, now_s()) << "finished";
+    EXPECT_FALSE(app.save_options.bm_failed);
+
+    int free_frames = 0;
+    for (; free_frames < 40 && inst.sim.transcript().empty(); ++free_frames) {
+        step();
+    }
+    EXPECT_FALSE(app.run_waits_for_device);
+    EXPECT_GE(free_frames, 19);
+    EXPECT_EQ(count_lines(inst, "*RST "), 1u);
+    EXPECT_EQ(count_lines(inst, "*meas:dark "), 1u);
+    EXPECT_FALSE(app.continuous);
+    EXPECT_EQ(warnings_starting(log,
+                                "Measurement failed again on a fresh connection; acquisition "
+                                "stopped: "),
+              (std::vector<std::string>{"Expected Ack, got Nak"}));
 }
 
 }  // namespace

@@ -137,13 +137,36 @@ TEST(InstrumentSimProgram, ServesOpeningMeasurementsAndTriggers) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+// An instrument that starts refusing measurements in the middle of a run, and comes back.
+TEST(InstrumentSimProgram, RefusesTheMeasurementsItIsToldTo) {
+    if (!fs::exists(simulator_program())) {
+        GTEST_SKIP() << "instrument-sim not built at " << simulator_program();
+    }
+    SimulatorProcess sim({"--time-scale", "0", "--refuse-after", "2:3"});
+    const std::string port = sim.first_line();
+    ASSERT_FALSE(port.empty());
+    rask::FixedPortLister lister({rask::PortInfo::usb_port(port)});
+    auto dev = rask::open(lister, std::nullopt, std::nullopt, false);
+    ASSERT_TRUE(dev) << dev.error();
+    std::string outcomes;
+    for (int i = 0; i < 7; ++i) {
+        auto frame = rask::meas_dark(*dev);
+        outcomes += frame ? 'y' : 'n';
+        if (!frame) {
+            EXPECT_EQ(frame.error().message(), "Expected Ack, got Nak");
+        }
+    }
+    EXPECT_EQ(outcomes, "yynnnyy");
+}
+
 TEST(InstrumentSimProgram, RefusesUnknownOptions) {
     if (!fs::exists(simulator_program())) {
         GTEST_SKIP() << "instrument-sim not built at " << simulator_program();
     }
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--sensor-class", "120"},
-          std::vector<std::string>{"--fault", "melt"}, std::vector<std::string>{"--bogus"}}) {
+          std::vector<std::string>{"--fault", "melt"}, std::vector<std::string>{"--bogus"},
+          std::vector<std::string>{"--refuse-after", "3"}}) {
         SimulatorProcess sim(args);
         EXPECT_EQ(sim.first_line(), "") << args[0];
         // stop() sends SIGTERM to a process that has already exited on its own.

@@ -253,5 +253,61 @@ TEST_F(BandRunWithInstrument, PauseContinueAndStopFromButtonsAndKeys) {
     EXPECT_EQ(count("Tarmel::band_monitoring_tab", "Finished Band Monitoring."), 2u);
 }
 
+// A run whose instrument fails or goes away takes no rows, cannot be paused or continued, and can
+// be stopped with its button or its key like any other run, without a word to the instrument.
+TEST_F(BandRunWithInstrument, StopEndsARunWhoseInstrumentFails) {
+    ASSERT_TRUE(ui.click("▶ Start"));
+    const fs::path band_path = *app.save_options.bm_path;
+    next_sample();
+    inst.meas.replace_single({0x15}, 1000);
+    ts.clock->advance(1010ms);
+    ui.run_frames(2);  // refused, then refused again on a fresh connection
+    ASSERT_FALSE(app.connected);
+    ASSERT_TRUE(bm().running);
+
+    EXPECT_EQ(ui.enabled("⏹ Stop"), true);
+    EXPECT_EQ(ui.hover_text("⏹ Stop"), "Keyboard shortcut: Ctrl+Space");
+    EXPECT_EQ(ui.enabled("▶ Continue"), false);
+    ui.press(ui::Key::Space);
+    EXPECT_TRUE(bm().paused);
+    ts.clock->advance(3s);
+    ui.run_frames(2);
+    EXPECT_EQ(bm().times.size(), 1u);
+
+    inst.sim.clear_transcript();
+    ASSERT_TRUE(ui.click("⏹ Stop"));
+    EXPECT_FALSE(bm().running);
+    EXPECT_TRUE(inst.sim.transcript().empty());
+    EXPECT_EQ(count("Tarmel::save_file", saved_record(band_path)), 1u);
+    EXPECT_EQ(count("Tarmel::band_monitoring_tab", "Finished Band Monitoring."), 1u);
+    EXPECT_EQ(count("Tarmel::band_monitoring_tab", "Resumed Band Monitoring."), 0u);
+    EXPECT_EQ(read_plain(band_path).rows.size(), 1u);
+}
+
+TEST_F(BandRunWithInstrument, CtrlSpaceEndsARunWhoseInstrumentIsAway) {
+    ui.press(ui::Key::Space, {.ctrl = true});
+    ASSERT_TRUE(bm().running);
+    const fs::path band_path = *app.save_options.bm_path;
+    next_sample();
+    inst.sim.unplug();
+    ts.show(nullptr);
+    ui.run_frames(2);
+    ASSERT_FALSE(app.connected);
+    EXPECT_EQ(ui.enabled("⏹ Stop"), true);
+
+    // Continue with the instrument away would write the spectrum from before the unplug.
+    ui.press(ui::Key::Space);
+    ts.clock->advance(1010ms);
+    ui.press(ui::Key::Space);
+    ts.clock->advance(1010ms);
+    ui.run_frames(1);
+    EXPECT_EQ(bm().times.size(), 1u);
+
+    ui.press(ui::Key::Space, {.ctrl = true});
+    EXPECT_FALSE(bm().running);
+    EXPECT_EQ(count("Tarmel::save_file", saved_record(band_path)), 1u);
+    EXPECT_EQ(read_plain(band_path).rows.size(), 1u);
+}
+
 }  // namespace
 }  // namespace tarmel

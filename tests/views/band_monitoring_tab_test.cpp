@@ -108,6 +108,20 @@ TEST_F(BandPanel, RunButtonsFollowTheRunAndShowTheirKeysOnlyWhileUsable) {
     EXPECT_EQ(ui.enabled(kStart), false);
     EXPECT_EQ(ui.hover_text(kStart), "");
     EXPECT_EQ(ui.enabled("Wavelength ranges:"), false);
+
+    // A run whose instrument went away can still be stopped; it cannot be paused or continued.
+    app.continuous = true;
+    bm().running = true;
+    ui.run_frames(1);
+    EXPECT_EQ(ui.enabled(kStop), true);
+    EXPECT_EQ(ui.hover_text(kStop), "Keyboard shortcut: Ctrl+Space");
+    EXPECT_EQ(ui.enabled(kPause), false);
+    EXPECT_EQ(ui.hover_text(kPause), "Start acquisition to enable");
+    EXPECT_EQ(ui.enabled("Wavelength ranges:"), false);
+    ASSERT_TRUE(ui.click(kStop));
+    EXPECT_FALSE(bm().running);
+    ui.run_frames(1);
+    EXPECT_EQ(ui.enabled(kStart), false);
 }
 
 TEST_F(BandPanel, KeysStartPauseAndStopAlsoWhileTheButtonsAreDisabled) {
@@ -119,6 +133,11 @@ TEST_F(BandPanel, KeysStartPauseAndStopAlsoWhileTheButtonsAreDisabled) {
     app.connected = false;  // the header is disabled, the key still acts
     ui.press(ui::Key::Space, {.ctrl = true});
     EXPECT_TRUE(bm().running);
+    // Waiting for its instrument, the run goes on by itself once it is back: no pausing meanwhile.
+    ui.press(ui::Key::Space);
+    EXPECT_FALSE(bm().paused);
+
+    app.connected = true;
     ui.press(ui::Key::Space);
     EXPECT_TRUE(bm().paused);
     ui.press(ui::Key::Space);
@@ -137,14 +156,21 @@ TEST_F(BandPanel, KeysStartPauseAndStopAlsoWhileTheButtonsAreDisabled) {
     EXPECT_FALSE(bm().running);
 }
 
-TEST_F(BandPanel, SamplesAreTakenInThePanelsHeaderAlsoWithoutAnInstrument) {
+TEST_F(BandPanel, SamplesAreTakenInThePanelsHeaderAlsoWhileItIsGreyedOut) {
     app.latest_spectrum = testing::constant_spectrum(1000);
     ASSERT_TRUE(ui.click(kStart));
+    // The frame update would measure in every frame; here each sample gets a new spectrum.
+    app.spectra_measured += 1;
     next_sample();
     EXPECT_EQ(bm().times.size(), 1u);
     app.connected = false;
+    app.spectra_measured += 1;
     next_sample();
     EXPECT_EQ(bm().times.size(), 2u);
+    // Nothing measured since: the last spectrum is not sampled again.
+    next_sample();
+    EXPECT_EQ(bm().times.size(), 2u);
+    app.spectra_measured += 1;
     // Folded away, the panel takes no samples.
     app.side_panel_shown = false;
     next_sample();

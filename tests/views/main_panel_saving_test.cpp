@@ -398,5 +398,44 @@ TEST_F(SavingWithInstrument, SpaceInTheFileNameFieldTypesABlankAndMeasuresNothin
     EXPECT_EQ(commands("*meas:dark"), 2u);
 }
 
+// A periodic capture whose instrument fails waits for it, and its Stop stays usable meanwhile,
+// also from a section closed and opened again, and finishes the file without the instrument.
+TEST_F(SavingWithInstrument, StopEndsAPeriodicCaptureWhoseInstrumentFails) {
+    open_more_saving_options();
+    ASSERT_TRUE(ui.click("Periodic"));
+    app.multi_count = 5;
+    ASSERT_TRUE(ui.click("Save Multi Spectra"));
+    next_period();
+    ASSERT_EQ(multi_rows().size(), 1u);
+    inst.meas.replace_single({0x15}, 1000);
+    next_period();
+    ui.run_frames(2);  // refused, then refused again on a fresh connection
+    ASSERT_FALSE(app.connected);
+    ASSERT_TRUE(app.multi_running);
+
+    EXPECT_EQ(ui.enabled("Stop"), true);
+    EXPECT_EQ(ui.enabled("Save Multi Spectra"), false);
+    EXPECT_EQ(ui.enabled("Save Single Spectrum"), false);
+    ASSERT_TRUE(ui.click("More saving options"));
+    ui.run_frames(1);
+    EXPECT_EQ(ui.find("Stop"), nullptr);
+    ASSERT_TRUE(ui.click("More saving options"));
+    ui.run_frames(1);
+
+    inst.sim.clear_transcript();
+    ASSERT_TRUE(ui.click("Stop"));
+    EXPECT_FALSE(app.multi_running);
+    EXPECT_TRUE(inst.sim.transcript().empty());
+    EXPECT_EQ(multi_rows(), (std::vector<std::vector<double>>{frame_row(0)}));
+    EXPECT_EQ(
+        count(info, "Tarmel::main_panel", "Finished capturing multispectra in periodic mode."), 1u);
+    EXPECT_EQ(
+        count(info, "Tarmel::save_file",
+              "Successfully saved file 'Some(\"" + app.save_options.multi_path->string() + "\")'."),
+        1u);
+    ui.run_frames(1);
+    EXPECT_TRUE(status_shows("File saved successfully!"));
+}
+
 }  // namespace
 }  // namespace tarmel

@@ -32,7 +32,8 @@ constexpr const char* kUsage =
     "  --fault KIND          once, for the next reply it applies to (repeatable):\n"
     "                        nak | silence | ack-bel | block-count=N | length-header=N |\n"
     "                        enqs=N | stray=BYTE | unplug-in-frame=N\n"
-    "                        (stray=BYTE follows the next frame fetched in trigger mode)\n";
+    "                        (stray=BYTE follows the next frame fetched in trigger mode)\n"
+    "  --refuse-after M:N    answer the N single measurements after the first M with NAK\n";
 
 template <typename T>
 std::optional<T> number(std::string_view text, int base = 10) {
@@ -70,6 +71,7 @@ struct Options {
     std::optional<unsigned> trigger_every_ms;
     bool echo = false;
     std::vector<std::string> faults;
+    std::optional<std::pair<int, int>> refuse_after;
 };
 
 // Applies one --fault; false for an unknown kind or a bad number.
@@ -168,6 +170,15 @@ int main(int argc, char** argv) {
             opt.trigger_every_ms = *n;
         } else if (arg == "--echo") {
             opt.echo = true;
+        } else if (arg == "--refuse-after") {
+            auto v = value();
+            const auto colon = v ? v->find(':') : std::string::npos;
+            auto m = colon != std::string::npos ? number<int>(v->substr(0, colon)) : std::nullopt;
+            auto n = colon != std::string::npos ? number<int>(v->substr(colon + 1)) : std::nullopt;
+            if (!m || !n || *m < 0 || *n < 0) {
+                return usage_error("--refuse-after takes M:N, two counts");
+            }
+            opt.refuse_after = std::pair{*m, *n};
         } else if (arg == "--fault") {
             auto v = value();
             if (!v) {
@@ -199,6 +210,10 @@ int main(int argc, char** argv) {
         if (!apply_fault(fault, sim, meas)) {
             return usage_error("unknown fault " + fault);
         }
+    }
+
+    if (opt.refuse_after) {
+        meas.replace_single_after(opt.refuse_after->first, {0x15}, opt.refuse_after->second);
     }
 
     std::printf("%s\n", sim.port_path().c_str());

@@ -123,6 +123,14 @@ void MeasurementSim::replace_single(std::vector<std::uint8_t> answer, int times)
     std::lock_guard lock(mutex_);
     faults_.single_answer = std::move(answer);
     single_answers_left_ = times;
+    normal_singles_first_ = 0;
+}
+
+void MeasurementSim::replace_single_after(int normal, std::vector<std::uint8_t> answer, int times) {
+    std::lock_guard lock(mutex_);
+    faults_.single_answer = std::move(answer);
+    single_answers_left_ = times;
+    normal_singles_first_ = normal;
 }
 
 void MeasurementSim::block_byte_count(std::uint16_t count) {
@@ -160,7 +168,9 @@ MeasurementSim::Faults MeasurementSim::take_faults(ReplyKind kind) {
                 --ack_bel_together_left_;
                 taken.ack_bel_together = true;
             }
-            if (single_answers_left_ > 0) {
+            if (single_answers_left_ > 0 && normal_singles_first_ > 0) {
+                --normal_singles_first_;
+            } else if (single_answers_left_ > 0) {
                 --single_answers_left_;
                 taken.single_answer = faults_.single_answer;
             }

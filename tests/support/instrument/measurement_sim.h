@@ -63,6 +63,9 @@ class MeasurementSim {
     // meas:dark: `answer` (a NAK, a text line, stray bytes; nothing for silence) instead of ACK,
     // BEL and the block. The frame is used up all the same.
     void replace_single(std::vector<std::uint8_t> answer, int times = 1);
+    // As `replace_single`, once `normal` further meas:dark have been answered normally: an
+    // instrument that starts refusing in the middle of a run.
+    void replace_single_after(int normal, std::vector<std::uint8_t> answer, int times);
     // meas:dark: a data block announcing `count` bytes (odd counts included), followed by as
     // many bytes.
     void block_byte_count(std::uint16_t count);
@@ -112,6 +115,7 @@ class MeasurementSim {
     Faults faults_;
     int ack_bel_together_left_ = 0;
     int single_answers_left_ = 0;
+    int normal_singles_first_ = 0;  // before the replaced answers begin
     std::size_t triggers_left_ = 0;
     std::uint64_t frames_sent_ = 0;
     // Pulls the cable from outside the simulator's thread, which is busy running the handler.
