@@ -11,6 +11,7 @@
 #include "model/data_text.h"
 #include "model/imported_data.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace tarmel {
 

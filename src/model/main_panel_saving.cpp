@@ -10,6 +10,7 @@
 #include "model/save_file.h"
 #include "platform/fatal.h"
 #include "platform/log.h"
+#include "platform/text.h"
 
 namespace tarmel {
 
@@ -58,7 +59,7 @@ void save_single_and_record(App& app, double now) {
     o.single_failed = !result.has_value();
     if (!result) {
         // The typed name, as the user knows it; empty under automatic naming.
-        TLOG_ERROR(kTarget, "Failed to save file '{}'.", o.file_name);
+        TLOG_ERROR(kTarget, "Failed to save file '{}'.", escaped_text(o.file_name));
         return;
     }
     TLOG_INFO(kTarget, "Successfully saved file '{}'.", debug_path(o.single_path));

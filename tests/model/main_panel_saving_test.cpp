@@ -198,6 +198,10 @@ TEST_F(MainPanelSaving, SingleSaveRecordsItsResultAndLogsIt) {
     a.save_options.file_name = "my \"run\"";
     save_single_and_record(a, 7.0);
     EXPECT_TRUE(log.contains(err, kPanel, "Failed to save file 'my \"run\"'."));
+    // The typed name reads as typed, but nothing that cannot print reaches the log raw.
+    a.save_options.file_name = "\u202Erun\x7f";
+    save_single_and_record(a, 8.0);
+    EXPECT_TRUE(log.contains(err, kPanel, "Failed to save file '\\u{202e}run\\u{7f}'."));
     EXPECT_EQ(files_in(dir_).size(), 1u);
 }
 
