@@ -14,6 +14,10 @@ fi
 CC=clang-16 CXX=clang++-16 cmake -S "$root" -B "$build" -DTARMEL_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
+# libFuzzer lets inputs grow to the size of the largest seed (4096 bytes at least); a target that
+# needs more says so here. The file import reads through an 8192-byte buffer, and a real row of
+# 2048 values (about 15 KB) crosses its refill more than once.
+declare -A max_len=([fuzz_data_file_import]=131072)
 mapfile -t targets < <(find "$build/fuzz" -type f -executable -name 'fuzz_*' | sort)
 if ((${#targets[@]} == 0)); then
   echo "fuzz: no targets were built" >&2
@@ -30,7 +34,11 @@ for t in "${targets[@]}"; do
   corpus="$build/corpus/$name"
   mkdir -p "$corpus"
   echo "fuzz: $name for ${secs}s"
-  "$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+  options=()
+  if [ -n "${max_len[$name]:-}" ]; then
+    options+=(-max_len="${max_len[$name]}")
+  fi
+  "$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 "${options[@]}" \
     -artifact_prefix="$build/$name-" "$corpus" "$seeds" >"$build/$name.log" 2>&1 || {
     echo "fuzz: $name FAILED" >&2
     tail -n 60 "$build/$name.log" >&2

@@ -51,15 +51,4 @@ std::string file_timestamp(const platform::LocalDateTime& when);
 // NaN / inf / infinity in any letter case; nothing else, no blanks.
 std::optional<double> parse_number(std::string_view text);
 
-bool is_valid_utf8(std::string_view text);
-
-struct Utf8CodePoint {
-    char32_t value;
-    std::size_t length;  // in bytes
-};
-
-// The code point whose UTF-8 sequence starts at byte `at` of `text`; none when no well-formed
-// sequence starts there.
-std::optional<Utf8CodePoint> utf8_code_point(std::string_view text, std::size_t at);
-
 }  // namespace tarmel

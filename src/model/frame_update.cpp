@@ -11,6 +11,7 @@
 #include "model/x_axes.h"
 #include "platform/fatal.h"
 #include "platform/log.h"
+#include "platform/text.h"
 #include "rask/measurements.h"
 
 namespace tarmel {
@@ -50,7 +51,8 @@ void device_upkeep(App& app, const FrameDialogs& dialogs, FrameEffects& effects)
         // While a run waits, a connection proves nothing yet: its next measurement ends the wait.
         if (app.absence_logged && !app.run_waits_for_device) {
             app.absence_logged = false;
-            TLOG_INFO(kTarget, "Successfully connected to the device: {}.", app.device_id);
+            TLOG_INFO(kTarget, "Successfully connected to the device: {}.",
+                      escaped_text(app.device_id));
             if (app.band_monitoring.paused) {
                 app.band_monitoring.paused = false;
             }
@@ -64,7 +66,7 @@ void device_upkeep(App& app, const FrameDialogs& dialogs, FrameEffects& effects)
     if (!app.absence_logged) {
         app.absence_logged = true;
         if (!app.device_id.empty()) {
-            TLOG_WARN(kTarget, "Connection lost with the device: {}.", app.device_id);
+            TLOG_WARN(kTarget, "Connection lost with the device: {}.", escaped_text(app.device_id));
         } else {
             TLOG_WARN(kTarget, "No device connected.");
         }

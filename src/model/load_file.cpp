@@ -11,6 +11,7 @@
 #include "model/data_text.h"
 #include "model/imported_data.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace tarmel {
 
@@ -202,7 +203,9 @@ std::expected<bool, std::string> next_text_line(LineSource& source, std::string&
 
 using Layout = DataLayout;
 
-// Judged on the third line: the first row of the JSON layout, or a header line of the other.
+// Judged on the third readable line: the first row of the JSON layout, or a header line of the
+// other. A line that cannot be read there is skipped like any header line; were it the JSON
+// layout's first row, the line after it is a row as well and decides the same.
 std::expected<Layout, std::string> detect_layout(LineSource& source) {
     std::string line;
     for (int number = 0; number < 2; ++number) {
@@ -214,21 +217,22 @@ std::expected<Layout, std::string> detect_layout(LineSource& source) {
             return Layout::MultiLine;
         }
     }
+    // An unreadable line that would be a row, with nothing readable after it: the JSON layout's
+    // only row, absent, rather than a header cut short.
+    bool unreadable_row = false;
     for (;;) {
         auto got = source.next(line);
         if (!got) {
             return std::unexpected(got.error());
         }
         if (!*got) {
-            return Layout::MultiLine;
+            return unreadable_row ? Layout::Json : Layout::MultiLine;
         }
-        // A row, whether or not it is valid text: rows count where they stand.
-        if (line.empty() || line.front() != '#') {
-            return Layout::Json;
-        }
+        const bool row = line.empty() || line.front() != '#';
         if (is_valid_utf8(line)) {
-            return Layout::MultiLine;
+            return row ? Layout::Json : Layout::MultiLine;
         }
+        unreadable_row = unreadable_row || row;
     }
 }
 

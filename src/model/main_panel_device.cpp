@@ -11,6 +11,7 @@
 #include "model/spectrum.h"
 #include "model/x_axes.h"
 #include "platform/log.h"
+#include "platform/text.h"
 #include "rask/calibration.h"
 #include "rask/discovery.h"
 #include "rask/measurements.h"
@@ -278,7 +279,7 @@ void log_device_error(App& app, std::string_view what, const rask::Error& error)
     if (record == app.last_device_error) {
         return;
     }
-    TLOG_WARN(kTarget, "{}", record);
+    TLOG_WARN(kTarget, "{}", escaped_text(record));
     app.last_device_error = std::move(record);
 }
 
@@ -286,7 +287,7 @@ std::optional<std::pair<std::string, bool>> identify_device(rask::Spectrometer& 
     if (auto name = rask.p().id_device().get_cached()) {
         TLOG_TRACE(kTarget,
                    "Successfully unwrapped Result 'rask.p().id_device().get_cached()' value: {}",
-                   *name);
+                   escaped_text(*name));
     } else {
         TLOG_TRACE(kTarget,
                    "Failed to unwrap Result 'rask.p().id_device().get_cached()' - error: {}",

@@ -11,6 +11,7 @@
 #include "model/save_file.h"
 #include "platform/fatal.h"
 #include "platform/log.h"
+#include "platform/text.h"
 
 namespace tarmel {
 

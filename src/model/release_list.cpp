@@ -1,11 +1,10 @@
 #include "model/release_list.h"
 
 #include <fmt/format.h>
-#include <algorithm>
 #include <array>
 
-#include "model/data_text.h"
 #include "model/strict_json.h"
+#include "platform/text.h"
 
 namespace tarmel {
 
@@ -64,80 +63,6 @@ std::expected<std::vector<UpdateData>, std::string> read_entries(const Node& n) 
         out.push_back(std::move(d));
     }
     return out;
-}
-
-// Characters that show nothing, or move or reorder the text around them, in a log line: format
-// controls (U+200B ZERO WIDTH SPACE, the bidirectional marks and overrides, U+FEFF, ...), the
-// spaces other than the blank, the line and paragraph separators, the C1 controls, private-use
-// characters and noncharacters.
-bool is_non_printing(char32_t c) {
-    struct Range {
-        char32_t first;
-        char32_t last;
-    };
-    static constexpr Range ranges[] = {
-        {0x80, 0xA0},       {0xAD, 0xAD},       {0x600, 0x605},      {0x61C, 0x61C},
-        {0x6DD, 0x6DD},     {0x70F, 0x70F},     {0x890, 0x891},      {0x8E2, 0x8E2},
-        {0x1680, 0x1680},   {0x180E, 0x180E},   {0x2000, 0x200F},    {0x2028, 0x202F},
-        {0x205F, 0x2064},   {0x2066, 0x206F},   {0x3000, 0x3000},    {0xE000, 0xF8FF},
-        {0xFDD0, 0xFDEF},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},    {0x110BD, 0x110BD},
-        {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3},  {0x1D173, 0x1D17A},
-        {0xE0001, 0xE0001}, {0xE0020, 0xE007F}, {0xF0000, 0x10FFFF},
-    };
-    if ((c & 0xFFFE) == 0xFFFE) {
-        return true;  // U+FFFE, U+FFFF and their twins in every plane
-    }
-    return std::ranges::any_of(ranges, [c](const Range& r) { return c >= r.first && c <= r.last; });
-}
-
-void append_debug_text(std::string& out, std::string_view s) {
-    out += '"';
-    for (std::size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x80) {
-            // The reader passes only valid UTF-8; a stray byte would be shown as its value.
-            const auto code_point = utf8_code_point(s, i);
-            if (!code_point) {
-                out += fmt::format("\\x{:02x}", c);
-                ++i;
-            } else if (is_non_printing(code_point->value)) {
-                out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(code_point->value));
-                i += code_point->length;
-            } else {
-                out.append(s.substr(i, code_point->length));
-                i += code_point->length;
-            }
-            continue;
-        }
-        ++i;
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\0':
-                out += "\\0";
-                break;
-            default:
-                if (c < 0x20 || c == 0x7f) {
-                    out += fmt::format("\\u{{{:x}}}", c);
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    out += '"';
 }
 
 void append_debug_optional(std::string& out, const std::optional<std::string>& s) {

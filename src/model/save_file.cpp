@@ -11,6 +11,7 @@
 #include "model/updates.h"
 #include "platform/fatal.h"
 #include "platform/log.h"
+#include "platform/text.h"
 
 namespace tarmel {
 
@@ -451,15 +452,7 @@ Result write_fixed_rows(const App& app, DataWriter& writer) {
 }
 
 std::string quoted_path(const std::filesystem::path& path) {
-    std::string text = "\"";
-    for (char c : path.string()) {
-        if (c == '\\' || c == '"') {
-            text += '\\';
-        }
-        text += c;
-    }
-    text += '"';
-    return text;
+    return debug_text(path.native());
 }
 
 std::string debug_path(const std::optional<std::filesystem::path>& path) {

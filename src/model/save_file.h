@@ -52,7 +52,8 @@ std::expected<void, std::string> write_fixed_rows(const App& app, DataWriter& wr
 // The error of an operation that has no path to write to.
 inline constexpr std::string_view kFilePathIsNone = "File path is None";
 
-// The path in double quotes with backslashes and quotes escaped, as log lines name files.
+// The path in its debug form, as log lines name files: in double quotes, backslashes and quotes
+// escaped, and nothing that cannot print (a line break would start a record of its own) raw.
 std::string quoted_path(const std::filesystem::path& path);
 // "None", or "Some(" with the quoted path and ")".
 std::string debug_path(const std::optional<std::filesystem::path>& path);

@@ -3,6 +3,7 @@
 #include "platform/desktop.h"
 #include "platform/fatal.h"
 #include "platform/log.h"
+#include "platform/text.h"
 
 namespace tarmel {
 
@@ -21,7 +22,7 @@ UpdateCheckOutcome outcome_of_list(const std::string& body, const std::string& u
     auto list = parse_update_list(body);
     if (!list) {
         TLOG_WARN(LOG_TARGET, "Some problem with {}: error decoding response body: {}",
-                  host_of(url), list.error());
+                  host_of(url), escaped_text(list.error()));
         return {std::nullopt, UpdateCheckStatus::RequestFailed};
     }
     TLOG_INFO(LOG_TARGET, "Response: {}", debug_string(*list));
@@ -52,9 +53,9 @@ void open_release_address(platform::DesktopServices* desktop, std::string_view a
     // The list comes from the network: it may send the user to a web page, nothing else.
     if (!platform::is_web_address(address)) {
         TLOG_WARN(LOG_TARGET,
-                  "Ignored the address {:?} from the release list: only http and https addresses "
+                  "Ignored the address {} from the release list: only http and https addresses "
                   "are opened.",
-                  address);
+                  debug_text(address));
         return;
     }
     if (desktop != nullptr) {

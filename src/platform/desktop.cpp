@@ -8,6 +8,7 @@
 
 #include "platform/log.h"
 #include "platform/process.h"
+#include "platform/text.h"
 
 namespace tarmel::platform {
 
@@ -78,8 +79,8 @@ std::optional<std::filesystem::path> XdgDesktop::pick_folder() {
 
 void XdgDesktop::open_url(std::string_view url) {
     if (!is_openable_address(url)) {
-        TLOG_WARN(log_target, "Refused to open {:?}: only http, https and mailto addresses open.",
-                  url);
+        TLOG_WARN(log_target, "Refused to open {}: only http, https and mailto addresses open.",
+                  debug_text(url));
         return;
     }
     if (auto started = launch(url); !started) {
@@ -89,7 +90,8 @@ void XdgDesktop::open_url(std::string_view url) {
 
 std::expected<void, std::string> XdgDesktop::open_mail(std::string_view mailto) {
     if (!has_scheme(mailto, "mailto")) {
-        return std::unexpected(fmt::format("Refused to open {:?}: not a mail address.", mailto));
+        return std::unexpected(
+            fmt::format("Refused to open {}: not a mail address.", debug_text(mailto)));
     }
     return launch(mailto);
 }

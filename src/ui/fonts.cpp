@@ -26,7 +26,9 @@ constexpr char32_t kLargeCircle = 0x1F535;
 // Glyph ranges must outlive the atlas build, hence static storage.
 const ImWchar kTextRanges[] = {0x0020, 0x017F, 0x0370, 0x03FF, 0x2000, 0x209F,
                                0x20AC, 0x20AC, 0x2190, 0x22FF, 0};
-const ImWchar kSymbolRanges[] = {0x2190, 0x27FF, 0};
+// U+FFFD stands for each byte of a file name that is not UTF-8; with it in the atlas, ImGui also
+// draws it for any character the fonts lack.
+const ImWchar kSymbolRanges[] = {0x2190, 0x27FF, 0xFFFD, 0xFFFD, 0};
 const ImWchar kFullwidthRanges[] = {0xFF1F, 0xFF1F, 0};
 
 struct FontTable {

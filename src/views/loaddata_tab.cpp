@@ -6,6 +6,7 @@
 #include "model/app.h"
 #include "model/loaddata.h"
 #include "model/main_panel_saving.h"
+#include "platform/text.h"
 #include "ui/group_frame.h"
 #include "ui/images.h"
 #include "ui/widgets.h"
@@ -89,7 +90,8 @@ void selected_file_group(App& app) {
 void selected_file_label(App& app) {
     const std::filesystem::path& path = app.imported.file_path;
     if (names_existing_entry(path)) {
-        ui::label(path.string(), {.wrap = true});
+        // A byte that is not UTF-8 would make the toolkit's decoder swallow what follows it.
+        ui::label(display_text(path.native()), {.wrap = true});
     } else {
         ui::label("No file selected", {.italic = true, .weak = true});
     }

@@ -155,14 +155,5 @@ TEST(ParseNumber, AcceptsOnlyPlainDecimalFormsAndTheWords) {
     }
 }
 
-TEST(Utf8, ValidatesSequences) {
-    EXPECT_TRUE(is_valid_utf8("plain"));
-    EXPECT_TRUE(is_valid_utf8("\xce\xbc\xe2\x9f\xb3\xf0\x9f\x93\x8c"));
-    for (const char* bad : {"\xff", "\xce", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80",
-                            "\xf4\x90\x80\x80", "a\x80"}) {
-        EXPECT_FALSE(is_valid_utf8(bad)) << bad;
-    }
-}
-
 }  // namespace
 }  // namespace tarmel

@@ -264,6 +264,12 @@ TEST_F(FrameWithoutDevice, ConnectionErrorsAreLoggedOnceWhileTheyRepeat) {
          },
          {"Could not connect to the device: " + kAbsentPort + ": No such file or directory"}},
         {"... again", [](auto&) {}, {}},
+        {"a port whose name holds a line break",
+         [&](auto& p) {
+             p.set_ports({rask::PortInfo::usb_port(kAbsentPort + "\n[2026-01-01] INFO forged")});
+         },
+         {"Could not connect to the device: " + kAbsentPort +
+          "\\n[2026-01-01] INFO forged: No such file or directory"}},
     };
     for (const Step& step : steps) {
         log.clear();
@@ -277,6 +283,37 @@ TEST_F(FrameWithoutDevice, ConnectionErrorsAreLoggedOnceWhileTheyRepeat) {
         }
         EXPECT_EQ(warnings, step.new_records) << step.what;
         EXPECT_FALSE(app.rask.has_value());
+    }
+}
+
+// The instrument's name is a reply from outside; the records that name it keep it on their line.
+TEST(FrameDeviceName, ControlCharactersInTheNameAreEscapedInTheLog) {
+    const std::string name = "SN-1\n[2026-01-01 00:00:00.000000 +00:00] WARN [Tarmel] forged\x1b";
+    const std::string shown =
+        "SN-1\\n[2026-01-01 00:00:00.000000 +00:00] WARN [Tarmel] forged\\u{1b}";
+    MeasuringInstrument inst;
+    inst.sim.set_param("PARA:DEVNUM", name);
+    TestServices ts;
+    App app = ts.app();
+    DrawCounts draws;
+    CapturedLog log;
+    ts.show(&inst.sim);
+    frame_update_model(app, {}, draws.dialogs());
+    ASSERT_TRUE(app.rask.has_value());
+    EXPECT_EQ(app.device_id, name);
+    frame_update_model(app, {}, draws.dialogs());
+    // The link is found gone (as a failed exchange finds it) while the name is still known.
+    ts.show(nullptr);
+    app.rask.reset();
+    frame_update_model(app, {}, draws.dialogs());
+
+    EXPECT_EQ(count_records(log, info, "Successfully connected to the device: " + shown + "."), 1u);
+    EXPECT_EQ(count_records(log, warn, "Connection lost with the device: " + shown + "."), 1u);
+    EXPECT_TRUE(log.contains(
+        spdlog::level::trace, "Tarmel",
+        "Successfully unwrapped Result 'rask.p().id_device().get_cached()' value: " + shown));
+    for (const auto& r : log.records()) {
+        EXPECT_EQ(r.message.find_first_of("\n\x1b"), std::string::npos) << r.message;
     }
 }
 

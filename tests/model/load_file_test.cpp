@@ -266,8 +266,17 @@ TEST(ParseDataText, InvalidUtf8HeaderLinesAreSkippedAndRowLinesAreAbsentRows) {
     std::string broken_header = kMultiLineHeader;
     broken_header.insert(broken_header.find("# Trace Mode"), "\xff\xfe broken line\n");
     const std::string broken_json_header = "\xc0\n" + kJsonHeader;
+    // The third line decides the layout; one that cannot be read is not counted there either.
+    std::string broken_third_line = kMultiLineHeader;
+    broken_third_line.insert(broken_third_line.find("# Start"), "caf\xe9 latin1\n");
     const Case cases[] = {
         {"header line skipped", broken_header + "1\t2\n3\t4\n", {row({1, 2}), row({3, 4})}},
+        {"third header line skipped",
+         broken_third_line + "1\t2\n3\t4\n",
+         {row({1, 2}), row({3, 4})}},
+        {"a broken line on either side of the second header line",
+         "# Software: Tarmel v1.0.2\n\xff\n" + broken_third_line.substr(26) + "1\t2\n",
+         {row({1, 2})}},
         {"background line broken",
          kMultiLineHeader + "1\t2\n\xc0\n5\t6\n7\t8\n",
          {row({1, 2}), std::nullopt, row({5, 6}), row({7, 8})}},
@@ -304,6 +313,10 @@ TEST(ParseDataText, InvalidUtf8HeaderLinesAreSkippedAndRowLinesAreAbsentRows) {
         }
     }
     EXPECT_EQ(parse_data_text(broken_header + "1\n")->metadata.TraceMode, "Transmission");
+    const auto third = parse_data_text(broken_third_line + "1\n");
+    ASSERT_TRUE(third.has_value()) << third.error();
+    EXPECT_EQ(third->metadata.StartDateTime, "2026-03-14T10:00:00+01:00");
+    EXPECT_EQ(third->metadata.Wavelength, "nm");
 }
 
 TEST(ParseDataText, ReadsAtMostEightRowsAndToleratesFewer) {

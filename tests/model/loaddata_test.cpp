@@ -299,6 +299,49 @@ TEST_F(Import, ThePreviousPathIsQuotedWithBackslashesAndQuotesEscaped) {
                              "When loading file '\"/data/a\\\\b\\\"c.csv\"': No file selected"));
 }
 
+// The open dialog hands over names as they are. One holding a line break must not start a record
+// of its own, nor may other control characters, reordering marks or bytes that are not UTF-8
+// reach the log file raw; a printable name reads as it stands.
+TEST_F(Import, FileNamesAreLoggedInTheirDebugForm) {
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"forged record",
+         "evil\n[2026-01-01 00:00:00.000000 +00:00] INFO [Tarmel::loaddata_tab] forged line.csv",
+         "evil\\n[2026-01-01 00:00:00.000000 +00:00] INFO [Tarmel::loaddata_tab] forged line.csv"},
+        {"carriage return, tab and escape", "a\rb\tc\x1b[2J.csv", "a\\rb\\tc\\u{1b}[2J.csv"},
+        {"Latin-1 name", "caf\xe9 latin1.csv", "caf\\xe9 latin1.csv"},
+        {"reordering mark", "\u202Evsc.csv", "\\u{202e}vsc.csv"},
+        {"backslash and quote", "a\\b\"c.csv", "a\\\\b\\\"c.csv"},
+        {"printable UTF-8", "Spektren μm ⟳.csv", "Spektren μm ⟳.csv"},
+    };
+    const fs::path saved = save_and_pick();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = dir_ / c.name;
+        fs::copy_file(saved, path, fs::copy_options::overwrite_existing);
+        desktop_->file_to_pick = path;
+        log.clear();
+        import_data_file(app(), 1.0);
+        ASSERT_FALSE(app().imported.load_failed) << app().imported.status_text;
+        // The next failure names the file still shown.
+        desktop_->file_to_pick.reset();
+        import_data_file(app(), 2.0);
+
+        const std::string quoted = "\"" + dir_.string() + "/" + c.logged + "\"";
+        EXPECT_TRUE(log.contains(info, "Tarmel::loaddata_tab",
+                                 "Successfully loaded file '" + quoted + "'"));
+        EXPECT_TRUE(log.contains(warn, "Tarmel::loaddata_tab",
+                                 "When loading file '" + quoted + "': No file selected"));
+        for (const auto& r : log.records()) {
+            EXPECT_EQ(r.message.find_first_of("\n\r\x1b"), std::string::npos) << r.message;
+        }
+    }
+}
+
 TEST_F(Import, TraceModeRadiosFollowTheFileAndItsRows) {
     struct Case {
         const char* mode;

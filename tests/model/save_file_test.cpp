@@ -74,10 +74,17 @@ TEST(FormatRow, RoundsToFourDecimalsAndWritesPlainText) {
     }
 }
 
-TEST(DebugPath, EscapesBackslashesAndQuotes) {
+TEST(DebugPath, QuotedWithWhatCannotPrintEscaped) {
     EXPECT_EQ(debug_path(std::nullopt), "None");
     EXPECT_EQ(debug_path(fs::path("/d/a.csv")), "Some(\"/d/a.csv\")");
     EXPECT_EQ(debug_path(fs::path("/d/a\"b\\c.csv")), "Some(\"/d/a\\\"b\\\\c.csv\")");
+    // A line break or another character that cannot print, or a byte that is not UTF-8, would
+    // break the record it stands in or garble it.
+    EXPECT_EQ(debug_path(fs::path("/d/evil\n[2026-01-01 00:00:00.000000 +00:00] INFO x.csv")),
+              "Some(\"/d/evil\\n[2026-01-01 00:00:00.000000 +00:00] INFO x.csv\")");
+    EXPECT_EQ(debug_path(fs::path("/d/caf\xe9\t\u202E.csv")),
+              "Some(\"/d/caf\\xe9\\t\\u{202e}.csv\")");
+    EXPECT_EQ(debug_path(fs::path("/d/Spektren μm.csv")), "Some(\"/d/Spektren μm.csv\")");
 }
 
 class SaveFile : public FilesFixture {

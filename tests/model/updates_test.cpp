@@ -8,6 +8,7 @@
 
 #include "captured_log.h"
 #include "loopback_http.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -366,3 +367,46 @@ TEST(UpdateCheck, MalformedAddressIsARequestFailure) {
 }
 
 }  // namespace
+
+// Texts from the release list and the server's answer reach the log only in their escaped form:
+// no line break, control or reordering character and no byte that is not UTF-8 gets through raw.
+TEST(UpdateLogText, RefusedAddressesAreLoggedInTheirDebugForm) {
+    struct Case {
+        std::string address;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"file:///etc/passwd", "\"file:///etc/passwd\""},
+        {"javascript:x\n[2026-01-01 00:00:00.000000 +00:00] WARN [Tarmel::updates] forged",
+         "\"javascript:x\\n[2026-01-01 00:00:00.000000 +00:00] WARN [Tarmel::updates] forged\""},
+        {"\u202Eftp://x\u0085", "\"\\u{202e}ftp://x\\u{85}\""},
+        {"ftp://caf\xe9", "\"ftp://caf\\xe9\""},
+    };
+    for (const Case& c : cases) {
+        tarmel::testing::CapturedLog log;
+        tarmel::open_release_address(nullptr, c.address);
+        EXPECT_TRUE(log.contains(spdlog::level::warn, "Tarmel::updates",
+                                 "Ignored the address " + c.shown +
+                                     " from the release list: only http and https addresses "
+                                     "are opened."))
+            << c.shown;
+    }
+}
+
+TEST(UpdateLogText, DecodingErrorsKeepTheBodyOffTheRecordRaw) {
+    const std::string bodies[] = {
+        "{\"applications\":[{\"display_name\":\"\xff\xfe\"}]}",
+        "{\"applications\":\xe2\x80\xae[]}",
+    };
+    for (const std::string& body : bodies) {
+        tarmel::testing::CapturedLog log;
+        LoopbackHttpServer server({HttpReply::json(body)});
+        auto outcome = tarmel::check_for_updates(server.url(), SHORT_TIMEOUTS);
+        EXPECT_EQ(outcome.status, UpdateCheckStatus::RequestFailed);
+        ASSERT_TRUE(has_warn_starting(log, "Some problem with 127.0.0.1: ")) << body;
+        for (const auto& r : log.records()) {
+            EXPECT_TRUE(tarmel::is_valid_utf8(r.message)) << r.message;
+            EXPECT_EQ(r.message.find("\xe2\x80\xae"), std::string::npos) << r.message;
+        }
+    }
+}

@@ -155,10 +155,13 @@ TEST_F(FakeHelpers, RefusesOtherAddressesAndSaysSo) {
         tarmel::platform::XdgDesktop desktop;
         desktop.open_url("file:///etc/passwd");
         desktop.open_url("--help");
+        desktop.open_url("\u202Ehttps://example.com\n[2026-01-01] WARN forged");
         // The mail launcher leaves the report to its caller.
         const auto mail = desktop.open_mail("https://example.com");
         ASSERT_FALSE(mail.has_value());
         EXPECT_EQ(mail.error(), "Refused to open \"https://example.com\": not a mail address.");
+        EXPECT_EQ(desktop.open_mail("\u202Emailto:a@b").error(),
+                  "Refused to open \"\\u{202e}mailto:a@b\": not a mail address.");
         // A valid call afterwards: once it has arrived, the refused ones would have too.
         desktop.open_url("https://example.com");
         auto found = wait_for_calls(1);
@@ -170,10 +173,13 @@ TEST_F(FakeHelpers, RefusesOtherAddressesAndSaysSo) {
             ++refusals;
         }
     }
-    EXPECT_EQ(refusals, 2);
+    EXPECT_EQ(refusals, 3);
     EXPECT_TRUE(log.contains(spdlog::level::warn, "Tarmel::desktop",
                              "Refused to open \"file:///etc/passwd\": only http, https and mailto "
                              "addresses open."));
+    EXPECT_TRUE(log.contains(spdlog::level::warn, "Tarmel::desktop",
+                             "Refused to open \"\\u{202e}https://example.com\\n[2026-01-01] WARN "
+                             "forged\": only http, https and mailto addresses open."));
 }
 
 TEST_F(FakeHelpers, DialogsReturnTheChosenPath) {

@@ -188,6 +188,7 @@ TEST(UiFonts, EveryGlyphOfTheProgramsTextsIsInEverySize) {
     const std::string texts =
         "±²µ·¹×Σλμ–—…⁰⁴⁶⁻→↔−√∞≠≤≥⌘⏴⏵⏸⏹⏺▶☀⚠❔❕⟳"
         "？"
+        "\uFFFD"
         "🌐"
         "🌙"
         "👁"
@@ -212,6 +213,8 @@ TEST(UiFonts, EveryGlyphOfTheProgramsTextsIsInEverySize) {
                 << "U+" << std::hex << c << " size " << size;
         }
     }
+    // Names that are not UTF-8 show U+FFFD; ImGui draws it for any character it lacks as well.
+    EXPECT_EQ(font(kDefaultTextSize)->FallbackChar, 0xFFFD);
     EXPECT_STREQ(ImGui::GetIO().Fonts->Fonts[0]->ConfigData->Name, "inter_font 14");
     EXPECT_EQ(font(15, FontStyle::Bold)->FontSize, 15.0f);
     EXPECT_NE(font(15, FontStyle::Bold), font(15));

@@ -326,6 +326,30 @@ TEST_F(LoadDataPage, EveryFailureReachesTheStatusLineOnceAndTheFileStays) {
     }
 }
 
+// A name that is not UTF-8 (an older system's Latin-1, say) shows with a replacement character
+// for each byte that cannot be read, and everything after it as it stands.
+TEST_F(LoadDataPage, FileNamesThatAreNotUtf8ShowReadably) {
+    hold(app(), 0, ramp(10.0, 1.0));
+    const fs::path saved = save_single();
+    struct Case {
+        std::string name;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"caf\xe9 latin1.csv", "caf\uFFFD latin1.csv"},
+        {"\xff\xfe twice.csv", "\uFFFD\uFFFD twice.csv"},
+        {"cut \xe2\x82 short.csv", "cut \uFFFD\uFFFD short.csv"},
+        {"Spektren μm ⟳.csv", "Spektren μm ⟳.csv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        fs::copy_file(saved, dir_ / c.name);
+        import(dir_ / c.name);
+        ASSERT_FALSE(app().imported.load_failed) << app().imported.status_text;
+        EXPECT_TRUE(shown((dir_ / c.shown).string()));
+    }
+}
+
 TEST_F(LoadDataPage, StatusStaysThreeSecondsAndThenUntilThePointerMoves) {
     hold(app(), 0, ramp(10.0, 1.0));
     const fs::path path = save_single();

@@ -1,0 +1,62 @@
+// Arbitrary bytes as a file name, release-list text or instrument reply on its way into a log
+// record or onto the screen. The log forms are valid UTF-8 without any control or non-printing
+// character, so no record can be split or made to read differently; the quoted form is closed by
+// its last quote alone. The screen form is valid UTF-8 and keeps every readable character.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz_support.h"
+#include "platform/text.h"
+
+namespace {
+
+using fuzz::check;
+
+// Valid UTF-8 holding nothing that could break or disguise a record.
+bool printable(std::string_view text) {
+    if (!tarmel::is_valid_utf8(text)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = tarmel::utf8_code_point(text, i);
+        if (!c || c->value < 0x20 || c->value == 0x7f || tarmel::is_non_printing(c->value)) {
+            return false;
+        }
+        i += c->length;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+    const std::string quoted = tarmel::debug_text(text);
+    check(printable(quoted));
+    check(quoted.size() >= 2 && quoted.front() == '"' && quoted.back() == '"');
+    // Inside the quotes every quote is escaped, so none ends the text early.
+    const std::string_view inside = std::string_view(quoted).substr(1, quoted.size() - 2);
+    for (std::size_t i = 0; i < inside.size(); ++i) {
+        if (inside[i] == '\\') {
+            ++i;
+        } else {
+            check(inside[i] != '"');
+        }
+    }
+
+    const std::string bare = tarmel::escaped_text(text);
+    check(printable(bare));
+    if (printable(text)) {
+        check(bare == text);
+    }
+
+    const std::string shown = tarmel::display_text(text);
+    check(tarmel::is_valid_utf8(shown));
+    if (tarmel::is_valid_utf8(text)) {
+        check(shown == text);
+    }
+    return 0;
+}

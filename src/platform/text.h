@@ -1,0 +1,47 @@
+#pragma once
+
+// UTF-8 decoding, and how texts from outside the program (file names, release-list texts,
+// instrument replies, system messages) are shown in log records and on screen. A log record is
+// one line: a line feed or carriage return in such a text would start a record of its own, and
+// bidirectional or invisible characters could make the line read differently from what it holds.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarmel {
+
+bool is_valid_utf8(std::string_view text);
+
+struct Utf8CodePoint {
+    char32_t value;
+    std::size_t length;  // in bytes
+};
+
+// The code point whose UTF-8 sequence starts at byte `at` of `text`; none when no well-formed
+// sequence starts there.
+std::optional<Utf8CodePoint> utf8_code_point(std::string_view text, std::size_t at);
+
+// Characters that show nothing, or move or reorder the text around them: format controls, the
+// spaces other than the blank, the line and paragraph separators, the C1 controls, private-use
+// characters and noncharacters.
+bool is_non_printing(char32_t c);
+
+// The debug form of a text: in double quotes, with backslash and double quote preceded by a
+// backslash, line feed, carriage return, tab and NUL as \n, \r, \t and \0, every other control
+// or non-printing character as \u{hex}, and each byte that is not part of valid UTF-8 as \xhh.
+// Printable text stays as it is.
+std::string debug_text(std::string_view text);
+void append_debug_text(std::string& out, std::string_view text);
+
+// For a text that a record shows without quotes: the same escapes for control and non-printing
+// characters and for bytes that are not UTF-8, but backslashes and quotes as they are, so that a
+// printable text reads exactly as before.
+std::string escaped_text(std::string_view text);
+
+// A text for the screen: each byte that is not part of valid UTF-8 becomes U+FFFD; everything
+// after it stays.
+std::string display_text(std::string_view text);
+
+}  // namespace tarmel

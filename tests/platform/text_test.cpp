@@ -1,0 +1,80 @@
+#include "platform/text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tarmel {
+namespace {
+
+TEST(Utf8, ValidatesSequences) {
+    EXPECT_TRUE(is_valid_utf8("plain"));
+    EXPECT_TRUE(is_valid_utf8("\xce\xbc\xe2\x9f\xb3\xf0\x9f\x93\x8c"));
+    for (const char* bad : {"\xff", "\xce", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80",
+                            "\xf4\x90\x80\x80", "a\x80"}) {
+        EXPECT_FALSE(is_valid_utf8(bad)) << bad;
+    }
+}
+
+// What a text from outside becomes in a log record: quoted (paths, release-list texts) or bare
+// (instrument replies, system messages). Neither lets a line break, another control character,
+// an invisible or reordering character or a byte that is not UTF-8 into the record.
+TEST(LogText, EscapesWhatCannotPrintAndKeepsPrintableText) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string quoted;
+        std::string bare;
+    };
+    const Case cases[] = {
+        {"plain path", "/home/ana/Documents/Spectra_1.csv", "\"/home/ana/Documents/Spectra_1.csv\"",
+         "/home/ana/Documents/Spectra_1.csv"},
+        {"printable UTF-8", "/données/μm 光谱 ⟳.csv", "\"/données/μm 光谱 ⟳.csv\"",
+         "/données/μm 光谱 ⟳.csv"},
+        {"backslash and quote", "C:\\a\"b", "\"C:\\\\a\\\"b\"", "C:\\a\"b"},
+        {"forged record",
+         "evil\n[2026-01-01 00:00:00.000000 +00:00] INFO [Tarmel::loaddata_tab] forged line.csv",
+         "\"evil\\n[2026-01-01 00:00:00.000000 +00:00] INFO [Tarmel::loaddata_tab] forged "
+         "line.csv\"",
+         "evil\\n[2026-01-01 00:00:00.000000 +00:00] INFO [Tarmel::loaddata_tab] forged line.csv"},
+        {"carriage return, tab, NUL", std::string("a\rb\tc\0d", 7), "\"a\\rb\\tc\\0d\"",
+         "a\\rb\\tc\\0d"},
+        {"other C0 controls and DEL", "\x1b[31mred\x7f\x01", "\"\\u{1b}[31mred\\u{7f}\\u{1}\"",
+         "\\u{1b}[31mred\\u{7f}\\u{1}"},
+        {"C1 control and line separator", "a\u0085b\u2028c", "\"a\\u{85}b\\u{2028}c\"",
+         "a\\u{85}b\\u{2028}c"},
+        {"bidirectional override", "\u202Evsc.exe", "\"\\u{202e}vsc.exe\"", "\\u{202e}vsc.exe"},
+        {"bytes that are not UTF-8", "caf\xe9 latin1.csv", "\"caf\\xe9 latin1.csv\"",
+         "caf\\xe9 latin1.csv"},
+        {"cut sequence", "a\xe2\x82", "\"a\\xe2\\x82\"", "a\\xe2\\x82"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(debug_text(c.text), c.quoted);
+        EXPECT_EQ(escaped_text(c.text), c.bare);
+        std::string appended = "x=";
+        append_debug_text(appended, c.text);
+        EXPECT_EQ(appended, "x=" + c.quoted);
+    }
+}
+
+TEST(DisplayText, EachBadByteBecomesTheReplacementCharacter) {
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"/data/café.csv", "/data/café.csv"},
+        {"/data/caf\xe9 latin1.csv", "/data/caf\uFFFD latin1.csv"},
+        {"\xff\xfe", "\uFFFD\uFFFD"},
+        {"a\xe2\x82 b", "a\uFFFD\uFFFD b"},
+        {"\xed\xa0\x80x", "\uFFFD\uFFFD\uFFFDx"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(display_text(c.text), c.shown) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace tarmel
