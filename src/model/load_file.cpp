@@ -591,6 +591,7 @@ void apply_loaded_file(ImportedData& imported, LoadedFile file, const std::files
     set_imported_traces(imported.traces, std::move(traces));
     imported.file = std::move(file);
     imported.file_path = path;
+    imported.revision = new_revision();
 }
 
 }  // namespace tarmel

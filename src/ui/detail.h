@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ui/plot.h"
+#include "ui/plot_lines.h"
 
 namespace tarmel::ui {
 // The view a plot widget remembers between frames.
@@ -25,6 +26,8 @@ struct PlotState {
     float y_axis_width = 0;          // widest y tick label of the previous frame
     bool boxing = false;
     ImVec2 box_start;
+    // The paths of the last drawn frame's lines that carry a key.
+    std::vector<plot_detail::KeptPath> kept_paths;
 };
 }  // namespace tarmel::ui
 

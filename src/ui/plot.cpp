@@ -131,19 +131,19 @@ PlotBounds auto_bounds(const PlotItems& items, const std::vector<Extent>& line_e
     return b.valid() ? b : kDefaultBounds;
 }
 
-void draw_dotted(ImDrawList* dl, const Transform& t, const std::vector<PlotPoint>& points,
-                 ImU32 col, float width, float spacing, const ImRect& clip) {
+// Dots every `spacing` pixels along a traced path (a NaN point breaks it).
+void draw_dotted(ImDrawList* dl, const std::vector<ImVec2>& path, ImU32 col, float width,
+                 float spacing, const ImRect& clip) {
     const float step = std::max(spacing, 1.0f);
     const float radius = std::max(width * 0.5f, 0.5f);
     float carry = 0;  // distance left to the next dot
     bool have_prev = false;
     ImVec2 prev;
-    for (const PlotPoint& p : points) {
-        if (!finite(p.x) || !finite(p.y)) {
+    for (const ImVec2& s : path) {
+        if (std::isnan(s.x)) {
             have_prev = false;
             continue;
         }
-        const ImVec2 s = t.to_screen(p);
         if (!have_prev) {
             prev = s;
             have_prev = true;
@@ -280,7 +280,7 @@ PlotUi make_plot_ui(PlotBounds bounds, bool hovered, ImVec2 area_min, ImVec2 are
 // window's draw list; the caller has already fixed the bounds (`t`).
 struct PlotDrawer {
     PlotUi& ui;
-    const std::vector<TracedLine>& traced;  // per line; the solid ones traced for `t`
+    const std::vector<TracedLine>& traced;  // per line; those with a stroke traced for `t`
     const PlotOptions& options;
     const ImRect& bb;
     const ImRect& area;
@@ -379,8 +379,7 @@ void PlotDrawer::items() const {
             continue;
         }
         if (l.style == LineStyle::Dotted) {
-            draw_dotted(dl, t, PointReader(l).copy(), item_color(l.color), l.width, l.dot_spacing,
-                        area);
+            draw_dotted(dl, traced[i].path, item_color(l.color), l.width, l.dot_spacing, area);
         } else {
             plot_detail::draw_path(dl, traced[i].path, item_color(l.color), l.width);
         }
@@ -425,9 +424,45 @@ std::string PlotDrawer::hover_label() const {
         reach_max = {std::max(a.x, b.x), std::max(a.y, b.y)};
     };
     set_reach();
+    // A drawn line is measured along the path it was drawn with: a reduced path lies within a
+    // pixel column of every point it stands for, and is at most a few points per column long
+    // however many points the line has.
+    auto nearest_on_path = [&](const TracedLine& line, const std::string& line_name) {
+        const std::vector<ImVec2>& path = line.path;
+        std::size_t from = 0;
+        if (line.ascending) {
+            // x never decreases along the path: only the stretch within reach can be near.
+            from = static_cast<std::size_t>(
+                std::lower_bound(path.begin(), path.end(), m.x - best,
+                                 [](const ImVec2& p, float x) { return p.x < x; }) -
+                path.begin());
+        }
+        for (std::size_t k = from; k < path.size(); ++k) {
+            const ImVec2 b = path[k];
+            const bool joined = k > 0 && !std::isnan(path[k - 1].x);
+            const ImVec2 a = joined ? path[k - 1] : b;
+            if (line.ascending && a.x > m.x + best) {
+                break;
+            }
+            if (std::isnan(b.x) || std::max(a.x, b.x) < m.x - best ||
+                std::min(a.x, b.x) > m.x + best || std::max(a.y, b.y) < m.y - best ||
+                std::min(a.y, b.y) > m.y + best) {
+                continue;
+            }
+            const float d = distance_to_segment(m, a, b);
+            if (d < best) {
+                best = d, name = &line_name;
+            }
+        }
+    };
     for (std::size_t i = 0; i < ui.items_.lines.size(); ++i) {
         const Line& l = ui.items_.lines[i];
         if (l.name.empty()) {
+            continue;
+        }
+        if (traced[i].traced) {
+            nearest_on_path(traced[i], l.name);
+            set_reach();
             continue;
         }
         const PointReader points(l);
@@ -619,18 +654,30 @@ PlotResponse plot(std::string_view id, const PlotOptions& options,
         build(ui);
     }
 
-    // Solid lines are read once for both their extent and their screen path. Automatic bounds
-    // are not known before the extents are: the lines are traced for the bounds of the last
-    // frame, which usually still hold, and traced again when they do not.
+    // Lines with a stroke are read once for both their extent and their screen path, or not at
+    // all when the last frame's path of their key still fits. Automatic bounds are not known
+    // before the extents are: the lines are traced for the bounds of the last frame, which
+    // usually still hold, and traced again when they do not.
     const std::vector<Line>& lines = ui.items_.lines;
     std::vector<TracedLine> traced(lines.size());
     std::optional<PlotBounds> traced_for;
+    const bool reduce = line_reduction();
     auto trace = [&](const PlotBounds& b) {
         const Transform t{b, area.Min, area.Max};
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (lines[i].width > 0 && lines[i].style == LineStyle::Solid) {
-                traced[i] = plot_detail::trace_line(PointReader(lines[i]), t, line_reduction());
+            if (lines[i].width <= 0) {
+                continue;
             }
+            const std::uint64_t key = lines[i].points_key;
+            const auto kept = std::find_if(
+                st.kept_paths.begin(), st.kept_paths.end(),
+                [&](const plot_detail::KeptPath& k) { return key != 0 && k.fits(key, t, reduce); });
+            if (kept != st.kept_paths.end()) {
+                traced[i] = std::move(kept->line);
+                kept->key = 0;  // taken
+                continue;
+            }
+            traced[i] = plot_detail::trace_line(PointReader(lines[i]), t, reduce);
         }
         traced_for = b;
     };
@@ -663,20 +710,32 @@ PlotResponse plot(std::string_view id, const PlotOptions& options,
         }
         const Transform t{shown, area.Min, area.Max};
         hovered_name = PlotDrawer::draw(ui, traced, st, options, bb, area, t, hovered);
+        st.kept_paths.clear();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].points_key != 0 && traced[i].traced) {
+                st.kept_paths.push_back(
+                    {lines[i].points_key, shown, area.Min, area.Max, reduce, std::move(traced[i])});
+            }
+        }
     }
     detail::record("plot", id, bb.Min, bb.Max, enabled, std::nullopt, hovered);
     detail::State& after = detail::state();
     if (after.log_enabled && !after.items.empty()) {
-        // The caller's queues may change after this frame: the log keeps their points.
+        // The caller's queues and arrays may change after this frame: the log keeps their points.
         for (Line& l : ui.items_.lines) {
-            if (l.series.x != nullptr && l.series.y != nullptr) {
+            if (l.arrays || (l.series.x != nullptr && l.series.y != nullptr)) {
                 l.points = PointReader(l).copy();
                 l.series = {};
+                l.arrays.reset();
             }
         }
         after.items.back().plot = std::make_shared<const PlotItems>(std::move(ui.items_));
     }
     return {bb.Min, bb.Max, area.Min, area.Max, hovered, shown, hovered_name};
+}
+
+std::vector<PlotPoint> all_points(const Line& line) {
+    return PointReader(line).copy();
 }
 
 void reset_plot_view(std::string_view id) {

@@ -16,15 +16,19 @@
 // include all items plus a margin. Items are drawn clipped to the plot area, everything inside the
 // widget's rectangle. NaN and infinite values break lines and never reach the bounds.
 //
-// A solid line is drawn with at most four points per pixel column of the plot area (the first,
-// lowest, highest and last of the points that fall into the column), which covers exactly the
-// pixels the full line would, spikes of a single sample included; the hover label and the
-// automatic bounds use every point.
+// A line is drawn with at most four points per pixel column of the plot area (the first, lowest,
+// highest and last of the points that fall into the column), which covers exactly the pixels the
+// full line would, spikes of a single sample included; a dotted line puts its dots along that
+// path. The automatic bounds use every point; the hover label measures the distance to the path
+// drawn, which lies within a pixel column of every point it stands for. A line whose points carry a
+// key (`Line::points_key`) keeps its path from one frame to the next while the bounds and the
+// plot area stay the same, so that a long line that does not change is read only once.
 
 #include "ui/color.h"
 
 #include <imgui.h>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -79,6 +83,13 @@ struct QueueSeries {
     const std::deque<double>* y = nullptr;
 };
 
+// Points that the caller keeps as two arrays of x and y values, paired from the front up to the
+// shorter array, and read where they lie, like the queues.
+struct ArraySeries {
+    std::span<const double> x{};
+    std::span<const double> y{};
+};
+
 struct Line {
     std::string name{};  // shown by the hover label; empty: never named
     Color color{};
@@ -88,6 +99,11 @@ struct Line {
     std::optional<double> fill_to{};  // shade between the line and this level
     std::vector<PlotPoint> points{};
     QueueSeries series{};  // when both queues are given: the points, instead of `points`
+    std::optional<ArraySeries> arrays{};  // when given: the points, instead of `points`
+    // Nonzero: names the line's points within its plot. The caller gives other points another
+    // key; the widget then reuses the screen path of a line with the same key from the previous
+    // frame, as long as the bounds and the plot area are those it was traced for.
+    std::uint64_t points_key = 0;
 };
 
 struct Polygon {
@@ -176,7 +192,10 @@ std::string exponent_tick(double value);
 // Forgets the remembered view of plot `id` (automatic bounds again).
 void reset_plot_view(std::string_view id);
 
-// Whether solid lines are drawn reduced to their pixel columns (on by default). Only tests and
+// All points of a line, wherever the line keeps them.
+std::vector<PlotPoint> all_points(const Line& line);
+
+// Whether lines are drawn reduced to their pixel columns (on by default). Only tests and
 // benchmarks switch it off, to compare with the full drawing. Per ImGui context.
 void set_line_reduction(bool enabled);
 bool line_reduction();

@@ -141,22 +141,31 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 }  // namespace
 
 std::size_t PointReader::lower_bound_x(double x) const {
-    if (!queues_) {
+    if (storage_ == Storage::Points) {
         const auto it = std::lower_bound(line_.points.begin(), line_.points.end(), x,
                                          [](const PlotPoint& p, double v) { return p.x < v; });
         return static_cast<std::size_t>(it - line_.points.begin());
     }
-    const auto begin = line_.series.x->begin();
-    const auto it = std::lower_bound(begin, begin + static_cast<std::ptrdiff_t>(size()), x);
-    return static_cast<std::size_t>(it - begin);
+    auto search = [&](auto begin) {
+        const auto it = std::lower_bound(begin, begin + static_cast<std::ptrdiff_t>(size()), x);
+        return static_cast<std::size_t>(it - begin);
+    };
+    return storage_ == Storage::Arrays ? search(line_.arrays->x.begin())
+                                       : search(line_.series.x->begin());
 }
 
 PlotPoint PointReader::at(std::size_t i) const {
-    return queues_ ? PlotPoint{(*line_.series.x)[i], (*line_.series.y)[i]} : line_.points[i];
+    if (storage_ == Storage::Arrays) {
+        return {line_.arrays->x[i], line_.arrays->y[i]};
+    }
+    if (storage_ == Storage::Queues) {
+        return {(*line_.series.x)[i], (*line_.series.y)[i]};
+    }
+    return line_.points[i];
 }
 
 std::vector<PlotPoint> PointReader::copy() const {
-    if (!queues_) {
+    if (storage_ == Storage::Points) {
         return line_.points;
     }
     return visit([](auto it, std::size_t n) {

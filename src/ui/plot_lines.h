@@ -1,9 +1,10 @@
 #pragma once
 
 // Internal to the plot widget: the mapping between plot and screen coordinates, and the lines as
-// the widget reads and draws them. A line's points are read once per frame: that one pass gives
-// their extent (for automatic bounds), whether x never decreases (a series over time, which the
-// hover label can search), and the screen path to draw, reduced to the area's pixel columns.
+// the widget reads and draws them. A line's points are read at most once per frame: that one pass
+// gives their extent (for automatic bounds), whether x never decreases (a series over time, which
+// the hover label can search), and the screen path to draw, reduced to the area's pixel columns.
+// A line with a key is not read again while its path still fits (`KeptPath`).
 
 #include "ui/plot.h"
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <limits>
 #include <vector>
@@ -59,35 +61,67 @@ struct QueuePairs {
     }
 };
 
-// A line's points, from its own vector or from the caller's two queues.
+// Steps through the caller's two arrays together, giving their pairs as points.
+struct ArrayPairs {
+    const double* x;
+    const double* y;
+    PlotPoint operator*() const { return {*x, *y}; }
+    ArrayPairs& operator++() {
+        ++x, ++y;
+        return *this;
+    }
+    ArrayPairs& operator+=(std::ptrdiff_t n) {
+        x += n, y += n;
+        return *this;
+    }
+};
+
+// A line's points, from its own vector, the caller's two queues or the caller's two arrays.
 class PointReader {
   public:
     explicit PointReader(const Line& line)
-        : line_(line), queues_(line.series.x != nullptr && line.series.y != nullptr) {}
+        : line_(line),
+          storage_(line.arrays                                            ? Storage::Arrays
+                   : line.series.x != nullptr && line.series.y != nullptr ? Storage::Queues
+                                                                          : Storage::Points) {}
 
     std::size_t size() const {
-        return queues_ ? std::min(line_.series.x->size(), line_.series.y->size())
-                       : line_.points.size();
+        if (storage_ == Storage::Arrays) {
+            return std::min(line_.arrays->x.size(), line_.arrays->y.size());
+        }
+        if (storage_ == Storage::Queues) {
+            return std::min(line_.series.x->size(), line_.series.y->size());
+        }
+        return line_.points.size();
     }
     // Calls f(first, n) with an iterator over the n points (`*it` a PlotPoint, `++it`, `it += k`),
     // so that the loops over long lines are compiled for each kind of storage.
     template <class F>
     decltype(auto) visit(F&& f) const {
-        if (!queues_) {
+        if (storage_ == Storage::Arrays) {
+            return f(ArrayPairs{line_.arrays->x.data(), line_.arrays->y.data()}, size());
+        }
+        if (storage_ == Storage::Points) {
             return f(line_.points.data(), line_.points.size());
         }
         return f(QueuePairs{line_.series.x->begin(), line_.series.y->begin()}, size());
     }
-    // Calls f(x, y, base, n) for runs of points copied into plain arrays: point base + k of the
-    // line is (x[k], y[k]) for k < n. The runs cover the line in order. The buffers are small
-    // enough to stay in the cache while the caller's loop reads them, and a copy out of a queue
-    // goes block by block.
+    // Calls f(x, y, base, n) for runs of points in plain arrays: point base + k of the line is
+    // (x[k], y[k]) for k < n. The runs cover the line in order. The caller's arrays are handed
+    // over as they are; other points are copied into buffers small enough to stay in the cache
+    // while the caller's loop reads them, and a copy out of a queue goes block by block.
     template <class F>
     void visit_arrays(F&& f) const {
+        const std::size_t n = size();
+        if (storage_ == Storage::Arrays) {
+            if (n > 0) {
+                f(line_.arrays->x.data(), line_.arrays->y.data(), std::size_t{0}, n);
+            }
+            return;
+        }
         constexpr std::size_t kRun = 512;
         double xs[kRun], ys[kRun];
-        const std::size_t n = size();
-        if (!queues_) {
+        if (storage_ == Storage::Points) {
             for (std::size_t done = 0; done < n;) {
                 const std::size_t run = std::min(kRun, n - done);
                 for (std::size_t k = 0; k < run; ++k) {
@@ -114,12 +148,13 @@ class PointReader {
     PlotPoint at(std::size_t i) const;
     // The first index whose x is not below `x`, for points whose x never decreases.
     std::size_t lower_bound_x(double x) const;
-    // All points in one vector (the rarely used dotted and filled drawings, the item log).
+    // All points in one vector (the rarely used filled drawing, the item log).
     std::vector<PlotPoint> copy() const;
 
   private:
+    enum class Storage { Points, Queues, Arrays };
     const Line& line_;
-    bool queues_;
+    Storage storage_;
 };
 
 // The smallest rectangle around some points.
@@ -148,7 +183,7 @@ struct Extent {
 // The extent of a line's finite points.
 Extent point_extent(const PointReader& points);
 
-// A solid line ready to be drawn.
+// A line ready to be drawn.
 struct TracedLine {
     std::vector<ImVec2> path;  // screen points; a NaN point separates unbroken runs
     bool ascending = false;    // every point finite and x never decreasing
@@ -160,6 +195,21 @@ struct TracedLine {
 // `reduce`, a line with more points than the area has pixel columns keeps, of each stretch of
 // consecutive points in one column, the first, lowest, highest and last.
 TracedLine trace_line(const PointReader& points, const Transform& t, bool reduce);
+
+// A line's path kept from the frame that traced it, for the line with the same key in the next
+// frame: it still fits while the bounds, the area and the reduction are those it was traced for.
+struct KeptPath {
+    std::uint64_t key = 0;
+    PlotBounds bounds;
+    ImVec2 min, max;
+    bool reduced = false;
+    TracedLine line;
+
+    bool fits(std::uint64_t k, const Transform& t, bool reduce) const {
+        return key == k && bounds == t.b && min.x == t.min.x && min.y == t.min.y &&
+               max.x == t.max.x && max.y == t.max.y && reduced == reduce;
+    }
+};
 
 // Draws the path's segments each on its own: dense data turns back on itself within a pixel,
 // where joined segments would lose their width.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "model/app.h"
+#include "model/imported_data.h"
 #include "model/load_file.h"
 #include "model/traces.h"
 #include "platform/fatal.h"
@@ -173,76 +174,77 @@ PlotFrame main_plot_area(App& app) {
     return frame;
 }
 
-PlotContent imported_plot(const ImportedData& imported, const App& app, bool dark_mode,
+PlotContent imported_plot(ImportedData& imported, const App& app, bool dark_mode,
                           ui::PlotUi& plot) {
     PlotContent content;
     const XAxisUnit u = imported.x_axes.unit;
     const YMode mode = imported.y_modes.mode;
     const XAxis& plot_axis = imported.plot_x_axes.current();
     const YAxisSettings& y_settings = imported.y_modes.current();
-    const Spectrum& file_x = imported.x_axes[u].values;
-    const auto& rows = imported.file.rows;
-    const auto& file_background = rows[static_cast<std::size_t>(RowIndex::Background)];
-    const auto& file_reference = rows[static_cast<std::size_t>(RowIndex::Reference)];
-    const std::string& file_mode = imported.file.metadata.TraceMode;
 
     content.bounds = {plot_axis.range.min, plot_axis.range.max, y_settings.range.min,
                       y_settings.range.max};
     plot.set_bounds(content.bounds);
 
+    imported.lines.update(imported);
+    const ImportedLines& lines = imported.lines;
+
     auto add_line = [&](ui::Line line) {
         plot.line(line);
         content.lines.push_back(std::move(line));
     };
-    auto solid = [&](std::string name, ui::Color color, std::vector<ui::PlotPoint> points) {
-        add_line({.name = std::move(name),
-                  .color = color,
-                  .width = kSpectrumLineWidth,
-                  .points = std::move(points)});
+    // The file's lines are read where they lie, and keep their screen path while they do not
+    // change: a row may hold millions of values.
+    auto file_line = [&](ui::Line line, const ShownLine& values) {
+        if (values.y) {
+            line.arrays = ui::ArraySeries{values.x, *values.y};
+            line.points_key = values.revision;
+        }
+        add_line(std::move(line));
+    };
+    auto solid = [&](std::string name, ui::Color color, const ShownLine& values) {
+        file_line({.name = std::move(name), .color = color, .width = kSpectrumLineWidth}, values);
     };
 
     if (app.loaddata_show_live) {
-        solid("Live", kLiveColor,
-              line_points(shown_values(app, app.latest_spectrum, mode), app.x_axes[u].values));
+        add_line({.name = "Live",
+                  .color = kLiveColor,
+                  .width = kSpectrumLineWidth,
+                  .points = line_points(shown_values(app, app.latest_spectrum, mode),
+                                        app.x_axes[u].values)});
     }
     // The file's Background and Reference are counts in every mode; in the derived modes they lie
     // far outside the shown range, as they do in the file.
     if (imported.has_background) {
-        solid("Background", kBackgroundColor, line_points(file_background, file_x));
+        solid("Background", kBackgroundColor, lines.background());
     }
     if (imported.has_reference) {
-        solid("Reference", kReferenceColor, line_points(file_reference, file_x));
+        solid("Reference", kReferenceColor, lines.reference());
     }
 
     // Nothing of the file can be converted when its trace mode is unknown.
-    if (!y_mode_from_text(file_mode)) {
+    if (!y_mode_from_text(imported.file.metadata.TraceMode)) {
         return content;
     }
-    auto converted = [&](const Trace& trace) {
-        return convert_imported_trace(trace.data, file_mode, mode, file_background, file_reference);
-    };
     for (std::size_t i = 0; i < imported.traces.traces.size(); ++i) {
         const Trace& trace = trace_at(imported.traces, i);
         if (!trace.visible) {
             continue;
         }
-        solid(std::string(trace.name), to_ui(trace_draw_color(i, dark_mode)),
-              line_points(converted(trace), file_x));
+        solid(std::string(trace.name), to_ui(trace_draw_color(i, dark_mode)), lines.trace(i));
     }
 
     const std::size_t selected = imported.traces.current;
-    if (const auto y = converted(trace_at(imported.traces, selected));
-        y && imported.show_target_range) {
+    if (imported.show_target_range && lines.shifted_up().y) {
         const ui::Color color = to_ui(trace_draw_color(selected, dark_mode));
-        const std::int32_t p = imported.target_range_percent;
-        for (const auto& [name, values] : {std::pair{"Shifted Up", shift_up(*y, p)},
-                                           std::pair{"Shifted Down", shift_down(*y, p)}}) {
-            add_line({.name = name,
-                      .color = color,
-                      .width = kShiftedLineWidth,
-                      .style = ui::LineStyle::Dotted,
-                      .dot_spacing = kShiftedDotSpacing,
-                      .points = line_points(values, file_x)});
+        for (const auto& [name, values] : {std::pair{"Shifted Up", &lines.shifted_up()},
+                                           std::pair{"Shifted Down", &lines.shifted_down()}}) {
+            file_line({.name = name,
+                       .color = color,
+                       .width = kShiftedLineWidth,
+                       .style = ui::LineStyle::Dotted,
+                       .dot_spacing = kShiftedDotSpacing},
+                      *values);
         }
     }
 

@@ -68,9 +68,9 @@ inline constexpr float kShiftedDotSpacing = 10.0f;
 // The Load Data build function: bounds from the page's axis models, the live line, the file's
 // Background and Reference as stored, the shown imported traces converted into the page's trace
 // mode, the target-range lines and the cross-hair. A file whose trace mode is none of the three
-// gets no trace, target-range or cross-hair item.
-PlotContent imported_plot(const ImportedData& imported, const App& app, bool dark_mode,
-                          ui::PlotUi& plot);
+// gets no trace, target-range or cross-hair item. The file's lines come from `imported.lines`,
+// brought up to date first; the returned lines read their values there.
+PlotContent imported_plot(ImportedData& imported, const App& app, bool dark_mode, ui::PlotUi& plot);
 
 // The plot widget "Imported_Data_Plot" and its unit strip; afterwards the file's lines take the
 // unit chosen in the strip.

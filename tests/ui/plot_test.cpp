@@ -758,11 +758,91 @@ TEST(UiLineReduction, ALongLineDrawnReducedInksWhatTheFullLineInks) {
     EXPECT_EQ(draw(true, at).hovered, "Avg Value - Range 1");
 }
 
-// A line read from the caller's queues (a band's times and values) is the line of those pairs:
-// the same bounds, the same drawing, the same hover label, and the item log holds its points.
-// A long line is read in runs of the queues: breaks and spikes on and around a run's edges, and
-// two queues whose storage blocks do not line up, draw what the pairs draw.
-TEST(UiPlotItems, ALineFromTwoQueuesIsTheLineOfTheirPairs) {
+// A dotted line over many noisy points puts its dots along the reduced path: far fewer dots
+// than along every zigzag of the full line, and each of them on the line as the full solid line
+// covers it in its pixel column.
+TEST(UiLineReduction, ALongDottedLineSpacesItsDotsAlongTheReducedPath) {
+    static constexpr Color kDots = rgb(13, 201, 77);
+    // A slow wave with noise of ±500 around it, a hundred samples to a pixel column.
+    std::vector<PlotPoint> samples(100000);
+    unsigned seed = 777;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const double x = static_cast<double>(i);
+        samples[i] = {x, 30000 + 10000 * std::sin(x * 0.0002) +
+                             static_cast<double>((seed >> 16) % 1001) - 500.0};
+    }
+    struct Drawn {
+        std::vector<ImVec2> dots;  // vertices of the dots
+        PlotResponse response;
+    };
+    auto draw = [&](bool reduce) {
+        Drawn d;
+        UiDriver ui([&] {
+            Panel panel = Panel::central();
+            ImDrawList* dl = ImGui::GetWindowDrawList();
+            const int first = dl->VtxBuffer.Size;
+            PlotOptions options;
+            options.size = {1000, 500};
+            d.response = plot("plot", options, [&](PlotUi& p) {
+                p.line({.name = "Shifted Up",
+                        .color = kDots,
+                        .width = 0.7f,
+                        .style = LineStyle::Dotted,
+                        .dot_spacing = 10,
+                        .points = samples});
+            });
+            d.dots.clear();
+            for (int i = first; i < dl->VtxBuffer.Size; ++i) {
+                if ((dl->VtxBuffer[i].col & ~IM_COL32_A_MASK) ==
+                    (kDots.to_u32() & ~IM_COL32_A_MASK)) {
+                    d.dots.push_back(dl->VtxBuffer[i].pos);
+                }
+            }
+        });
+        ImGuiContext* before = ImGui::GetCurrentContext();
+        ImGui::SetCurrentContext(ui.context());
+        set_line_reduction(reduce);
+        ImGui::SetCurrentContext(before);
+        ui.run_frames(3);
+        return d;
+    };
+    const Drawn full = draw(false);
+    const Drawn reduced = draw(true);
+    ASSERT_FALSE(reduced.dots.empty());
+    EXPECT_LT(reduced.dots.size() * 5, full.dots.size()) << "far fewer dots";
+
+    const PlotBounds& b = reduced.response.bounds;
+    const ImVec2 lo = reduced.response.area_min, hi = reduced.response.area_max;
+    std::vector<ImVec2> path;
+    for (const PlotPoint& p : samples) {
+        path.push_back(
+            {lo.x + static_cast<float>((p.x - b.x_min) / (b.x_max - b.x_min)) * (hi.x - lo.x),
+             hi.y - static_cast<float>((p.y - b.y_min) / (b.y_max - b.y_min)) * (hi.y - lo.y)});
+    }
+    const int columns = static_cast<int>(hi.x - lo.x);
+    const auto extremes = column_extremes(path, lo.x, columns);
+    for (const ImVec2& v : reduced.dots) {
+        // A dot's vertices, its smoothed edge included, lie within a pixel and a half of its
+        // centre.
+        const int c = static_cast<int>(v.x - lo.x);
+        float low = std::numeric_limits<float>::infinity(), high = -low;
+        for (int k = std::max(0, c - 2); k <= std::min(columns - 1, c + 2); ++k) {
+            low = std::min(low, extremes[k].first);
+            high = std::max(high, extremes[k].second);
+        }
+        ASSERT_GE(v.y, low - 1.5f) << v.x;
+        ASSERT_LE(v.y, high + 1.5f) << v.x;
+    }
+}
+
+// A line read from the caller's queues (a band's times and values) or from two arrays (a loaded
+// file's rows) is the line of those pairs: the same bounds, the same drawing, the same hover
+// label, and the item log holds its points. A long line is read in runs of the queues: breaks
+// and spikes on and around a run's edges, and two queues whose storage blocks do not line up,
+// draw what the pairs draw. A line whose x falls (a spectrum against wavenumbers) is found by
+// the hover label as well.
+TEST(UiPlotItems, ALineFromTwoQueuesOrTwoArraysIsTheLineOfTheirPairs) {
     struct Case {
         const char* what;
         std::deque<double> x, y;
@@ -770,47 +850,52 @@ TEST(UiPlotItems, ALineFromTwoQueuesIsTheLineOfTheirPairs) {
     Case cases[] = {
         {"short", {0, 1, 2, 3, 4, 5}, {10, 30, 20, kNaN, 40, 0, 99}},  // one more y: left out
         {"long", {}, {}},
+        {"long with x falling", {}, {}},
     };
-    {
-        Case& c = cases[1];
+    for (Case* c : {&cases[1], &cases[2]}) {
+        const bool falling = c == &cases[2];
         for (int i = 0; i < 77; ++i) {
-            c.y.push_back(-1);  // taken off the front again: y's blocks start elsewhere than x's
+            c->y.push_back(-1);  // taken off the front again: y's blocks start elsewhere than x's
         }
         for (std::size_t i = 0; i < 20000; ++i) {
-            c.x.push_back(static_cast<double>(i));
-            c.y.push_back(i == 0 ? 10 : 20 + static_cast<double>((i * 7919) % 1000) * 0.02);
+            c->x.push_back(falling ? 20000.0 - static_cast<double>(i) : static_cast<double>(i));
+            c->y.push_back(i == 0 ? 10 : 20 + static_cast<double>((i * 7919) % 1000) * 0.02);
         }
         for (int i = 0; i < 77; ++i) {
-            c.y.pop_front();
+            c->y.pop_front();
         }
         for (std::size_t i : {511, 512, 1023, 4096, 4097}) {
-            c.y[i] = kNaN;
+            c->y[i] = kNaN;
         }
         for (std::size_t i : {510, 513, 1024, 7777, 19999}) {
-            c.y[i] = 40;
+            c->y[i] = 40;
         }
-        c.y.push_back(99);
+        c->y.push_back(99);
     }
+    enum class Storage { Points, Queues, Arrays };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<PlotPoint> pairs;
         for (std::size_t i = 0; i < c.x.size(); ++i) {
             pairs.push_back({c.x[i], c.y[i]});
         }
+        const std::vector<double> xs(c.x.begin(), c.x.end()), ys(c.y.begin(), c.y.end());
         struct Drawn {
             PlotResponse response;
             std::vector<ImDrawVert> vertices;
             std::shared_ptr<const PlotItems> items;
         };
-        auto draw = [&](bool queues) {
+        auto draw = [&](Storage storage) {
             Drawn d;
             UiDriver ui([&] {
                 Panel panel = Panel::central();
                 ImDrawList* dl = ImGui::GetWindowDrawList();
                 const int first = dl->VtxBuffer.Size;
                 Line line{.name = "Avg Value - Range 1", .color = rgb(239, 121, 138), .width = 2};
-                if (queues) {
+                if (storage == Storage::Queues) {
                     line.series = {&c.x, &c.y};
+                } else if (storage == Storage::Arrays) {
+                    line.arrays = ArraySeries{xs, ys};
                 } else {
                     line.points = pairs;
                 }
@@ -819,31 +904,105 @@ TEST(UiPlotItems, ALineFromTwoQueuesIsTheLineOfTheirPairs) {
                                   dl->VtxBuffer.Data + dl->VtxBuffer.Size);
             });
             ui.run_frames(2);
-            // Near the first point, (0, 10).
+            // Near the first point, (x[0], 10).
             const PlotBounds b = d.response.bounds;
             const ImVec2 lo = d.response.area_min, hi = d.response.area_max;
             ui.move_mouse(
-                {lo.x + static_cast<float>((0 - b.x_min) / (b.x_max - b.x_min)) * (hi.x - lo.x) + 2,
+                {lo.x +
+                     static_cast<float>((c.x[0] - b.x_min) / (b.x_max - b.x_min)) * (hi.x - lo.x) +
+                     (c.x.size() > 1 && c.x[1] < c.x[0] ? -2.0f : 2.0f),
                  hi.y - static_cast<float>((10 - b.y_min) / (b.y_max - b.y_min)) * (hi.y - lo.y)});
             d.items = ui.find("plot")->plot;
             return d;
         };
-        const Drawn from_points = draw(false), from_queues = draw(true);
-        EXPECT_EQ(from_queues.response.bounds, from_points.response.bounds);
-        EXPECT_GT(from_queues.response.bounds.y_max, 40) << "the spikes are in the bounds";
-        EXPECT_EQ(from_queues.response.hovered_item, "Avg Value - Range 1");
-        EXPECT_EQ(from_points.response.hovered_item, "Avg Value - Range 1");
-        ASSERT_EQ(from_queues.vertices.size(), from_points.vertices.size());
-        for (std::size_t i = 0; i < from_points.vertices.size(); ++i) {
-            ASSERT_EQ(from_queues.vertices[i].pos.x, from_points.vertices[i].pos.x) << i;
-            ASSERT_EQ(from_queues.vertices[i].pos.y, from_points.vertices[i].pos.y) << i;
+        const Drawn from_points = draw(Storage::Points);
+        for (const Storage storage : {Storage::Queues, Storage::Arrays}) {
+            SCOPED_TRACE(storage == Storage::Queues ? "queues" : "arrays");
+            const Drawn from_series = draw(storage);
+            EXPECT_EQ(from_series.response.bounds, from_points.response.bounds);
+            EXPECT_GT(from_series.response.bounds.y_max, 40) << "the spikes are in the bounds";
+            EXPECT_EQ(from_series.response.hovered_item, "Avg Value - Range 1");
+            EXPECT_EQ(from_points.response.hovered_item, "Avg Value - Range 1");
+            ASSERT_EQ(from_series.vertices.size(), from_points.vertices.size());
+            for (std::size_t i = 0; i < from_points.vertices.size(); ++i) {
+                ASSERT_EQ(from_series.vertices[i].pos.x, from_points.vertices[i].pos.x) << i;
+                ASSERT_EQ(from_series.vertices[i].pos.y, from_points.vertices[i].pos.y) << i;
+            }
+            ASSERT_EQ(from_series.items->lines.size(), 1u);
+            const Line& logged = from_series.items->lines[0];
+            ASSERT_EQ(logged.points.size(), c.x.size());
+            EXPECT_EQ(logged.points[4], pairs[4]);
+            EXPECT_TRUE(std::isnan(logged.points[c.x.size() > 6 ? 511 : 3].y));
+            EXPECT_EQ(logged.series.x, nullptr);
+            EXPECT_FALSE(logged.arrays.has_value());
         }
-        ASSERT_EQ(from_queues.items->lines.size(), 1u);
-        const std::vector<PlotPoint>& logged = from_queues.items->lines[0].points;
-        ASSERT_EQ(logged.size(), c.x.size());
-        EXPECT_EQ(logged[4], pairs[4]);
-        EXPECT_TRUE(std::isnan(logged[c.x.size() > 6 ? 511 : 3].y));
-        EXPECT_EQ(from_queues.items->lines[0].series.x, nullptr);
+    }
+}
+
+// A key promises that a line has the points it had under that key; the widget takes it at its
+// word and keeps the screen path while the bounds and the area stay, so a line whose points are
+// changed under the same key still shows the old ones. Other bounds, another area, another key
+// or no key read the points again.
+TEST(UiPlotItems, ALineWithAKeyKeepsItsPathWhileTheBoundsAndTheAreaStay) {
+    static constexpr Color kLine = rgb(201, 13, 77);
+    const std::vector<PlotPoint> low = {{0, 2}, {10, 2}}, high = {{0, 8}, {10, 8}};
+    struct Step {
+        const char* what;
+        std::uint64_t key;
+        const std::vector<PlotPoint>* points;
+        PlotBounds bounds;
+        ImVec2 size;
+        double shown;  // the y the line is drawn at
+    };
+    const PlotBounds a{0, 10, 0, 10}, b{0, 10, 0, 20};
+    const ImVec2 big{800, 600}, small{500, 300};
+    const Step steps[] = {
+        {"first frame", 7, &low, a, big, 2},
+        {"same key, points changed: kept", 7, &high, a, big, 2},
+        {"other bounds: read", 7, &high, b, big, 8},
+        {"same key again: kept", 7, &low, b, big, 8},
+        {"another key: read", 8, &low, b, big, 2},
+        {"same key, points changed: kept", 8, &high, b, big, 2},
+        {"another area: read", 8, &high, b, small, 8},
+        {"no key: read", 0, &low, b, small, 2},
+        {"no key: read again", 0, &high, b, small, 8},
+    };
+    const Step* step = &steps[0];
+    PlotResponse response;
+    std::vector<ImVec2> drawn;
+    UiDriver ui([&] {
+        Panel panel = Panel::central();
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        const int first = dl->VtxBuffer.Size;
+        PlotOptions options;
+        options.size = step->size;
+        options.navigation = Navigation::none();
+        options.min_y_axis_width = 80;  // wider than any tick label: the area stays put
+        response = plot("plot", options, [&](PlotUi& p) {
+            p.set_bounds(step->bounds);
+            p.line({.color = kLine, .width = 1, .points = *step->points, .points_key = step->key});
+        });
+        drawn.clear();
+        for (int i = first; i < dl->VtxBuffer.Size; ++i) {
+            if ((dl->VtxBuffer[i].col & ~IM_COL32_A_MASK) == (kLine.to_u32() & ~IM_COL32_A_MASK)) {
+                drawn.push_back(dl->VtxBuffer[i].pos);
+            }
+        }
+    });
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        const bool resized = &s == &steps[0] || s.size.x != step->size.x;
+        step = &s;
+        // Twice for a new size: its first frame lays the window out anew.
+        ui.run_frames(resized ? 2 : 1);
+        ASSERT_FALSE(drawn.empty());
+        const float h = response.area_max.y - response.area_min.y;
+        const float expected =
+            response.area_max.y -
+            static_cast<float>((s.shown - s.bounds.y_min) / (s.bounds.y_max - s.bounds.y_min)) * h;
+        for (const ImVec2& v : drawn) {
+            EXPECT_NEAR(v.y, expected, 2.0f);
+        }
     }
 }
 

@@ -114,6 +114,11 @@ class LoadDataPage : public testing::FilesFixture {
     const ui::Line* line(std::string_view name) const {
         return testing::find_line(plot.content, name);
     }
+    // The points of that line, wherever the plot reads them from.
+    std::vector<ui::PlotPoint> points(std::string_view name) const {
+        const ui::Line* l = line(name);
+        return l != nullptr ? ui::all_points(*l) : std::vector<ui::PlotPoint>{};
+    }
 
     std::optional<UiDriver> ui;
     PlotFrame plot;
@@ -245,9 +250,9 @@ TEST_F(LoadDataPage, SingleSpectraRoundTripInEveryLayoutFormatAndUnit) {
                 EXPECT_EQ(grid_value("Wavelength Unit:"), unit.text);
                 EXPECT_EQ(ui->checked("Raw"), true);
                 ASSERT_NE(line("Trace 3"), nullptr);
-                EXPECT_EQ(line("Trace 3")->points.size(), kPixelCount);
-                EXPECT_EQ(line("Trace 3")->points[10].y, 3005.25);
-                EXPECT_EQ(line("Trace 3")->points[10].x, imported.x_axes[unit.unit].values[10]);
+                EXPECT_EQ(points("Trace 3").size(), kPixelCount);
+                EXPECT_EQ(points("Trace 3")[10].y, 3005.25);
+                EXPECT_EQ(points("Trace 3")[10].x, imported.x_axes[unit.unit].values[10]);
                 EXPECT_EQ(line("Trace 2"), nullptr);
                 EXPECT_EQ(count_records(log, warn), 0u);
             }
@@ -322,7 +327,7 @@ TEST_F(LoadDataPage, EveryFailureReachesTheStatusLineOnceAndTheFileStays) {
         EXPECT_EQ(app().imported.file_path, good);
         EXPECT_TRUE(shown(good.string()));
         ASSERT_NE(line("Trace 1 "), nullptr);
-        EXPECT_EQ(line("Trace 1 ")->points[3].y, 13.0);
+        EXPECT_EQ(points("Trace 1 ")[3].y, 13.0);
     }
 }
 
@@ -402,7 +407,7 @@ TEST_F(LoadDataPage, TraceModeRadiosFollowTheFile) {
     ASSERT_TRUE(ui->click("Absorbance"));
     EXPECT_EQ(a.imported.y_modes.mode, YMode::Absorbance);
     ui->run_frames(1);
-    EXPECT_NEAR(line("Trace 1 ")->points[0].y, -std::log10(0.5), 1e-12);
+    EXPECT_NEAR(points("Trace 1 ")[0].y, -std::log10(0.5), 1e-12);
 
     a.save_options.data_mode = YMode::Raw;
     import(save_single());
@@ -439,7 +444,7 @@ TEST_F(LoadDataPage, TargetRangeRow) {
     ui->run_frames(1);
     EXPECT_EQ(app().imported.target_range_percent, 100);
     ASSERT_NE(line("Shifted Up"), nullptr);
-    EXPECT_EQ(line("Shifted Up")->points[0].y, 1200.0);
+    EXPECT_EQ(points("Shifted Up")[0].y, 1200.0);
     // Its eye comes after the Background and Reference eyes of the capture group.
     const ui::ItemRecord* label = ui->find("Target Range:");
     const ui::ItemRecord* eye = ui->find("👁", 2);
@@ -516,12 +521,12 @@ TEST(LoadDataWithInstrument, SavedOnTheMainPanelOpenedAndOverlaidOnTheLiveSpectr
         SCOPED_TRACE(mode);
         ASSERT_TRUE(ui.click(mode));
         ui.run_frames(1);
-        const ui::Line* live_line = line("Live");
-        const ui::Line* trace = line("Trace 1 ");
-        ASSERT_NE(live_line, nullptr);
-        ASSERT_NE(trace, nullptr);
-        ASSERT_EQ(live_line->points.size(), kPixelCount);
-        ASSERT_EQ(trace->points.size(), kPixelCount);
+        ASSERT_NE(line("Live"), nullptr);
+        ASSERT_NE(line("Trace 1 "), nullptr);
+        const std::vector<ui::PlotPoint> live_line = ui::all_points(*line("Live"));
+        const std::vector<ui::PlotPoint> trace = ui::all_points(*line("Trace 1 "));
+        ASSERT_EQ(live_line.size(), kPixelCount);
+        ASSERT_EQ(trace.size(), kPixelCount);
         for (std::size_t i : {std::size_t{0}, std::size_t{1024}, std::size_t{2047}}) {
             double t_live = (live[i] - b[i]) / (r[i] - b[i]);
             double t_file = (saved[i] - b[i]) / (r[i] - b[i]);
@@ -529,10 +534,10 @@ TEST(LoadDataWithInstrument, SavedOnTheMainPanelOpenedAndOverlaidOnTheLiveSpectr
                 t_live = -std::log10(t_live);
                 t_file = -std::log10(t_file);
             }
-            EXPECT_DOUBLE_EQ(live_line->points[i].y, t_live) << i;
-            EXPECT_DOUBLE_EQ(trace->points[i].y, t_file) << i;
+            EXPECT_DOUBLE_EQ(live_line[i].y, t_live) << i;
+            EXPECT_DOUBLE_EQ(trace[i].y, t_file) << i;
             // Both lie on the same wavelength.
-            EXPECT_NEAR(live_line->points[i].x, trace->points[i].x, 5.1e-5);
+            EXPECT_NEAR(live_line[i].x, trace[i].x, 5.1e-5);
         }
     }
 

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -229,6 +235,32 @@ TEST_F(MainPlot, UnitRowSitsFortyPointsBelowThePlotCentre) {
     EXPECT_EQ(ui.enabled("x_min"), true);
 }
 
+// `n` wavelengths from 2 to 5 μm.
+Spectrum test_wavelengths(std::size_t n = kPixelCount) {
+    Spectrum w(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        w[i] = 2.0 + 3.0 * static_cast<double>(i) / static_cast<double>(n - 1);
+    }
+    return w;
+}
+
+// The Load Data page with a calibrated instrument over 2 to 5 μm, a Background of 0, a Reference
+// of 2000 and a live spectrum of 500 counts.
+void prepare_load_data_app(App& app) {
+    app.tab = Tab::Third;
+    app.x_axes = build_x_axes(test_wavelengths(), true);
+    app.background = constant_spectrum(0);
+    app.reference = constant_spectrum(2000);
+    app.latest_spectrum = constant_spectrum(500);
+}
+
+// "Import file" with `file` as the file read.
+void import_file(App& app, LoadedFile file) {
+    apply_loaded_file(app.imported, std::move(file), "/tmp/file.csv",
+                      app.x_axes[XAxisUnit::Micrometre].values, true);
+    apply_import_success(app, 0.0);
+}
+
 // The Load Data plot in its cell, after importing a file of 2048 pixels from 2 to 5 μm with a
 // Background of 100, a Reference of 1100 and five traces of 200, 300, ... counts (or the
 // transmission or absorbance those counts give, by the file's trace mode).
@@ -241,17 +273,10 @@ class LoadDataPlot : public ::testing::Test {
         central_body(
             app, [this] { frame = imported_data_plot(app, app.dark_mode); }, false);
     }};
-    Spectrum wavelengths = Spectrum(kPixelCount);
+    Spectrum wavelengths = test_wavelengths();
 
     void SetUp() override {
-        for (std::size_t i = 0; i < wavelengths.size(); ++i) {
-            wavelengths[i] = 2.0 + 3.0 * static_cast<double>(i) / (kPixelCount - 1);
-        }
-        app.tab = Tab::Third;
-        app.x_axes = build_x_axes(wavelengths, true);
-        app.background = constant_spectrum(0);
-        app.reference = constant_spectrum(2000);
-        app.latest_spectrum = constant_spectrum(500);
+        prepare_load_data_app(app);
         import("Raw", true);
     }
 
@@ -280,20 +305,23 @@ class LoadDataPlot : public ::testing::Test {
         for (std::size_t i = 0; i < kTraceCount; ++i) {
             file.rows[3 + i] = constant_spectrum(stored(i, mode));
         }
-        apply_loaded_file(app.imported, std::move(file), "/tmp/file.csv",
-                          app.x_axes[XAxisUnit::Micrometre].values, true);
-        apply_import_success(app, 0.0);
+        import_file(app, std::move(file));
         ui.run_frames(2);
     }
 
     const ui::Line* line(std::string_view name) const {
         return testing::find_line(frame.content, name);
     }
-    std::vector<std::string> names() const { return testing::line_names(frame.content); }
-    double y_at(std::string_view name, std::size_t i = 100) const {
+    // The points of the line named `name` (the file's lines read them where they lie).
+    std::vector<ui::PlotPoint> points(std::string_view name) const {
         const ui::Line* l = line(name);
         EXPECT_NE(l, nullptr) << name;
-        return l != nullptr && i < l->points.size() ? l->points[i].y : std::nan("");
+        return l != nullptr ? ui::all_points(*l) : std::vector<ui::PlotPoint>{};
+    }
+    std::vector<std::string> names() const { return testing::line_names(frame.content); }
+    double y_at(std::string_view name, std::size_t i = 100) const {
+        const std::vector<ui::PlotPoint> p = points(name);
+        return i < p.size() ? p[i].y : std::nan("");
     }
 };
 
@@ -315,11 +343,11 @@ TEST_F(LoadDataPlot, ItemsInTheirOrderNamesColoursAndWidths) {
             EXPECT_EQ(l.dot_spacing, 10.0f);
             EXPECT_EQ(l.color, kTraceColors[0]) << "the selected trace's colour";
         }
-        EXPECT_EQ(l.points.size(), kPixelCount) << l.name;
+        EXPECT_EQ(ui::all_points(l).size(), kPixelCount) << l.name;
     }
     // x from the file's wavelengths in the plot's unit; y as stored in Raw.
-    EXPECT_DOUBLE_EQ(line("Trace 3")->points[0].x, 2.0);
-    EXPECT_DOUBLE_EQ(line("Trace 3")->points[2047].x, 5.0);
+    EXPECT_DOUBLE_EQ(points("Trace 3")[0].x, 2.0);
+    EXPECT_DOUBLE_EQ(points("Trace 3")[2047].x, 5.0);
     EXPECT_DOUBLE_EQ(y_at("Trace 3"), 400.0);
     EXPECT_EQ(frame.content.bounds, (ui::PlotBounds{2.0, 5.0, 0, 65536}));
 }
@@ -360,7 +388,7 @@ TEST_F(LoadDataPlot, ConversionsThatNeedTheFileRowsDrawNothingWithoutThem) {
         EXPECT_EQ(line("Background"), nullptr);
         EXPECT_EQ(line("Reference"), nullptr);
         ASSERT_NE(line("Trace 1 "), nullptr);
-        EXPECT_EQ(line("Trace 1 ")->points.size(), c.drawn ? kPixelCount : 0u);
+        EXPECT_EQ(points("Trace 1 ").size(), c.drawn ? kPixelCount : 0u);
         // The target-range lines need values to shift.
         EXPECT_EQ(line("Shifted Up") != nullptr, c.drawn);
     }
@@ -381,11 +409,11 @@ TEST_F(LoadDataPlot, LiveLineInTheShownMode) {
     // Live x values are the instrument's wavelengths in the file lines' unit.
     app.imported.plot_x_axes.unit = XAxisUnit::Nanometre;
     ui.run_frames(2);
-    EXPECT_DOUBLE_EQ(line("Live")->points[0].x, app.x_axes[XAxisUnit::Nanometre].values[0]);
+    EXPECT_DOUBLE_EQ(points("Live")[0].x, app.x_axes[XAxisUnit::Nanometre].values[0]);
 
     app.reference.reset();
     ui.run_frames(1);
-    EXPECT_TRUE(line("Live")->points.empty());
+    EXPECT_TRUE(points("Live").empty());
     app.loaddata_show_live = false;
     ui.run_frames(1);
     EXPECT_EQ(line("Live"), nullptr);
@@ -398,7 +426,7 @@ TEST_F(LoadDataPlot, TargetRangeLinesAroundTheSelectedTrace) {
     EXPECT_DOUBLE_EQ(y_at("Shifted Up"), 400.0 * 1.1);
     EXPECT_DOUBLE_EQ(y_at("Shifted Down"), 400.0 * 0.9);
     EXPECT_EQ(line("Shifted Up")->color, kTraceColors[2]);
-    EXPECT_EQ(line("Shifted Up")->points[7].x, line("Trace 3")->points[7].x);
+    EXPECT_EQ(points("Shifted Up")[7].x, points("Trace 3")[7].x);
 
     app.imported.target_range_percent = 0;
     ui.run_frames(1);
@@ -443,10 +471,10 @@ TEST_F(LoadDataPlot, BoundsAndCrosshairFollowThePageAxes) {
     ui.run_frames(1);
     // The bounds change at once; the file's x values follow the new unit from the next frame.
     EXPECT_EQ(frame.response.bounds, (ui::PlotBounds{100, 900, 0.2, 0.8}));
-    EXPECT_DOUBLE_EQ(line("Trace 2")->points[5].x, wavelengths[5]);
+    EXPECT_DOUBLE_EQ(points("Trace 2")[5].x, wavelengths[5]);
     EXPECT_EQ(app.imported.x_axes.unit, XAxisUnit::Pixel);
     ui.run_frames(1);
-    EXPECT_DOUBLE_EQ(line("Trace 2")->points[5].x, 5.0);
+    EXPECT_DOUBLE_EQ(points("Trace 2")[5].x, 5.0);
 
     const ImVec2 a = frame.response.area_min, b = frame.response.area_max;
     ui.move_mouse({a.x + (b.x - a.x) * 0.5f, a.y + (b.y - a.y) * 0.5f});
@@ -493,5 +521,179 @@ TEST_F(LoadDataPlot, UnitStripOffersWavelengthsOnlyWhenTheFileHasThem) {
     EXPECT_EQ(app.imported.x_axes.unit, XAxisUnit::Pixel);
 }
 
+// A Raw file of `n` values a row whose traces vary along the pixels, so that a change of the x
+// values, of a conversion or of the target range moves what is drawn.
+LoadedFile varying_file(std::size_t n, double background, double reference, double phase) {
+    LoadedFile file;
+    file.metadata.TraceMode = "Raw";
+    file.metadata.Wavelength = "um";
+    file.rows[0] = test_wavelengths(n);
+    file.rows[1] = constant_spectrum(background, n);
+    file.rows[2] = constant_spectrum(reference, n);
+    for (std::size_t i = 0; i < kTraceCount; ++i) {
+        Spectrum trace(n);
+        for (std::size_t j = 0; j < n; ++j) {
+            const double k = static_cast<double>(i), x = static_cast<double>(j) / 300.0;
+            trace[j] = 300.0 + 100.0 * k + 150.0 * std::sin(x + phase + k);
+        }
+        file.rows[3 + i] = std::move(trace);
+    }
+    return file;
+}
+
+// The Load Data plot of an App of its own in a headless context of its own, with the vertices
+// that the plot and its unit strip added in the last frame. The y ranges let the traces of
+// `varying_file` fill the plot in every mode.
+struct LoadDataRig {
+    App app = make_test_app();
+    std::vector<ImDrawVert> drawn;
+    UiDriver ui{[this] {
+        ui::Panel central = ui::Panel::central();
+        central_body(
+            app,
+            [this] {
+                ImDrawList* dl = ImGui::GetWindowDrawList();
+                const int first = dl->VtxBuffer.Size;
+                imported_data_plot(app, app.dark_mode);
+                drawn.assign(dl->VtxBuffer.Data + first, dl->VtxBuffer.Data + dl->VtxBuffer.Size);
+            },
+            false);
+    }};
+
+    explicit LoadDataRig(std::size_t n = kPixelCount) {
+        prepare_load_data_app(app);
+        import_file(app, varying_file(n, 100, 1100, 0));
+        YModes& modes = app.imported.y_modes;
+        modes[YMode::Raw].range = {0, 1000};
+        modes[YMode::Transmission].range = {-0.5, 1.5};
+        modes[YMode::Absorbance].range = {-1, 2};
+    }
+};
+
+bool same_drawing(const std::vector<ImDrawVert>& a, const std::vector<ImDrawVert>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const ImDrawVert& p, const ImDrawVert& q) {
+                          return p.pos.x == q.pos.x && p.pos.y == q.pos.y && p.col == q.col;
+                      });
+}
+
+// The file's lines are converted and traced once and then kept: after each change of what the
+// plot shows, the next frames must draw what a plot that never saw the state before draws.
+TEST(LoadDataPlotKeptLines, AfterEveryChangeTheFrameDrawsWhatAFreshPlotDraws) {
+    using Change = std::function<void(App&)>;
+    auto mode = [](YMode m) { return [m](App& a) { a.imported.y_modes.mode = m; }; };
+    struct Case {
+        const char* what;
+        Change before, change;
+    };
+    const Case cases[] = {
+        {"another file",
+         {},
+         [](App& a) { import_file(a, varying_file(kPixelCount, 100, 1100, 1)); }},
+        {"another Background and Reference, shown in Transmission", mode(YMode::Transmission),
+         [](App& a) {
+             import_file(a, varying_file(kPixelCount, 200, 900, 0));
+             a.imported.y_modes.mode = YMode::Transmission;
+         }},
+        {"Raw to Transmission", {}, mode(YMode::Transmission)},
+        {"Transmission to Absorbance", mode(YMode::Transmission), mode(YMode::Absorbance)},
+        {"the x unit", {}, [](App& a) { a.imported.plot_x_axes.unit = XAxisUnit::Nanometre; }},
+        {"the x range",
+         {},
+         [](App& a) {
+             a.imported.plot_x_axes[XAxisUnit::Micrometre].range = {3, 4};
+         }},
+        {"the y range",
+         {},
+         [](App& a) {
+             a.imported.y_modes.current().range = {200, 500};
+         }},
+        {"a trace hidden", {}, [](App& a) { a.imported.traces.traces[1].visible = false; }},
+        {"a trace shown again in Absorbance",
+         [](App& a) {
+             a.imported.y_modes.mode = YMode::Absorbance;
+             a.imported.traces.traces[1].visible = false;
+         },
+         [](App& a) { a.imported.traces.traces[1].visible = true; }},
+        {"another selected trace", {}, [](App& a) { a.imported.traces.current = 3; }},
+        {"another target range", {}, [](App& a) { a.imported.target_range_percent = 20; }},
+        {"the target range of a hidden selected trace",
+         [](App& a) {
+             a.imported.traces.current = 2;
+             a.imported.traces.traces[2].visible = false;
+         },
+         [](App& a) { a.imported.target_range_percent = 30; }},
+        {"the target-range lines hidden", {}, [](App& a) { a.imported.show_target_range = false; }},
+        {"the target-range lines shown again in Transmission",
+         [](App& a) {
+             a.imported.y_modes.mode = YMode::Transmission;
+             a.imported.show_target_range = false;
+         },
+         [](App& a) { a.imported.show_target_range = true; }},
+        {"the light theme", [](App& a) { a.imported.traces.current = 4; },
+         [](App& a) { a.dark_mode = false; }},
+        {"another live spectrum", {}, [](App& a) { a.latest_spectrum = constant_spectrum(700); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadDataRig kept;
+        if (c.before) {
+            c.before(kept.app);
+        }
+        kept.ui.run_frames(3);
+        const std::vector<ImDrawVert> before = kept.drawn;
+        c.change(kept.app);
+        kept.ui.run_frames(3);
+
+        LoadDataRig fresh;
+        if (c.before) {
+            c.before(fresh.app);
+        }
+        c.change(fresh.app);
+        fresh.ui.run_frames(3);
+        EXPECT_FALSE(same_drawing(kept.drawn, before)) << "the change shows";
+        EXPECT_TRUE(same_drawing(kept.drawn, fresh.drawn));
+    }
+}
+
+// Bytes asked of operator new so far (replaced below for this test program).
+std::atomic<std::size_t> g_new_bytes{0};
+
+// A file of a million values a row, shown in another mode than it was written in and with the
+// target-range lines, costs its copies and conversions once: a frame after that allocates far
+// less than one row of values.
+TEST(LoadDataPlotKeptLines, AMillionValuesARowAreNeitherCopiedNorConvertedInEveryFrame) {
+    constexpr std::size_t kValues = 1'000'000;
+    LoadDataRig rig(kValues);
+    rig.app.imported.y_modes.mode = YMode::Transmission;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(rig.ui.context());
+    // The program runs without the test item log, which keeps a copy of every point.
+    ui::set_item_log_enabled(false);
+    ImGui::SetCurrentContext(previous);
+    rig.ui.run_frames(2);
+    ASSERT_FALSE(rig.drawn.empty());
+    const std::size_t before = g_new_bytes;
+    rig.ui.run_frames(1);
+    EXPECT_LT(g_new_bytes - before, kValues * sizeof(double) / 10);
+}
+
 }  // namespace
 }  // namespace tarmel
+
+// Allocation is counted, not changed: malloc and free as the library's own operators use them.
+// (GCC takes the free below for one of a pointer from the library's operator new.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    tarmel::g_new_bytes += size;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
