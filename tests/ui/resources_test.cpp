@@ -10,8 +10,12 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <span>
+#include <string_view>
 #include <vector>
 
 namespace tarmel::ui {
@@ -217,6 +221,34 @@ TEST(UiFonts, EveryGlyphOfTheProgramsTextsIsInEverySize) {
     EXPECT_NE(font(15, FontStyle::Bold), font(15));
     EXPECT_EQ(font(24, FontStyle::Bold), font(24))
         << "sizes without a bold face fall back to regular";
+}
+
+TEST(UiFonts, EveryFaceIsReadFromTheEmbeddedBytesWithoutACopy) {
+    std::vector<std::span<const std::uint8_t>> files;
+    for (const char* name :
+         {"fonts/Inter-Regular.otf", "fonts/Inter-Bold.otf", "fonts/Inter-Italic.otf",
+          "fonts/Symbola.ttf", "fonts/DroidSansFallbackFull.ttf"}) {
+        const auto r = resource(name);
+        ASSERT_TRUE(r.has_value()) << name;
+        files.push_back(*r);
+    }
+    ImFontAtlas atlas;
+    ASSERT_TRUE(build_fonts(atlas).has_value());
+    int embedded_faces = 0;
+    for (const ImFontConfig& cfg : atlas.ConfigData) {
+        const auto* data = static_cast<const std::uint8_t*>(cfg.FontData);
+        const bool in_binary = std::ranges::any_of(files, [&](std::span<const std::uint8_t> f) {
+            return data == f.data() && static_cast<std::size_t>(cfg.FontDataSize) == f.size();
+        });
+        // ImGui's own monospace face is the one it unpacks and owns.
+        if (std::string_view(cfg.Name).starts_with("ProggyClean")) {
+            continue;
+        }
+        ++embedded_faces;
+        EXPECT_TRUE(in_binary) << cfg.Name;
+        EXPECT_FALSE(cfg.FontDataOwnedByAtlas) << cfg.Name << ": the atlas would free the binary";
+    }
+    EXPECT_EQ(embedded_faces, atlas.ConfigData.Size - 1);
 }
 
 TEST(UiFonts, MapGlyphsRewritesOnlyKnownSupplementaryCharacters) {
