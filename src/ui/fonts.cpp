@@ -300,6 +300,12 @@ std::expected<void, std::string> build_fonts(ImFontAtlas& atlas) {
     return {};
 }
 
+void release_atlas_pixels(ImFontAtlas& atlas) {
+    if (atlas.TexID != ImTextureID{}) {
+        atlas.ClearTexData();
+    }
+}
+
 ImFont* font(float size, FontStyle style) {
     ImGuiIO& io = ImGui::GetIO();
     const auto it = tables().find(io.Fonts);

@@ -251,6 +251,50 @@ TEST(UiFonts, EveryFaceIsReadFromTheEmbeddedBytesWithoutACopy) {
     EXPECT_EQ(embedded_faces, atlas.ConfigData.Size - 1);
 }
 
+TEST(UiFonts, PixelsGoOnceARendererHoldsThemAndTextStillDraws) {
+    ImFontAtlas atlas;
+    ASSERT_TRUE(build_fonts(atlas).has_value());
+    unsigned char* rgba = nullptr;
+    int w = 0, h = 0;
+    atlas.GetTexDataAsRGBA32(&rgba, &w, &h);
+    release_atlas_pixels(atlas);
+    EXPECT_NE(atlas.TexPixelsAlpha8, nullptr) << "no texture yet: the pixels stay";
+    EXPECT_NE(atlas.TexPixelsRGBA32, nullptr);
+
+    atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(7)));
+    release_atlas_pixels(atlas);
+    EXPECT_EQ(atlas.TexPixelsAlpha8, nullptr);
+    EXPECT_EQ(atlas.TexPixelsRGBA32, nullptr);
+
+    // Frames draw text of every face with the atlas as it is; none of them builds it again.
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGuiContext* context = ImGui::CreateContext(&atlas);
+    ImGui::SetCurrentContext(context);
+    ImGui::GetIO().DisplaySize = {400, 300};
+    ImGui::GetIO().IniFilename = nullptr;
+    for (int frame = 0; frame < 2; ++frame) {
+        ImGui::NewFrame();
+        ImGui::Begin("text");
+        for (FontStyle style :
+             {FontStyle::Regular, FontStyle::Bold, FontStyle::Italic, FontStyle::Mono}) {
+            ImGui::PushFont(font(15, style));
+            ImGui::TextUnformatted(map_glyphs("Trace 1 \u2192 \U0001F4CC").c_str());
+            ImGui::PopFont();
+        }
+        ImGui::End();
+        ImGui::Render();
+    }
+    const ImDrawData* drawn = ImGui::GetDrawData();
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_GT(drawn->TotalVtxCount, 0);
+    ImGui::DestroyContext(context);
+    ImGui::SetCurrentContext(previous);
+    EXPECT_EQ(atlas.TexPixelsAlpha8, nullptr);
+    EXPECT_EQ(atlas.TexPixelsRGBA32, nullptr);
+    EXPECT_TRUE(atlas.IsBuilt());
+    EXPECT_NE(atlas.Fonts[0]->FindGlyphNoFallback(static_cast<ImWchar>(0xE000)), nullptr);
+}
+
 TEST(UiFonts, MapGlyphsRewritesOnlyKnownSupplementaryCharacters) {
     EXPECT_EQ(map_glyphs("📌 Main Panel"), utf8(0xE000) + " Main Panel");
     EXPECT_EQ(map_glyphs("❔ About"), "❔ About");
