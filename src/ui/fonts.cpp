@@ -61,13 +61,18 @@ std::span<const std::uint8_t> font_bytes(std::string_view name) {
 ImFont* add_face(ImFontAtlas& atlas, std::span<const std::uint8_t> data, float size,
                  const ImWchar* ranges, bool merge, const char* name) {
     ImFontConfig cfg;
-    cfg.FontDataOwnedByAtlas = false;  // the bytes live in the binary's read-only data
+    // ImGui copies the bytes of every face it does not own, once per size (tens of megabytes for
+    // the symbol and fallback faces). Claiming them skips that copy; the stored configuration
+    // then hands them back, so the atlas never frees the binary's read-only data.
+    cfg.FontDataOwnedByAtlas = true;
     cfg.MergeMode = merge;
     cfg.OversampleH = 2;
     cfg.OversampleV = 1;
     std::snprintf(cfg.Name, sizeof cfg.Name, "%s %.0f", name, size);
-    return atlas.AddFontFromMemoryTTF(const_cast<std::uint8_t*>(data.data()),
-                                      static_cast<int>(data.size()), size, &cfg, ranges);
+    ImFont* font = atlas.AddFontFromMemoryTTF(const_cast<std::uint8_t*>(data.data()),
+                                              static_cast<int>(data.size()), size, &cfg, ranges);
+    atlas.ConfigData.back().FontDataOwnedByAtlas = false;
+    return font;
 }
 
 // A glyph we draw into the atlas after it is built.
@@ -295,6 +300,12 @@ std::expected<void, std::string> build_fonts(ImFontAtlas& atlas) {
     }
     tables()[&atlas] = std::move(table);
     return {};
+}
+
+void release_atlas_pixels(ImFontAtlas& atlas) {
+    if (atlas.TexID != ImTextureID{}) {
+        atlas.ClearTexData();
+    }
 }
 
 ImFont* font(float size, FontStyle style) {

@@ -29,6 +29,11 @@ inline constexpr const char* kProportionalFontName = "inter_font";
 // The default font (ImGui's FontDefault) becomes Inter at the default size.
 std::expected<void, std::string> build_fonts(ImFontAtlas& atlas);
 
+// Frees the atlas's pixels (tens of megabytes) once a renderer has taken them as its texture,
+// i.e. once the atlas has a texture id; before that it does nothing. ImGui reads the pixels only
+// to build the texture, and nothing adds fonts after `build_fonts`, so they are never needed again.
+void release_atlas_pixels(ImFontAtlas& atlas);
+
 // The font of `style` nearest to `size` in the current context's atlas (size <= 0: default).
 ImFont* font(float size = 0.0f, FontStyle style = FontStyle::Regular);
 

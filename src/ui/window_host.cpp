@@ -5,9 +5,13 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "ui/cursors.h"
+#include "ui/fonts.h"
 #include "ui/images.h"
 #include "ui/key_taps.h"
 #include "ui/widgets.h"
@@ -29,6 +33,56 @@ std::string failure(const std::string& what) {
 
 int size_limit(int pixels) {
     return pixels > 0 ? pixels : GLFW_DONT_CARE;
+}
+
+// Whether the current context reads textures through a swizzle (OpenGL 3.3, or an extension).
+bool texture_swizzle_available() {
+    int major = 0, minor = 0;
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (version != nullptr && std::sscanf(version, "%d.%d", &major, &minor) == 2 &&
+        (major > 3 || (major == 3 && minor >= 3))) {
+        return true;
+    }
+    const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    return extensions != nullptr && (std::strstr(extensions, "GL_ARB_texture_swizzle") != nullptr ||
+                                     std::strstr(extensions, "GL_EXT_texture_swizzle") != nullptr);
+}
+
+void clear_gl_errors() {
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
+// ImGui's backend uploads the font atlas as RGBA, although every texel is white with the glyph
+// coverage as alpha. One channel read as (1, 1, 1, coverage) samples the same and takes a quarter
+// of the memory, which a software renderer takes from main memory. Runs right after the upload,
+// while the atlas still has its pixels.
+void narrow_font_texture(const ImFontAtlas& atlas) {
+    if (atlas.TexID == ImTextureID{} || atlas.TexPixelsAlpha8 == nullptr ||
+        atlas.TexPixelsRGBA32 == nullptr || atlas.TexPixelsUseColors ||
+        !texture_swizzle_available()) {
+        return;
+    }
+    GLint bound = 0, alignment = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<std::intptr_t>(atlas.TexID)));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    clear_gl_errors();
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.TexWidth, atlas.TexHeight, 0, GL_RED,
+                 GL_UNSIGNED_BYTE, atlas.TexPixelsAlpha8);
+    const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    if (glGetError() != GL_NO_ERROR) {
+        // Back to what the backend uploaded: text must never go missing to save memory.
+        const GLint identity[] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, identity);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, atlas.TexWidth, atlas.TexHeight, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, atlas.TexPixelsRGBA32);
+        clear_gl_errors();
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
 }
 
 }  // namespace
@@ -131,7 +185,10 @@ void WindowHost::run(const std::function<HostReply(const HostFrame&)>& frame) {
         const HostFrame input{.number = number,
                               .close_requested = std::exchange(events_->close_requested, false)};
 
+        // The backend uploads the font atlas in its first frame; the pixels are not kept after.
         ImGui_ImplOpenGL3_NewFrame();
+        narrow_font_texture(*io.Fonts);
+        release_atlas_pixels(*io.Fonts);
         ImGui_ImplGlfw_NewFrame();
         events_->taps.before_frame(
             io, [this](int key) { return glfwGetKey(window_, key) == GLFW_PRESS; });

@@ -3,7 +3,8 @@
 // The native window that the program, the toolkit gallery and the views preview run in: a GLFW
 // window with an OpenGL 3.0 context, an ImGui context with its GLFW and OpenGL backends, and the
 // frame loop (window events, key taps, `begin_frame`, the caller's frame, rendering, pointer
-// shape). Fonts, theme and what a frame draws are the caller's:
+// shape). Fonts, theme and what a frame draws are the caller's; once its first frame has uploaded
+// the font atlas, the atlas keeps no pixels of its own, so fonts are built before `run`:
 //
 //   auto host = ui::WindowHost::open({.title = "Tarmel"});
 //   if (!host) report(host.error());

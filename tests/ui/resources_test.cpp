@@ -10,8 +10,12 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <span>
+#include <string_view>
 #include <vector>
 
 namespace tarmel::ui {
@@ -220,6 +224,78 @@ TEST(UiFonts, EveryGlyphOfTheProgramsTextsIsInEverySize) {
     EXPECT_NE(font(15, FontStyle::Bold), font(15));
     EXPECT_EQ(font(24, FontStyle::Bold), font(24))
         << "sizes without a bold face fall back to regular";
+}
+
+TEST(UiFonts, EveryFaceIsReadFromTheEmbeddedBytesWithoutACopy) {
+    std::vector<std::span<const std::uint8_t>> files;
+    for (const char* name :
+         {"fonts/Inter-Regular.otf", "fonts/Inter-Bold.otf", "fonts/Inter-Italic.otf",
+          "fonts/Symbola.ttf", "fonts/DroidSansFallbackFull.ttf"}) {
+        const auto r = resource(name);
+        ASSERT_TRUE(r.has_value()) << name;
+        files.push_back(*r);
+    }
+    ImFontAtlas atlas;
+    ASSERT_TRUE(build_fonts(atlas).has_value());
+    int embedded_faces = 0;
+    for (const ImFontConfig& cfg : atlas.ConfigData) {
+        const auto* data = static_cast<const std::uint8_t*>(cfg.FontData);
+        const bool in_binary = std::ranges::any_of(files, [&](std::span<const std::uint8_t> f) {
+            return data == f.data() && static_cast<std::size_t>(cfg.FontDataSize) == f.size();
+        });
+        // ImGui's own monospace face is the one it unpacks and owns.
+        if (std::string_view(cfg.Name).starts_with("ProggyClean")) {
+            continue;
+        }
+        ++embedded_faces;
+        EXPECT_TRUE(in_binary) << cfg.Name;
+        EXPECT_FALSE(cfg.FontDataOwnedByAtlas) << cfg.Name << ": the atlas would free the binary";
+    }
+    EXPECT_EQ(embedded_faces, atlas.ConfigData.Size - 1);
+}
+
+TEST(UiFonts, PixelsGoOnceARendererHoldsThemAndTextStillDraws) {
+    ImFontAtlas atlas;
+    ASSERT_TRUE(build_fonts(atlas).has_value());
+    unsigned char* rgba = nullptr;
+    int w = 0, h = 0;
+    atlas.GetTexDataAsRGBA32(&rgba, &w, &h);
+    release_atlas_pixels(atlas);
+    EXPECT_NE(atlas.TexPixelsAlpha8, nullptr) << "no texture yet: the pixels stay";
+    EXPECT_NE(atlas.TexPixelsRGBA32, nullptr);
+
+    atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(7)));
+    release_atlas_pixels(atlas);
+    EXPECT_EQ(atlas.TexPixelsAlpha8, nullptr);
+    EXPECT_EQ(atlas.TexPixelsRGBA32, nullptr);
+
+    // Frames draw text of every face with the atlas as it is; none of them builds it again.
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGuiContext* context = ImGui::CreateContext(&atlas);
+    ImGui::SetCurrentContext(context);
+    ImGui::GetIO().DisplaySize = {400, 300};
+    ImGui::GetIO().IniFilename = nullptr;
+    for (int frame = 0; frame < 2; ++frame) {
+        ImGui::NewFrame();
+        ImGui::Begin("text");
+        for (FontStyle style :
+             {FontStyle::Regular, FontStyle::Bold, FontStyle::Italic, FontStyle::Mono}) {
+            ImGui::PushFont(font(15, style));
+            ImGui::TextUnformatted(map_glyphs("Trace 1 \u2192 \U0001F4CC").c_str());
+            ImGui::PopFont();
+        }
+        ImGui::End();
+        ImGui::Render();
+    }
+    const ImDrawData* drawn = ImGui::GetDrawData();
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_GT(drawn->TotalVtxCount, 0);
+    ImGui::DestroyContext(context);
+    ImGui::SetCurrentContext(previous);
+    EXPECT_EQ(atlas.TexPixelsAlpha8, nullptr);
+    EXPECT_EQ(atlas.TexPixelsRGBA32, nullptr);
+    EXPECT_TRUE(atlas.IsBuilt());
+    EXPECT_NE(atlas.Fonts[0]->FindGlyphNoFallback(static_cast<ImWchar>(0xE000)), nullptr);
 }
 
 TEST(UiFonts, MapGlyphsRewritesOnlyKnownSupplementaryCharacters) {

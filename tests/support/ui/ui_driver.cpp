@@ -12,7 +12,9 @@
 namespace tarmel::testing {
 namespace {
 
-// Building the atlas takes a moment; every driver of a test process shares one.
+// Building the atlas takes a moment; every driver of a test process shares one. CTest runs each
+// test case as a process of its own, so that moment is paid once per case: it is kept to the
+// build itself, without the RGBA conversion a renderer would need.
 ImFontAtlas* shared_atlas() {
     static ImFontAtlas* atlas = [] {
         auto* a = new ImFontAtlas();
@@ -20,10 +22,10 @@ ImFontAtlas* shared_atlas() {
             std::fprintf(stderr, "UiDriver: %s\n", built.error().c_str());
             std::abort();
         }
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        a->GetTexDataAsRGBA32(&pixels, &w, &h);
+        // No renderer takes the pixels: a stand-in texture id, and the pixels go at once, as they
+        // go in the window after its upload.
         a->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(1)));
+        ui::release_atlas_pixels(*a);
         return a;
     }();
     return atlas;
