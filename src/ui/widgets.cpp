@@ -391,6 +391,14 @@ ImVec2 drawing_area() {
     return ImGui::GetMainViewport()->WorkSize;
 }
 
+ImVec2 available_size() {
+    return ImGui::GetContentRegionAvail();
+}
+
+float frame_height() {
+    return ImGui::GetFrameHeight();
+}
+
 void set_item_log_enabled(bool enabled) {
     state().log_enabled = enabled;
 }
