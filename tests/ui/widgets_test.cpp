@@ -630,6 +630,56 @@ TEST(UiLayouts, CenteredBlockSitsInTheMiddleOfTheArea) {
     EXPECT_NEAR((block_top + close->max.y) * 0.5f, 400.0f, 8.0f);
 }
 
+// A final space belongs to the block: what follows it starts below, and a block centred along the
+// height is centred with that space included.
+TEST(UiLayouts, SpaceAfterTheLastItemOfAColumnIsKept) {
+    const float spacing = 8;  // ImGui's stock item spacing, set here so the sums below are exact
+    struct Case {
+        const char* name;
+        Layout (*make)(std::string_view);
+    };
+    const Case cases[] = {{"vertical", &Layout::vertical},
+                          {"top-down centred", &Layout::top_down_centered},
+                          {"centred", &Layout::centered}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiDriver ui(in_panel([&] {
+            ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(spacing, spacing));
+            {
+                Layout block = c.make("block");
+                label("last");
+                space(20);
+            }
+            label("after");
+            ImGui::PopStyleVar();
+        }));
+        ui.run_frames(3);
+        const ItemRecord *last = ui.find("last"), *after = ui.find("after");
+        ASSERT_NE(after, nullptr);
+        // The item spacing before the space, the space, the spacing before "after".
+        EXPECT_NEAR(after->min.y - last->max.y, spacing + 20 + spacing, 0.5f);
+    }
+}
+
+TEST(UiLayouts, CentredBlockIsCentredWithItsFinalSpace) {
+    UiDriver ui([&] {
+        Window w("notice", {.default_size = {400, 300}});
+        Layout block = Layout::centered();
+        space(30);
+        label("New Update Available", {.size = 15, .bold = true});
+        button("Close", {.min_size = {120, 25}});
+        space(20);
+    });
+    ui.run_frames(4);
+    const ItemRecord* title = ui.find("New Update Available");
+    const ItemRecord* close = ui.find("Close");
+    ASSERT_NE(close, nullptr);
+    // From the top of the first space to the bottom of the last one, after the item spacing.
+    const float block_top = title->min.y - 30.0f;
+    const float block_bottom = close->max.y + ImGui::GetStyle().ItemSpacing.y + 20.0f;
+    EXPECT_NEAR((block_top + block_bottom) * 0.5f, 400.0f, 1.0f);
+}
+
 TEST(UiGrids, ItemsFillCellsRowByRowWithMinimumWidth) {
     UiDriver ui(in_panel([&] {
         Grid grid("grid", 2, {.min_column_width = 120, .spacing = {15, 4}, .striped = true});
