@@ -872,6 +872,35 @@ TEST(UiIndicators, ProgressBarSurvivesBadFractionsAndRecordsItsText) {
     }
 }
 
+// The text follows the filled part until it reaches the bar's end; an animated bar keeps that end
+// for its spinner, and the text stops short of it.
+TEST(UiIndicators, ProgressTextStaysInsideTheBarAndClearOfTheSpinner) {
+    const float fractions[] = {0.0f, 0.3f, 0.5f, 0.9f, 0.9998f, 1.0f};
+    for (const bool animate : {false, true}) {
+        for (const float f : fractions) {
+            SCOPED_TRACE(::testing::Message() << "fraction " << f << ", animated " << animate);
+            UiDriver ui(in_panel([&] { progress_bar(f, "50000 / 50000", animate, 125); }));
+            ui.run_frames(2);
+            const ItemRecord* bar = ui.find("50000 / 50000");
+            const ItemRecord* text = ui.find("50000 / 50000", 1);
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(bar->kind, "progress");
+            EXPECT_EQ(text->kind, "label");
+            EXPECT_GE(text->min.x, bar->min.x);
+            EXPECT_LE(text->max.x, bar->max.x);
+            const ItemRecord* spinner = ui.find("", 0);
+            if (!animate) {
+                EXPECT_EQ(spinner, nullptr);
+                continue;
+            }
+            ASSERT_NE(spinner, nullptr);
+            EXPECT_EQ(spinner->kind, "spinner");
+            EXPECT_LE(spinner->max.x, bar->max.x);
+            EXPECT_LE(text->max.x, spinner->min.x);
+        }
+    }
+}
+
 TEST(UiImages, PlaceholdersHaveTheImageSize) {
     UiDriver ui(in_panel([&] {
         image("bytes://images/warning.png", {40, 40}, 5);
