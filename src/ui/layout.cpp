@@ -195,11 +195,12 @@ Layout::~Layout() {
     }
     if (f.count > 0 && f.pending_space > 0) {
         // Space after the last item still widens a row, or lengthens a column (and so the grid
-        // cell holding either).
+        // cell holding either, and the height a centred block is centred with).
         if (f.kind == detail::LayoutKind::Horizontal) {
             ImGui::SameLine(0.0f, 0.0f);
             ImGui::Dummy(ImVec2(f.pending_space, 0.0f));
-        } else if (f.kind == detail::LayoutKind::Vertical) {
+        } else if (f.kind == detail::LayoutKind::Vertical ||
+                   f.kind == detail::LayoutKind::TopDownCentered) {
             ImGui::Dummy(ImVec2(0.0f, f.pending_space));
         }
     }

@@ -34,6 +34,9 @@ Visuals visuals_for(Theme theme) {
         v.strong_text = rgb(0, 0, 0);
     }
     v.window_fill = Color::from_vec4(style.Colors[ImGuiCol_WindowBg]);
+    // Floating windows lie over the page; the dark style's slightly translucent fill would let the
+    // logo and the plots beneath show through them.
+    v.window_fill.a = 255;
     v.text = Color::from_vec4(style.Colors[ImGuiCol_Text]);
     v.weak_text = Color::from_vec4(style.Colors[ImGuiCol_TextDisabled]);
     return v;

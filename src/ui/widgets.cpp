@@ -391,6 +391,14 @@ ImVec2 drawing_area() {
     return ImGui::GetMainViewport()->WorkSize;
 }
 
+ImVec2 available_size() {
+    return ImGui::GetContentRegionAvail();
+}
+
+float frame_height() {
+    return ImGui::GetFrameHeight();
+}
+
 void set_item_log_enabled(bool enabled) {
     state().log_enabled = enabled;
 }
@@ -732,10 +740,13 @@ Response link(std::string_view text, const LabelStyle& style) {
 // ----------------------------------------------------------------------------------
 
 namespace {
+float spinner_stroke(float radius) {
+    return std::max(radius * 0.25f, 1.5f);
+}
 void draw_spinner_at(ImDrawList* dl, ImVec2 center, float radius, ImU32 color) {
     const float start = static_cast<float>(ImGui::GetTime() * 5.0);
     dl->PathArcTo(center, radius, start, start + std::numbers::pi_v<float> * 1.5f, 24);
-    dl->PathStroke(color, 0, std::max(radius * 0.25f, 1.5f));
+    dl->PathStroke(color, 0, spinner_stroke(radius));
 }
 }  // namespace
 
@@ -758,16 +769,39 @@ void progress_bar(float fraction, std::string_view text, bool animate, float wid
     const float w = width > 0 ? width : ImGui::GetContentRegionAvail().x;
     const ImVec2 size(std::max(w, 10.0f), ImGui::GetFrameHeight());
     const ImVec2 pos = place(size);
+    const ImRect bb(pos, add(pos, size));
+    const ImGuiStyle& style = ImGui::GetStyle();
+    // The text is ours to place: ImGui would push it against the bar's right end as the bar
+    // fills, under the spinner, which takes that end while the bar is animated.
+    ImGui::ProgressBar(fraction, size, "");
+    const float radius = size.y * 0.3f;
+    const ImVec2 spinner_center(bb.Max.x - size.y * 0.5f, bb.GetCenter().y);
+    const float spinner_left = spinner_center.x - radius - spinner_stroke(radius) * 0.5f;
+    const float text_end = (animate ? spinner_left : bb.Max.x) - style.ItemInnerSpacing.x;
     const std::string shown = map_glyphs(text);
-    ImGui::ProgressBar(fraction, size, shown.c_str());
+    const ImVec2 text_size = ImGui::CalcTextSize(shown.c_str());
+    // Just after the filled part, as far as the room allows.
+    const float fill_end = bb.Min.x + (bb.Max.x - bb.Min.x) * fraction;
+    const float text_x =
+        std::max(std::min(fill_end + style.ItemSpacing.x, text_end - text_size.x), bb.Min.x);
+    const ImVec2 text_min(text_x, bb.GetCenter().y - text_size.y * 0.5f);
+    ImGui::RenderTextClipped(ImVec2(text_x, bb.Min.y), bb.Max, shown.c_str(), nullptr, &text_size,
+                             ImVec2(0.0f, 0.5f), &bb);
     if (animate) {
-        const float r = size.y * 0.3f;
-        draw_spinner_at(ImGui::GetWindowDrawList(),
-                        ImVec2(pos.x + size.x - size.y * 0.5f, pos.y + size.y * 0.5f), r,
+        draw_spinner_at(ImGui::GetWindowDrawList(), spinner_center, radius,
                         ImGui::GetColorU32(ImGuiCol_Text));
     }
-    record("progress", text, pos, add(pos, size), detail::current_enabled(), std::nullopt,
-           std::nullopt, text);
+    const bool enabled = detail::current_enabled();
+    record("progress", text, bb.Min, bb.Max, enabled, std::nullopt, std::nullopt, text);
+    // Its text and spinner are parts of the bar: hover texts still attach to the bar.
+    const ItemRecord bar = state().last;
+    record("label", text, text_min, add(text_min, text_size), enabled);
+    if (animate) {
+        const float reach = radius + spinner_stroke(radius) * 0.5f;
+        record("spinner", "", ImVec2(spinner_center.x - reach, spinner_center.y - reach),
+               ImVec2(spinner_center.x + reach, spinner_center.y + reach), enabled);
+    }
+    state().last = bar;
 }
 
 // ---- spacing

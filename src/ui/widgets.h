@@ -33,6 +33,11 @@ void begin_frame();
 void release_context(ImGuiContext* context);
 // Width and height of the application window's drawing area.
 ImVec2 drawing_area();
+// Width and height left for items from the current position to the edges of what is being drawn
+// into (panel, grid cell, strip cell, child area).
+ImVec2 available_size();
+// Height of one framed widget (button, field, slider) in the current font.
+float frame_height();
 
 struct Response {
     bool clicked = false;        // primary click (buttons, selectables, links)

@@ -52,6 +52,16 @@ void statistics_items(ui::PlotUi& plot, const BandStats& stats, const std::deque
     }
 }
 
+ui::PlotBounds live_plot_bounds(const XAxis& micrometre) {
+    const Spectrum& w = micrometre.values;
+    if (!w.empty() && w.back() > w.front()) {
+        return {w.front(), w.back(), 0, kFullScale};
+    }
+    // No instrument has given wavelengths yet (they are all zero): a span without width cannot be
+    // shown, so the plot shows the sensor's range, as the main plot does.
+    return {micrometre.full_range.min, micrometre.full_range.max, 0, kFullScale};
+}
+
 }  // namespace
 
 ui::Color band_color(std::size_t k) {
@@ -60,13 +70,10 @@ ui::Color band_color(std::size_t k) {
 }
 
 void band_live_plot(ui::PlotUi& plot, const std::optional<Spectrum>& latest,
-                    const Spectrum& wavelengths, const BandMonitoring& bm) {
+                    const XAxis& micrometre, const BandMonitoring& bm) {
+    const Spectrum& wavelengths = micrometre.values;
     // Every frame: dragging or zooming this plot has no lasting effect.
-    if (wavelengths.empty()) {
-        plot.set_bounds({0, 0, 0, kFullScale});
-    } else {
-        plot.set_bounds({wavelengths.front(), wavelengths.back(), 0, kFullScale});
-    }
+    plot.set_bounds(live_plot_bounds(micrometre));
     plot.line({.name = "Live",
                .color = kLiveColor,
                .width = 1.5f,
@@ -93,9 +100,9 @@ ui::PlotResponse show_band_live_plot(const App& app) {
                             .min_y_axis_width = 30,
                             .y_tick_format = ui::exponent_tick};
     options.size = {kLivePlotWidth, kLivePlotHeight};
-    const Spectrum& wavelengths = app.x_axes[XAxisUnit::Micrometre].values;
     return ui::plot(kLivePlotId, options, [&](ui::PlotUi& p) {
-        band_live_plot(p, app.latest_spectrum, wavelengths, app.band_monitoring);
+        band_live_plot(p, app.latest_spectrum, app.x_axes[XAxisUnit::Micrometre],
+                       app.band_monitoring);
     });
 }
 

@@ -12,6 +12,7 @@
 
 #include "model/band_monitoring.h"
 #include "model/spectrum.h"
+#include "model/x_axes.h"
 #include "ui/color.h"
 #include "ui/plot.h"
 
@@ -37,9 +38,11 @@ inline constexpr float kDeviationLineWidth = 1.0f;
 // Band k's colour (k from 0).
 ui::Color band_color(std::size_t k);
 
-// The build function of the live plot: fixed bounds, the "Live" line, one span per band.
+// The build function of the live plot: the "Live" line and one span per band on fixed bounds, x
+// from the first to the last wavelength (the μm axis's full range while the wavelengths span no
+// width, as before any instrument), y the counts' full scale.
 void band_live_plot(ui::PlotUi& plot, const std::optional<Spectrum>& latest,
-                    const Spectrum& wavelengths, const BandMonitoring& bm);
+                    const XAxis& micrometre, const BandMonitoring& bm);
 // The live plot "second_tab", 290 × 200, counts in exponent notation.
 ui::PlotResponse show_band_live_plot(const App& app);
 

@@ -109,7 +109,7 @@ void logo_image() {
         // Shrunk to the panel, never enlarged, so the whole logo stays visible.
         const ImVec2 natural(static_cast<float>(texture->width),
                              static_cast<float>(texture->height));
-        const ImVec2 fitted = ui::fit_size(natural, ImGui::GetContentRegionAvail());
+        const ImVec2 fitted = ui::fit_size(natural, ui::available_size());
         size = fitted.x < natural.x ? fitted : natural;
     }
     ui::image(kLogoUri, size);

@@ -79,7 +79,7 @@ void unit_strip(const ui::PlotResponse& response, XAxes& axes, std::string_view 
     // The row is wider and taller than the 250-point strip: it is centred on the strip's centre,
     // so that it sits under the middle of the plot and, at the smallest window, still inside the
     // central panel.
-    const float half_height = ImGui::GetFrameHeight() * 0.5f;
+    const float half_height = ui::frame_height() * 0.5f;
     ui::Region strip("x_unit_strip", {cx - 125.0f, cy - half_height},
                      {cx + 125.0f, cy + half_height});
     auto centred = ui::Layout::top_down_centered("x_unit_strip_column");

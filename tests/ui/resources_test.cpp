@@ -331,6 +331,19 @@ TEST(UiTheme, LightVisualsAndExactRestore) {
     EXPECT_EQ(std::memcmp(&ImGui::GetStyle(), &dark_style, sizeof dark_style), 0);
 }
 
+// The update notice and the dialogs lie over the logo and the plots, which must not show through.
+TEST(UiTheme, FloatingWindowsAreOpaqueInBothThemes) {
+    UiDriver ui;
+    ImGui::SetCurrentContext(ui.context());
+    for (const Theme theme : {Theme::Dark, Theme::Light}) {
+        set_theme(theme);
+        const char* name = theme == Theme::Dark ? "dark" : "light";
+        EXPECT_EQ(visuals().window_fill.a, 255) << name;
+        EXPECT_EQ(ImGui::GetStyle().Colors[ImGuiCol_WindowBg].w, 1.0f) << name;
+    }
+    set_theme(Theme::Dark);
+}
+
 // Grey level of an sRGB colour, the channels weighted as the eye weighs them.
 float grey_level(const ImVec4& c) {
     return 255.0f * (0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z);

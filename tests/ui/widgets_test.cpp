@@ -630,6 +630,56 @@ TEST(UiLayouts, CenteredBlockSitsInTheMiddleOfTheArea) {
     EXPECT_NEAR((block_top + close->max.y) * 0.5f, 400.0f, 8.0f);
 }
 
+// A final space belongs to the block: what follows it starts below, and a block centred along the
+// height is centred with that space included.
+TEST(UiLayouts, SpaceAfterTheLastItemOfAColumnIsKept) {
+    const float spacing = 8;  // ImGui's stock item spacing, set here so the sums below are exact
+    struct Case {
+        const char* name;
+        Layout (*make)(std::string_view);
+    };
+    const Case cases[] = {{"vertical", &Layout::vertical},
+                          {"top-down centred", &Layout::top_down_centered},
+                          {"centred", &Layout::centered}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiDriver ui(in_panel([&] {
+            ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(spacing, spacing));
+            {
+                Layout block = c.make("block");
+                label("last");
+                space(20);
+            }
+            label("after");
+            ImGui::PopStyleVar();
+        }));
+        ui.run_frames(3);
+        const ItemRecord *last = ui.find("last"), *after = ui.find("after");
+        ASSERT_NE(after, nullptr);
+        // The item spacing before the space, the space, the spacing before "after".
+        EXPECT_NEAR(after->min.y - last->max.y, spacing + 20 + spacing, 0.5f);
+    }
+}
+
+TEST(UiLayouts, CentredBlockIsCentredWithItsFinalSpace) {
+    UiDriver ui([&] {
+        Window w("notice", {.default_size = {400, 300}});
+        Layout block = Layout::centered();
+        space(30);
+        label("New Update Available", {.size = 15, .bold = true});
+        button("Close", {.min_size = {120, 25}});
+        space(20);
+    });
+    ui.run_frames(4);
+    const ItemRecord* title = ui.find("New Update Available");
+    const ItemRecord* close = ui.find("Close");
+    ASSERT_NE(close, nullptr);
+    // From the top of the first space to the bottom of the last one, after the item spacing.
+    const float block_top = title->min.y - 30.0f;
+    const float block_bottom = close->max.y + ImGui::GetStyle().ItemSpacing.y + 20.0f;
+    EXPECT_NEAR((block_top + block_bottom) * 0.5f, 400.0f, 1.0f);
+}
+
 TEST(UiGrids, ItemsFillCellsRowByRowWithMinimumWidth) {
     UiDriver ui(in_panel([&] {
         Grid grid("grid", 2, {.min_column_width = 120, .spacing = {15, 4}, .striped = true});
@@ -819,6 +869,35 @@ TEST(UiIndicators, ProgressBarSurvivesBadFractionsAndRecordsItsText) {
         const ItemRecord* bar = ui.find("3 / 0");
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(bar->kind, "progress");
+    }
+}
+
+// The text follows the filled part until it reaches the bar's end; an animated bar keeps that end
+// for its spinner, and the text stops short of it.
+TEST(UiIndicators, ProgressTextStaysInsideTheBarAndClearOfTheSpinner) {
+    const float fractions[] = {0.0f, 0.3f, 0.5f, 0.9f, 0.9998f, 1.0f};
+    for (const bool animate : {false, true}) {
+        for (const float f : fractions) {
+            SCOPED_TRACE(::testing::Message() << "fraction " << f << ", animated " << animate);
+            UiDriver ui(in_panel([&] { progress_bar(f, "50000 / 50000", animate, 125); }));
+            ui.run_frames(2);
+            const ItemRecord* bar = ui.find("50000 / 50000");
+            const ItemRecord* text = ui.find("50000 / 50000", 1);
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(bar->kind, "progress");
+            EXPECT_EQ(text->kind, "label");
+            EXPECT_GE(text->min.x, bar->min.x);
+            EXPECT_LE(text->max.x, bar->max.x);
+            const ItemRecord* spinner = ui.find("", 0);
+            if (!animate) {
+                EXPECT_EQ(spinner, nullptr);
+                continue;
+            }
+            ASSERT_NE(spinner, nullptr);
+            EXPECT_EQ(spinner->kind, "spinner");
+            EXPECT_LE(spinner->max.x, bar->max.x);
+            EXPECT_LE(text->max.x, spinner->min.x);
+        }
     }
 }
 

@@ -243,6 +243,18 @@ TEST_F(AboutPage, MailAppThatCannotStartIsLoggedAndThePageCarriesOn) {
     EXPECT_NE(ui().find(mail_label()), nullptr);
 }
 
+// The contents end with a space of 10 under the second rule; the icon links come after it.
+TEST_F(AboutPage, IconLinksComeAfterTheContentsFinalSpace) {
+    ui().run_frames(3);
+    const ui::ItemRecord* last_rule = ui().find(std::string(75, ' '), 1);
+    const ui::ItemRecord* network = ui().find(ui::utf8(ui::kIconNetwork));
+    ASSERT_NE(last_rule, nullptr);
+    ASSERT_NE(network, nullptr);
+    const float spacing = ImGui::GetStyle().ItemSpacing.y;
+    // The item spacing before the space, the space, the spacing after the contents' block.
+    EXPECT_GE(network->min.y - last_rule->max.y, spacing + 10.0f + spacing);
+}
+
 TEST_F(AboutPage, FooterPanelCoversTheLowerThirdWithThePictureFitted) {
     ui().run_frames(3);
     ImGui::SetCurrentContext(ui().context());

@@ -138,6 +138,37 @@ TEST_F(BandPlots, LivePlotShowsTheSpectrumAndEveryBandOnFixedBounds) {
     EXPECT_EQ(response.bounds, fixed);
 }
 
+// The x bounds follow the instrument's wavelengths. Before an instrument has given any they are
+// all zero, a span of no width that cannot be shown, and the sensor's range stands in.
+TEST_F(BandPlots, LivePlotBoundsWithoutWavelengthsAreTheSensorsRange) {
+    struct Case {
+        const char* name;
+        Spectrum wavelengths;
+        bool sensor_class_100;
+        ui::PlotBounds expected;
+    };
+    const Case cases[] = {
+        {"no instrument yet", Spectrum(kPixelCount, 0.0), true, {1.98, 5.3, 0, 65536}},
+        {"no instrument, other sensor", Spectrum(kPixelCount, 0.0), false, {7.5, 12.5, 0, 65536}},
+        {"no values at all", Spectrum{}, true, {1.98, 5.3, 0, 65536}},
+        {"an instrument's wavelengths",
+         evenly_spaced(2.1, 5.2, kPixelCount),
+         true,
+         {2.1, 5.2, 0, 65536}},
+    };
+    ui::PlotResponse response;
+    ui.set_frame([&] {
+        ui::Panel panel = ui::Panel::central();
+        response = show_band_live_plot(app);
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.x_axes = build_x_axes(c.wavelengths, c.sensor_class_100);
+        ui.run_frames(2);
+        EXPECT_EQ(response.bounds, c.expected);
+    }
+}
+
 TEST_F(BandPlots, TimePlotAppearsOnceMonitoringWasStarted) {
     EXPECT_EQ(ui.find(kTimePlotId), nullptr);
     run_of(3);

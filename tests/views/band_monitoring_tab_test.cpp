@@ -294,6 +294,30 @@ TEST_F(BandPanel, ProgressCountsBandOnesSamplesAgainstTheMaximum) {
     EXPECT_EQ(progress->kind, "progress");
 }
 
+TEST_F(BandPanel, ProgressTextStaysClearOfTheSpinnerOfARun) {
+    // Nearly full, the text has reached the bar's right end, where the spinner turns during a run.
+    for (int i = 0; i < 49999; ++i) {
+        bm().times.push_back(i);
+        bm().band1().history.push_back(100);
+    }
+    bm().running = true;
+    ui.run_frames(1);
+    const ui::ItemRecord* bar = ui.find("49999 / 50000");
+    const ui::ItemRecord* text = ui.find("49999 / 50000", 1);
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(bar->kind, "progress");
+    const ui::ItemRecord* spinner = nullptr;
+    for (const ui::ItemRecord& item : ui.items()) {
+        if (item.kind == "spinner" && item.min.x >= bar->min.x && item.max.x <= bar->max.x &&
+            item.min.y >= bar->min.y && item.max.y <= bar->max.y) {
+            spinner = &item;
+        }
+    }
+    ASSERT_NE(spinner, nullptr) << "a run turns the spinner on the bar";
+    EXPECT_LE(text->max.x, spinner->min.x) << "the last digit stays readable";
+    EXPECT_GE(text->min.x, bar->min.x);
+}
+
 TEST_F(BandPanel, StatisticsShowOnlyForBandOneAloneInTheirFormats) {
     // Before limits or a Start there are no statistics: no deviation row, no results grid, but
     // the separator under the (empty) results group.

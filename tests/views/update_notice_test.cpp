@@ -66,6 +66,30 @@ TEST_F(UpdateNotice, WithoutReleaseNotesThereIsNoLink) {
     EXPECT_EQ(ui.find("Read the release notes"), nullptr);
 }
 
+// The contents are one block centred in the notice, from the top of its first space of 30 to the
+// bottom of its last space of 20, with or without the release notes.
+TEST_F(UpdateNotice, ContentsAreCentredWithTheirFirstAndLastSpaces) {
+    struct Case {
+        std::optional<std::string> changelog;
+        const char* last_item;
+    };
+    const Case cases[] = {{"https://downloads.example.com/tarmel/notes", "Read the release notes"},
+                          {std::nullopt, "Don't show again"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.last_item);
+        offer(release_entry(c.changelog));
+        // Tall enough for the whole block to fit without scrolling.
+        UiDriver ui([&] { show_update_window(app()); }, {1280, 1500});
+        ui.run_frames(4);
+        const ui::ItemRecord* title = ui.find("New Update Available");
+        const ui::ItemRecord* last = ui.find(c.last_item);
+        ASSERT_NE(last, nullptr);
+        const float block_top = title->min.y - 30.0f;
+        const float block_bottom = last->max.y + ImGui::GetStyle().ItemSpacing.y + 20.0f;
+        EXPECT_NEAR((block_top + block_bottom) / 2, 1500.0f / 2, 1.0f);
+    }
+}
+
 TEST_F(UpdateNotice, SizedAndCentredFromTheDrawingAreaInEveryFrame) {
     offer(release_entry());
     ImVec2 next_size{1280, 800};
