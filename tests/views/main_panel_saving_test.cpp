@@ -418,6 +418,9 @@ TEST_F(SavingWithInstrument, BurstOfFiveFrames) {
     ASSERT_TRUE(ui.click("Save Multi Spectra"));
     ui.run_frames(1);
     EXPECT_FALSE(app.freeze_warning_pending);
+    // The series taken in this frame keeps the mode for the frame that writes it.
+    EXPECT_FALSE(app.multi_save_request);
+    EXPECT_EQ(ui.enabled("External Trigger"), false);
     EXPECT_EQ(commands("*meas:cont:dark"), 1u);
     std::vector<std::vector<double>> expected;
     for (std::uint64_t f = 0; f < 5; ++f) {
@@ -428,6 +431,11 @@ TEST_F(SavingWithInstrument, BurstOfFiveFrames) {
     ui.run_frames(1);
     EXPECT_TRUE(status_shows("File saved successfully!"));
     EXPECT_TRUE(app.last_save_multi);
+    for (const char* entry : {"Burst", "Periodic", "External Trigger"}) {
+        EXPECT_EQ(ui.enabled(entry), true) << entry;
+    }
+    ASSERT_TRUE(ui.click("External Trigger"));
+    EXPECT_EQ(app.capture_mode, CaptureMode::Trigger);
 }
 
 TEST_F(SavingWithInstrument, TriggeredCaptureOfThreeFramesAfterTheWarning) {
