@@ -16,6 +16,8 @@
 #include <mutex>
 #include <string>
 
+#include "textbase/ascii.h"
+
 namespace tarmel::log {
 
 namespace {
@@ -66,16 +68,13 @@ std::string_view trim(std::string_view s) {
 }
 
 std::optional<spdlog::level::level_enum> parse_level(std::string_view text) {
-    std::string lower;
-    std::ranges::transform(text, std::back_inserter(lower),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     static constexpr std::pair<std::string_view, spdlog::level::level_enum> names[] = {
         {"off", spdlog::level::off},     {"error", spdlog::level::err},
         {"warn", spdlog::level::warn},   {"info", spdlog::level::info},
         {"debug", spdlog::level::debug}, {"trace", spdlog::level::trace},
     };
     for (const auto& [name, level] : names) {
-        if (lower == name) {
+        if (textbase::ascii::equal_ignoring_case(text, name)) {
             return level;
         }
     }
