@@ -346,7 +346,7 @@ class FrameWithDevice : public ::testing::Test {
 TEST_F(FrameWithDevice, ReconnectsAfterAnUnplugAndLogsEachChangeOnce) {
     // The records go to a real log file here, which is read back as the program writes it.
     const testing::TempFolder dir("tarmel_frame_log");
-    log::LevelSpec levels;
+    log::LogFilter levels;
     levels.default_level = spdlog::level::trace;
     auto file = log::start_file_logging(dir.path(), ts.clock->local_now(), levels);
     ASSERT_TRUE(file.has_value()) << file.error();
