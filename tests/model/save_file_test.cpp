@@ -44,15 +44,6 @@ std::size_t value_count(const std::string& row) {
     return row.empty() ? 0 : static_cast<std::size_t>(std::count(row.begin(), row.end(), '\t')) + 1;
 }
 
-std::size_t count_records(const testing::CapturedLog& log, spdlog::level::level_enum level,
-                          const std::string& message) {
-    std::size_t n = 0;
-    for (const auto& r : log.records()) {
-        n += r.level == level && r.target == kTarget && r.message == message;
-    }
-    return n;
-}
-
 TEST(FormatRow, RoundsToFourDecimalsAndWritesPlainText) {
     struct Case {
         std::vector<double> values;
@@ -462,9 +453,9 @@ TEST_F(SaveFile, AppendsFailWithoutRecreatingADeletedFile) {
     EXPECT_FALSE(fs::exists(*o.bm_path));
     // Each failure says which file and why, once.
     for (const fs::path& p : {*o.multi_path, *o.bm_path}) {
-        EXPECT_EQ(count_records(log, Level::warn,
-                                "Failed to append a row to file '\"" + p.string() +
-                                    "\"': No such file or directory"),
+        EXPECT_EQ(log.count(Level::warn, kTarget,
+                            "Failed to append a row to file '\"" + p.string() +
+                                "\"': No such file or directory"),
                   1u);
     }
     EXPECT_EQ(log.records().size(), 2u);
@@ -553,7 +544,7 @@ TEST_F(SaveFile, ARowThatFailsMidwayIsTakenBackAndTheEndReportsTheLoss) {
     EXPECT_EQ(fs::file_size(path), whole);
     EXPECT_TRUE(o.multi_failed);
     EXPECT_EQ(o.multi_saved_at, 3.0);
-    EXPECT_EQ(count_records(log, Level::warn, failure + "File too large"), 1u);
+    EXPECT_EQ(log.count(Level::warn, kTarget, failure + "File too large"), 1u);
 
     // The next row starts a line of its own, and the lost row keeps the cross on show.
     app().latest_spectrum = ramp(30.0, 1.0);
@@ -834,7 +825,7 @@ TEST_F(SaveFile, TypedNamesThatWouldLeaveTheFolderWriteNothing) {
         EXPECT_FALSE(o.bm_path.has_value());
         EXPECT_FALSE(o.bm_raw_path.has_value());
 
-        EXPECT_EQ(count_records(log, Level::warn, refusal + "."), 4u);
+        EXPECT_EQ(log.count(Level::warn, kTarget, refusal + "."), 4u);
         EXPECT_TRUE(log.contains(Level::err, kTarget, "Failed to create file 'None'."));
         EXPECT_TRUE(log.contains(Level::err, kTarget, "Failed to save file 'None'."));
     }

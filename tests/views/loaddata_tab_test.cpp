@@ -60,12 +60,6 @@ void hold(App& app, std::size_t slot, Spectrum data) {
     app.traces.traces[slot].visible = true;
 }
 
-std::size_t count_records(const CapturedLog& log, spdlog::level::level_enum level) {
-    const auto records = log.records();
-    return static_cast<std::size_t>(std::count_if(records.begin(), records.end(),
-                                                  [&](const auto& r) { return r.level == level; }));
-}
-
 class LoadDataPage : public testing::FilesFixture {
   protected:
     void SetUp() override {
@@ -254,7 +248,7 @@ TEST_F(LoadDataPage, SingleSpectraRoundTripInEveryLayoutFormatAndUnit) {
                 EXPECT_EQ(points("Trace 3")[10].y, 3005.25);
                 EXPECT_EQ(points("Trace 3")[10].x, imported.x_axes[unit.unit].values[10]);
                 EXPECT_EQ(line("Trace 2"), nullptr);
-                EXPECT_EQ(count_records(log, warn), 0u);
+                EXPECT_EQ(log.count(warn), 0u);
             }
         }
     }
@@ -320,7 +314,7 @@ TEST_F(LoadDataPage, EveryFailureReachesTheStatusLineOnceAndTheFileStays) {
         const ui::ItemRecord* status = ui->find(c.text);
         ASSERT_NE(status, nullptr);
         EXPECT_LT(status->max.y, 40.0f) << "in the top bar";
-        ASSERT_EQ(count_records(log, warn), 1u);
+        ASSERT_EQ(log.count(warn), 1u);
         EXPECT_TRUE(log.contains(warn, "Tarmel::loaddata_tab",
                                  "When loading file '\"" + good.string() + "\"': " + c.text));
         // The file loaded before is still the one shown.
