@@ -34,7 +34,7 @@ class BandRun : public testing::FilesFixture {
     // One frame 50 ms after the previous one, in which live acquisition measured a spectrum
     // unless the instrument is away.
     void frame() {
-        clock_->advance(50ms);
+        services_.clock->advance(50ms);
         frame_time_ += 0.05;
         if (measuring_) {
             app().spectra_measured += 1;
@@ -76,7 +76,7 @@ TEST_F(BandRun, StartResetsTheRunAndCreatesItsFile) {
     EXPECT_TRUE(bm.bands[0]->history.empty());
     EXPECT_EQ(bm.bands[0]->stats->deviation_percent, 1);
     EXPECT_TRUE(bm.bands[0]->stats->show_max);
-    EXPECT_EQ(bm.started_at, clock_->monotonic_now());
+    EXPECT_EQ(bm.started_at, services_.clock->monotonic_now());
     ASSERT_TRUE(app().save_options.bm_path.has_value());
     EXPECT_EQ(app().save_options.bm_path->filename(),
               "VESK-BandMonitoring_2026-03-14_10-00-00.csv");

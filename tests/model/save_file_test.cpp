@@ -216,7 +216,7 @@ TEST_F(SaveFile, TraceRowsFollowTheDataModeAndEmptyWhenTheyCannotBeMade) {
     EXPECT_EQ(lines[12], format_row(*t, '\t', false));
     EXPECT_EQ(lines[13], "");
 
-    clock_->advance(std::chrono::seconds(1));
+    services_.clock->advance(std::chrono::seconds(1));
     app().reference.reset();
     ASSERT_TRUE(save_single_spectrum(app()).has_value());
     lines = read_lines(*app().save_options.single_path);
@@ -230,7 +230,7 @@ TEST_F(SaveFile, WavelengthRowIsWholeNumbersExceptInMicrometres) {
     EXPECT_EQ(lines[9].substr(0, 10), "1980\t1982\t");
     EXPECT_EQ(lines[9].find('.'), std::string::npos);
 
-    clock_->advance(std::chrono::seconds(1));
+    services_.clock->advance(std::chrono::seconds(1));
     app().x_axes.unit = XAxisUnit::Micrometre;
     ASSERT_TRUE(save_single_spectrum(app()).has_value());
     lines = read_lines(*app().save_options.single_path);
@@ -322,7 +322,7 @@ TEST_P(RoundTrip, EveryReadableKindReadsBackEqual) {
     for (int i = 0; i < 3; ++i) {
         app().latest_spectrum = ramp(2000.0 + i, 0.37);
         sample_bands(app().band_monitoring, app().latest_spectrum,
-                     app().x_axes[XAxisUnit::Micrometre].values, clock_->monotonic_now());
+                     app().x_axes[XAxisUnit::Micrometre].values, services_.clock->monotonic_now());
         append_band_monitoring_row(app(), 3.0);
         ASSERT_FALSE(o.bm_failed);
     }
@@ -444,7 +444,7 @@ TEST_F(SaveFile, AppendsFailWithoutRecreatingADeletedFile) {
     EXPECT_FALSE(fs::exists(*o.multi_path));
 
     sample_bands(app().band_monitoring, app().latest_spectrum,
-                 app().x_axes[XAxisUnit::Micrometre].values, clock_->monotonic_now());
+                 app().x_axes[XAxisUnit::Micrometre].values, services_.clock->monotonic_now());
     o.status_dismissed = true;
     append_band_monitoring_row(app(), 6.0);
     EXPECT_TRUE(o.bm_failed);
@@ -517,7 +517,7 @@ TEST_F(SaveFile, FullDeviceFailsTheWriteAndTheFinalFlush) {
     // failure is a failed save too.
     o.bm_path = fs::path("/dev/full");
     sample_bands(app().band_monitoring, app().latest_spectrum,
-                 app().x_axes[XAxisUnit::Micrometre].values, clock_->monotonic_now());
+                 app().x_axes[XAxisUnit::Micrometre].values, services_.clock->monotonic_now());
     append_band_monitoring_row(app(), 2.0);
     EXPECT_TRUE(o.bm_failed);
     EXPECT_EQ(o.bm_saved_at, 2.0);
@@ -651,7 +651,7 @@ TEST_F(SaveFile, ABandRowAndItsRawRowAreWrittenBothOrNeither) {
     auto sample = [&](double value) {
         app().latest_spectrum = ramp(value, 1.0);
         sample_bands(app().band_monitoring, app().latest_spectrum,
-                     app().x_axes[XAxisUnit::Micrometre].values, clock_->monotonic_now());
+                     app().x_axes[XAxisUnit::Micrometre].values, services_.clock->monotonic_now());
     };
     sample(100.0);
     append_band_monitoring_row(app(), 2.0);
@@ -738,7 +738,7 @@ TEST_F(SaveFile, AFileThatFailsWhileItIsMadeIsRemoved) {
     double now = 1.0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        clock_->advance(std::chrono::seconds(1));
+        services_.clock->advance(std::chrono::seconds(1));
         now += 1.0;
         std::optional<fs::path> path;
         {

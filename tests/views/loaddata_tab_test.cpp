@@ -94,14 +94,14 @@ class LoadDataPage : public testing::FilesFixture {
     // Clicks "Import file" with `path` (or a cancel) as the dialog's answer, then draws a frame:
     // the top bar is drawn before the page that imports.
     void import(std::optional<fs::path> path) {
-        desktop_->file_to_pick = std::move(path);
+        services_.desktop->file_to_pick = std::move(path);
         ASSERT_TRUE(ui->click("Import file"));
         ui->run_frames(1);
     }
     // Saves the App's traces as a single spectrum and returns the file.
     fs::path save_single() {
         EXPECT_TRUE(save_single_spectrum(app()).has_value());
-        clock_->advance(1s);
+        services_.clock->advance(1s);
         return *app().save_options.single_path;
     }
 
@@ -267,7 +267,7 @@ TEST_F(LoadDataPage, MultiSpectraRoundTripShowsTheFirstFiveFramesAndTheCaptureMo
             a.multi_raw.insert(a.multi_raw.end(), 2048, static_cast<std::uint16_t>(100 + frame));
         }
         start_multispectra_file(a, 1.0);
-        clock_->advance(1s);
+        services_.clock->advance(1s);
         import(*a.save_options.multi_path);
         for (std::size_t i = 0; i < kTraceCount; ++i) {
             EXPECT_EQ(a.imported.traces.traces[i].data,
@@ -354,10 +354,10 @@ TEST_F(LoadDataPage, StatusStaysThreeSecondsAndThenUntilThePointerMoves) {
     const fs::path path = save_single();
     import(path);
     ASSERT_TRUE(shown("File loaded successfully!"));
-    clock_->advance(2900ms);
+    services_.clock->advance(2900ms);
     ui->run_frames(1);
     EXPECT_TRUE(shown("File loaded successfully!"));
-    clock_->advance(600ms);
+    services_.clock->advance(600ms);
     ui->run_frames(3);
     EXPECT_TRUE(shown("File loaded successfully!")) << "the pointer rests";
     ui->move_mouse({901, 600});
@@ -366,10 +366,10 @@ TEST_F(LoadDataPage, StatusStaysThreeSecondsAndThenUntilThePointerMoves) {
 
     // A movement within the three seconds lets the status go as soon as they have passed.
     import(path);
-    clock_->advance(1s);
+    services_.clock->advance(1s);
     ui->move_mouse({900, 600});
     EXPECT_TRUE(shown("File loaded successfully!"));
-    clock_->advance(2100ms);
+    services_.clock->advance(2100ms);
     ui->run_frames(1);
     EXPECT_FALSE(shown("File loaded successfully!"));
 
@@ -377,7 +377,7 @@ TEST_F(LoadDataPage, StatusStaysThreeSecondsAndThenUntilThePointerMoves) {
     import(std::nullopt);
     EXPECT_TRUE(shown("No file selected"));
     app().side_panel_shown = false;
-    clock_->advance(10s);
+    services_.clock->advance(10s);
     ui->move_mouse({700, 500});
     ui->move_mouse({720, 520});
     EXPECT_TRUE(shown("No file selected"));
@@ -470,8 +470,7 @@ TEST(LoadDataWithInstrument, SavedOnTheMainPanelOpenedAndOverlaidOnTheLiveSpectr
     testing::MeasuringInstrument inst;
     testing::TestServices ts;
     App app = ts.app();
-    auto desktop = std::make_shared<testing::FakeDesktop>();
-    app.services.desktop = desktop;
+    testing::FakeDesktop& desktop = *ts.desktop;
     const testing::TempFolder folder("tarmel_loaddata");
     app.save_options.folder = folder.path();
     PlotFrame plot;
@@ -498,7 +497,7 @@ TEST(LoadDataWithInstrument, SavedOnTheMainPanelOpenedAndOverlaidOnTheLiveSpectr
     ui.press(ui::Key::Space);
     ui.press(ui::Key::F3);
     ASSERT_EQ(app.tab, Tab::Third);
-    desktop->file_to_pick = *app.save_options.single_path;
+    desktop.file_to_pick = *app.save_options.single_path;
     ASSERT_TRUE(ui.click("Import file"));
     ui.run_frames(1);
     ASSERT_FALSE(app.loaddata_shows_logo);

@@ -79,9 +79,8 @@ TEST(FirstSession, WhatTheProgramSendsAndSavesShowsItsStartingSettings) {
     MeasuringInstrument inst;
     TestServices ts;
     const testing::TempFolder documents("tarmel_first_session");
-    Services services = ts.services();
-    services.documents_dir = documents.path();
-    App app = App::create(services);
+    ts.documents_dir = documents.path();
+    App app = ts.app();
     ts.show(&inst.sim);
     UiDriver ui([&] { update(app, false, standard_pages()); }, {1280, 2600});
     ui.run_frames(2);
