@@ -133,7 +133,10 @@ TEST(FirstSession, WhatTheProgramSendsAndSavesShowsItsStartingSettings) {
     EXPECT_EQ(lines[11], nan_row);
     std::string counts;
     for (const double v : expected_spectrum(0)) {
-        counts += (counts.empty() ? "" : "\t") + std::to_string(static_cast<int>(v));
+        if (!counts.empty()) {
+            counts += '\t';
+        }
+        counts += std::to_string(static_cast<int>(v));
     }
     EXPECT_EQ(lines[12], counts) << "trace 1 in raw counts";
     for (std::size_t i = 13; i < lines.size(); ++i) {
