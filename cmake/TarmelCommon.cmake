@@ -48,6 +48,7 @@ function(tarmel_add_fuzzer)
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   target_include_directories(${F_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz)
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  set_property(GLOBAL APPEND PROPERTY TARMEL_FUZZERS ${F_NAME})
 endfunction()
 
 # One libFuzzer target per fuzz_<name>.cpp in the current folder, each linked with the libraries

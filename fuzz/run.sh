@@ -18,7 +18,7 @@ cmake --build "$build" -j"$(nproc)"
 # needs more says so here. The file import reads through an 8192-byte buffer, and a real row of
 # 2048 values (about 15 KB) crosses its refill more than once.
 declare -A max_len=([fuzz_data_file_import]=131072)
-mapfile -t targets < <(find "$build/fuzz" -type f -executable -name 'fuzz_*' | sort)
+mapfile -t targets < <(sort "$build/fuzz/targets.txt")
 if ((${#targets[@]} == 0)); then
   echo "fuzz: no targets were built" >&2
   exit 1

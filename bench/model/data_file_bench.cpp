@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "fake_clock.h"
 #include "model/app.h"
 #include "model/load_file.h"
 #include "model/save_file.h"
 #include "temp_folder.h"
+#include "test_services.h"
 
 namespace {
 
@@ -98,10 +98,9 @@ BENCHMARK(BM_FormatRow)->Arg(0)->Arg(1);
 
 struct TempApp {
     TempApp() {
-        tarmel::Services services;
-        services.clock = std::make_shared<tarmel::testing::FakeClock>();
+        tarmel::testing::TestServices services;
         services.documents_dir = folder.path();
-        app = std::make_unique<tarmel::App>(tarmel::App::create(services));
+        app = std::make_unique<tarmel::App>(services.app());
     }
     tarmel::testing::TempFolder folder{"tarmel_bench"};
     std::unique_ptr<tarmel::App> app;

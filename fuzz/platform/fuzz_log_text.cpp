@@ -9,6 +9,7 @@
 
 #include "fuzz_support.h"
 #include "platform/text.h"
+#include "textbase/utf8.h"
 
 namespace {
 
@@ -16,11 +17,11 @@ using fuzz::check;
 
 // Valid UTF-8 holding nothing that could break or disguise a record.
 bool printable(std::string_view text) {
-    if (!tarmel::is_valid_utf8(text)) {
+    if (!textbase::utf8::is_valid(text)) {
         return false;
     }
     for (std::size_t i = 0; i < text.size();) {
-        const auto c = tarmel::utf8_code_point(text, i);
+        const auto c = textbase::utf8::decode(text, i);
         if (!c || c->value < 0x20 || c->value == 0x7f || tarmel::is_non_printing(c->value)) {
             return false;
         }
@@ -54,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::string shown = tarmel::display_text(text);
-    check(tarmel::is_valid_utf8(shown));
-    if (tarmel::is_valid_utf8(text)) {
+    check(textbase::utf8::is_valid(shown));
+    if (textbase::utf8::is_valid(text)) {
         check(shown == text);
     }
     return 0;

@@ -8,7 +8,7 @@
 
 #include "fatal.h"
 #include "rask/parameters.h"
-#include "utf8.h"
+#include "textbase/utf8.h"
 
 namespace rask {
 
@@ -117,10 +117,13 @@ Result<std::string> Spectrometer::query(std::string_view name) {
         }
     }
     std::string_view text(reinterpret_cast<const char*>(line.data()), line.size());
-    if (auto bad = utf8::validate(text); !bad.empty()) {
-        return fail(bad);
+    if (const auto bad = textbase::utf8::first_error(text)) {
+        return fail(bad->length
+                        ? fmt::format("invalid utf-8 sequence of {} bytes from index {}",
+                                      *bad->length, bad->index)
+                        : fmt::format("incomplete utf-8 byte sequence from index {}", bad->index));
     }
-    return std::string(utf8::trim(text));
+    return std::string(textbase::utf8::trim(text));
 }
 
 Result<void> Spectrometer::expect_header(ReplyHeader wanted) {

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "textbase/ascii.h"
+
 namespace rask {
 namespace {
 
@@ -22,22 +24,6 @@ constexpr std::string_view kIntTooSmall = "number too small to fit in target typ
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        if (x >= 'A' && x <= 'Z') {
-            x = static_cast<char>(x - 'A' + 'a');
-        }
-        if (x != b[i]) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // Decimal notation only: [sign] digits [. digits] [e [sign] digits], with at least one digit in
@@ -154,11 +140,12 @@ Result<double> parse_f64(std::string_view text) {
         negative = body[0] == '-';
         body.remove_prefix(1);
     }
-    if (iequals(body, "inf") || iequals(body, "infinity")) {
+    if (textbase::ascii::equal_ignoring_case(body, "inf") ||
+        textbase::ascii::equal_ignoring_case(body, "infinity")) {
         return negative ? -std::numeric_limits<double>::infinity()
                         : std::numeric_limits<double>::infinity();
     }
-    if (iequals(body, "nan")) {
+    if (textbase::ascii::equal_ignoring_case(body, "nan")) {
         return negative ? -std::numeric_limits<double>::quiet_NaN()
                         : std::numeric_limits<double>::quiet_NaN();
     }

@@ -7,6 +7,7 @@
 #include "rask/header.h"
 #include "rask/parameters.h"
 #include "rask/serial.h"
+#include "textbase/ascii.h"
 
 namespace rask {
 
@@ -21,14 +22,6 @@ std::optional<PortInfo> first_matching_port(std::span<const PortInfo> ports) {
         return std::nullopt;
     }
     return *it;
-}
-
-bool eq_ignore_ascii_case(std::string_view a, std::string_view b) {
-    auto fold = [](char c) {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return fold(x) == fold(y); });
 }
 
 namespace {
@@ -103,7 +96,7 @@ std::optional<Spectrometer> find_port_by_name(std::span<const PortInfo> ports,
             continue;
         }
         auto name = dev->p().id_device().get_cached();
-        if (name && eq_ignore_ascii_case(*name, device_name)) {
+        if (name && textbase::ascii::equal_ignoring_case(*name, device_name)) {
             return std::move(*dev);
         }
     }
@@ -146,7 +139,7 @@ Result<Spectrometer> open(PortLister& lister, const std::optional<std::string>& 
             if (!name) {
                 return std::unexpected(std::move(name.error()));
             }
-            if (!eq_ignore_ascii_case(*name, *device_name)) {
+            if (!textbase::ascii::equal_ignoring_case(*name, *device_name)) {
                 return fail("Device name not found on given port");
             }
         }

@@ -8,13 +8,12 @@
 #include <new>
 
 #include "rask/parameters.h"
+#include "rask/serial.h"
 #include "rask/timing.h"
 
 namespace rask {
 
 namespace {
-
-constexpr std::uint32_t kDefaultTimeoutMs = 1320;
 
 // Little-endian 16-bit samples from raw bytes; a trailing odd byte is not a sample.
 std::vector<std::uint16_t> samples_of(std::span<const std::uint8_t> bytes) {
@@ -38,7 +37,7 @@ Result<std::uint16_t> read_u16_le(Spectrometer& dev) {
 template <typename T, typename Body>
 Result<T> with_default_timeout_after(Spectrometer& dev, Body&& body) {
     Result<T> result = body();
-    auto restored = dev.set_read_timeout(kDefaultTimeoutMs);
+    auto restored = dev.set_read_timeout(kDefaultReadTimeoutMs);
     if (result && !restored) {
         return std::unexpected(std::move(restored.error()));
     }
@@ -270,7 +269,7 @@ Result<TriggeredCapture> capture_trigged(Spectrometer& dev, std::optional<Durati
             cleanup_error = std::move(r.error());
         }
     };
-    note(dev.set_read_timeout(kDefaultTimeoutMs));
+    note(dev.set_read_timeout(kDefaultReadTimeoutMs));
     note(dev.p().trig().set_no_ack(0));
     note(dev.clear_input());
     if (result && cleanup_error) {

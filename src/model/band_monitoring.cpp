@@ -5,6 +5,7 @@
 
 #include "model/app.h"
 #include "model/save_file.h"
+#include "model/x_axes.h"
 #include "platform/fatal.h"
 #include "platform/log.h"
 
@@ -14,16 +15,19 @@ namespace {
 
 constexpr const char* kTarget = "Tarmel::band_monitoring_tab";
 
-// Default bounds of a band: band 1 starts at the sensor's lower constant; each new band is this
-// wide, and the last one runs to the sensor's upper constant.
+// Default bounds of a band: band 1 starts at the sensor's first wavelength; each new band is a
+// third of the sensor's range wide, and the last one runs to the sensor's last wavelength.
+constexpr double kBandsAcrossSensorRange = 3.0;
+
 double default_start(bool sensor_class_100) {
-    return sensor_class_100 ? 1.98 : 7.5;
+    return sensor_wavelength_range(sensor_class_100).min;
 }
 double default_width(bool sensor_class_100) {
-    return sensor_class_100 ? 1.1066666666666667 : 1.6666666666666667;
+    const Range range = sensor_wavelength_range(sensor_class_100);
+    return (range.max - range.min) / kBandsAcrossSensorRange;
 }
 double default_end(bool sensor_class_100) {
-    return sensor_class_100 ? 5.3 : 12.5;
+    return sensor_wavelength_range(sensor_class_100).max;
 }
 
 Band new_band(double start, double end, bool with_stats) {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "textbase/ascii.h"
+
 namespace tarmel {
 
 namespace {
@@ -66,19 +68,6 @@ struct Transfer {
     bool body_too_large = false;
 };
 
-bool starts_with_no_case(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        if (lower(s[i]) != lower(prefix[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const std::size_t n = size * count;
@@ -98,7 +87,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
             }
             t->block_status = code;
         }
-    } else if (starts_with_no_case(line, "location:")) {
+    } else if (textbase::ascii::starts_with_ignoring_case(line, "location:")) {
         t->block_has_location = true;
     } else if (line == "\r\n" || line == "\n") {
         const long code = t->block_status;

@@ -11,56 +11,11 @@
 #include "model/data_text.h"
 #include "model/imported_data.h"
 #include "platform/files.h"
-#include "platform/text.h"
+#include "textbase/utf8.h"
 
 namespace tarmel {
 
 namespace {
-
-// The header is UTF-8 text, so its white space is Unicode's: besides the ASCII blanks and line
-// breaks, the next-line mark, the no-break and typographic spaces and the line separators.
-constexpr std::array<std::string_view, 19> kWideSpaces = {
-    "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003",
-    "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A",
-    "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
-
-bool is_ascii_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-// Length of the white-space character that `text` starts with (or ends with), 0 when none.
-std::size_t leading_space(std::string_view text) {
-    if (!text.empty() && is_ascii_space(text.front())) {
-        return 1;
-    }
-    for (std::string_view space : kWideSpaces) {
-        if (text.starts_with(space)) {
-            return space.size();
-        }
-    }
-    return 0;
-}
-std::size_t trailing_space(std::string_view text) {
-    if (!text.empty() && is_ascii_space(text.back())) {
-        return 1;
-    }
-    for (std::string_view space : kWideSpaces) {
-        if (text.ends_with(space)) {
-            return space.size();
-        }
-    }
-    return 0;
-}
-
-std::string_view trim(std::string_view text) {
-    while (const std::size_t n = leading_space(text)) {
-        text.remove_prefix(n);
-    }
-    while (const std::size_t n = trailing_space(text)) {
-        text.remove_suffix(n);
-    }
-    return text;
-}
 
 std::string unexpected_text(std::string_view message) {
     return std::string(message);
@@ -195,7 +150,7 @@ std::expected<bool, std::string> next_text_line(LineSource& source, std::string&
         if (!got || !*got) {
             return got;
         }
-        if (is_valid_utf8(line)) {
+        if (textbase::utf8::is_valid(line)) {
             return true;
         }
     }
@@ -229,7 +184,7 @@ std::expected<Layout, std::string> detect_layout(LineSource& source) {
             return unreadable_row ? Layout::Json : Layout::MultiLine;
         }
         const bool row = line.empty() || line.front() != '#';
-        if (is_valid_utf8(line)) {
+        if (textbase::utf8::is_valid(line)) {
             return row ? Layout::Json : Layout::MultiLine;
         }
         unreadable_row = unreadable_row || row;
@@ -242,7 +197,7 @@ std::expected<Metadata, std::string> json_header_metadata(std::string_view line)
     while (line.starts_with("# ")) {
         line.remove_prefix(2);
     }
-    return metadata_from_str(trim(line));
+    return metadata_from_str(textbase::utf8::trim(line));
 }
 
 std::optional<std::uint32_t> parse_count(std::string_view text) {
@@ -269,7 +224,7 @@ class RowReader {
         if (position == 0) {
             delimiter_ = detect_delimiter(line);
         }
-        if (is_valid_utf8(line)) {
+        if (textbase::utf8::is_valid(line)) {
             file.rows[position] = parse_row(line, delimiter_);
         } else {
             file.rows[position].reset();
@@ -414,7 +369,7 @@ std::string header_value(std::string_view line) {
     if (colon == std::string_view::npos) {
         return {};
     }
-    return std::string(trim(line.substr(colon + 1)));
+    return std::string(textbase::utf8::trim(line.substr(colon + 1)));
 }
 
 std::optional<std::string> bracket_text(std::string_view line) {

@@ -122,6 +122,19 @@ std::string discarded(DataWriter& writer, std::string reason) {
     return reason;
 }
 
+// What `body` writes, finished; when either fails, everything this writer wrote is taken back.
+template <typename Body>
+Result write_whole(DataWriter& writer, Body&& body) {
+    Result written = body(writer);
+    if (written) {
+        written = writer.finish();
+    }
+    if (!written) {
+        return std::unexpected(discarded(writer, written.error()));
+    }
+    return {};
+}
+
 // A new file written by `body` and finished, or, when anything fails after it was created, no
 // file at all: a file cut off midway would look like a whole one.
 template <typename Body>
@@ -130,14 +143,7 @@ Result write_new_file(const std::filesystem::path& path, Body&& body) {
     if (!writer) {
         return std::unexpected(writer.error());
     }
-    Result written = body(*writer);
-    if (written) {
-        written = writer->finish();
-    }
-    if (!written) {
-        return std::unexpected(discarded(*writer, written.error()));
-    }
-    return {};
+    return write_whole(*writer, std::forward<Body>(body));
 }
 
 // Why a row could not be appended, and to which file.
@@ -157,12 +163,9 @@ std::expected<DataWriter, AppendFailure> append_line(
     if (!writer) {
         return std::unexpected(AppendFailure{path, writer.error()});
     }
-    Result written = writer->write(line);
-    if (written) {
-        written = writer->finish();
-    }
-    if (!written) {
-        return std::unexpected(AppendFailure{path, discarded(*writer, written.error())});
+    if (auto written = write_whole(*writer, [&](DataWriter& w) { return w.write(line); });
+        !written) {
+        return std::unexpected(AppendFailure{path, written.error()});
     }
     return std::move(*writer);
 }
@@ -176,12 +179,20 @@ std::string local_start_text(const App& app) {
     return rfc3339_text(app.services.clock->local_now());
 }
 
+// What every file of spectra starts with: the header, then the x values, background and
+// reference rows.
+Result write_spectra_head(const App& app, DataWriter& writer, std::string_view start,
+                          FileKind kind) {
+    if (auto r = write_header(app, writer, start, kind); !r) {
+        return r;
+    }
+    return write_fixed_rows(app, writer);
+}
+
 Result write_multispectra_file(App& app, const std::filesystem::path& path) {
     return write_new_file(path, [&](DataWriter& writer) -> Result {
-        if (auto r = write_header(app, writer, local_start_text(app), FileKind::MultiSpectra); !r) {
-            return r;
-        }
-        if (auto r = write_fixed_rows(app, writer); !r) {
+        if (auto r = write_spectra_head(app, writer, local_start_text(app), FileKind::MultiSpectra);
+            !r) {
             return r;
         }
         if (app.capture_mode != CaptureMode::Periodic) {
@@ -213,11 +224,8 @@ Result write_band_files(App& app) {
     if (!o.bm_raw_path) {
         return fail(kFilePathIsNone);
     }
-    return write_new_file(*o.bm_raw_path, [&](DataWriter& writer) -> Result {
-        if (auto r = write_header(app, writer, start, FileKind::BandMonitoringRaw); !r) {
-            return r;
-        }
-        return write_fixed_rows(app, writer);
+    return write_new_file(*o.bm_raw_path, [&](DataWriter& writer) {
+        return write_spectra_head(app, writer, start, FileKind::BandMonitoringRaw);
     });
 }
 
@@ -254,15 +262,52 @@ std::expected<bool, AppendFailure> append_band_rows(App& app) {
     return true;
 }
 
+// A capture or run that writes its rows as they come, in the save options: how its rows fared
+// and the result its status line shows.
+struct Series {
+    SaveOptions& options;
+    SeriesRun& run;
+    double& saved_at;
+    bool& failed;
+};
+
+Series multi_series(SaveOptions& o) {
+    return {o, o.multi_run, o.multi_saved_at, o.multi_failed};
+}
+
+Series band_series(SaveOptions& o) {
+    return {o, o.bm_run, o.bm_saved_at, o.bm_failed};
+}
+
+// A result the status line shows afresh, until the pointer moves after its minimum time.
+void show_result(const Series& series, double now, bool failed) {
+    series.saved_at = now;
+    series.failed = failed;
+    series.options.status_dismissed = false;
+}
+
+// The file could not be made: the series has failed from its start.
+void not_created(const Series& series, double now) {
+    series.run.start_failed = true;
+    show_result(series, now, true);
+}
+
+void log_created(const std::optional<std::filesystem::path>& path) {
+    TLOG_INFO(kTarget, "Successfully created file '{}'.", debug_path(path));
+    TLOG_WARN(kTarget,
+              "Next message must be that the above file was successfully saved. Otherwise error.");
+}
+
 // The outcome of one append in the run's count and the status fields. A failure is logged when
 // it is the run's first or its reason differs from the last one logged, so a disk that stays full
 // gives one record, not one per row; the count at the end of the run covers the rest.
-void note_append(SaveOptions& o, SeriesRun& run, double& saved_at, bool& failed,
-                 const std::expected<bool, AppendFailure>& outcome, double now) {
+void note_append(const Series& series, const std::expected<bool, AppendFailure>& outcome,
+                 double now) {
+    SeriesRun& run = series.run;
     if (outcome) {
         run.rows += *outcome ? 1 : 0;
         // A row lost earlier in the run keeps the cross on show.
-        failed = run.failed();
+        series.failed = run.failed();
         return;
     }
     ++run.rows;
@@ -273,28 +318,22 @@ void note_append(SaveOptions& o, SeriesRun& run, double& saved_at, bool& failed,
                   failure.reason);
         run.logged_reason = failure.reason;
     }
-    saved_at = now;
-    failed = true;
-    o.status_dismissed = false;
+    show_result(series, now, true);
 }
 
-void record_multi(SaveOptions& o, double now, bool failed) {
-    o.multi_saved_at = now;
-    o.multi_failed = failed;
-    o.status_dismissed = false;
-}
-
-void record_band(SaveOptions& o, double now, bool failed) {
-    o.bm_saved_at = now;
-    o.bm_failed = failed;
-    o.status_dismissed = false;
-}
-
-// The record at the end of a run that lost rows: how many of how many, and where.
-void warn_lost_rows(const SeriesRun& run, const std::string& files) {
-    if (run.lost_rows > 0) {
-        TLOG_WARN(kTarget, "Lost {} of {} rows of {}.", run.lost_rows, run.rows, files);
+// The end of a series: a success only when the file was made and every row reached it; else the
+// record of how many rows of how many were lost, and where (`files`).
+void finish_series(const Series& series, const std::optional<std::filesystem::path>& path,
+                   const std::string& files, double now) {
+    const SeriesRun& run = series.run;
+    show_result(series, now, run.failed());
+    if (run.failed()) {
+        if (run.lost_rows > 0) {
+            TLOG_WARN(kTarget, "Lost {} of {} rows of {}.", run.lost_rows, run.rows, files);
+        }
+        return;
     }
+    TLOG_INFO(kTarget, "Successfully saved file '{}'.", debug_path(path));
 }
 
 }  // namespace
@@ -472,10 +511,8 @@ std::expected<void, std::string> save_single_spectrum(App& app) {
     }
     o.single_path = *path;
     return write_new_file(*path, [&](DataWriter& writer) -> Result {
-        if (auto r = write_header(app, writer, local_start_text(app), FileKind::Spectrum); !r) {
-            return r;
-        }
-        if (auto r = write_fixed_rows(app, writer); !r) {
+        if (auto r = write_spectra_head(app, writer, local_start_text(app), FileKind::Spectrum);
+            !r) {
             return r;
         }
         for (const Trace& trace : app.traces.traces) {
@@ -508,19 +545,15 @@ void start_multispectra_file(App& app, double now) {
         } else {
             TLOG_ERROR(kTarget, "Failed to save file '{}'.", debug_path(o.multi_path));
         }
-        o.multi_run.start_failed = true;
-        record_multi(o, now, true);
+        not_created(multi_series(o), now);
         return;
     }
     if (periodic) {
-        TLOG_INFO(kTarget, "Successfully created file '{}'.", debug_path(o.multi_path));
-        TLOG_WARN(kTarget,
-                  "Next message must be that the above file was successfully saved. Otherwise "
-                  "error.");
+        log_created(o.multi_path);
         return;
     }
-    record_multi(o, now, false);
-    TLOG_INFO(kTarget, "Successfully saved file '{}'.", debug_path(o.multi_path));
+    // A burst or triggered series is whole with its file.
+    finish_series(multi_series(o), o.multi_path, {}, now);
 }
 
 void append_multispectra_row(App& app, double now) {
@@ -531,18 +564,12 @@ void append_multispectra_row(App& app, double now) {
     if (!written) {
         outcome = std::unexpected(written.error());
     }
-    note_append(o, o.multi_run, o.multi_saved_at, o.multi_failed, outcome, now);
+    note_append(multi_series(o), outcome, now);
 }
 
 void finish_multispectra_file(App& app, double now) {
     SaveOptions& o = app.save_options;
-    if (o.multi_run.failed()) {
-        record_multi(o, now, true);
-        warn_lost_rows(o.multi_run, "file '" + path_text(o.multi_path) + "'");
-        return;
-    }
-    record_multi(o, now, false);
-    TLOG_INFO(kTarget, "Successfully saved file '{}'.", debug_path(o.multi_path));
+    finish_series(multi_series(o), o.multi_path, "file '" + path_text(o.multi_path) + "'", now);
 }
 
 void start_band_monitoring_files(App& app, double now) {
@@ -560,33 +587,22 @@ void start_band_monitoring_files(App& app, double now) {
     }
     if (!paths || !write_band_files(app)) {
         TLOG_ERROR(kTarget, "Failed to create file '{}'.", debug_path(o.bm_path));
-        o.bm_run.start_failed = true;
-        record_band(o, now, true);
+        not_created(band_series(o), now);
         return;
     }
-    TLOG_INFO(kTarget, "Successfully created file '{}'.", debug_path(o.bm_path));
-    TLOG_WARN(kTarget,
-              "Next message must be that the above file was successfully saved. Otherwise error.");
+    log_created(o.bm_path);
 }
 
 void append_band_monitoring_row(App& app, double now) {
-    SaveOptions& o = app.save_options;
-    note_append(o, o.bm_run, o.bm_saved_at, o.bm_failed, append_band_rows(app), now);
+    note_append(band_series(app.save_options), append_band_rows(app), now);
 }
 
 void finish_band_monitoring_files(App& app, double now) {
     SaveOptions& o = app.save_options;
-    if (o.bm_run.failed()) {
-        record_band(o, now, true);
-        std::string files = "file '" + path_text(o.bm_path) + "'";
-        if (o.bm_save_raw) {
-            files = "files '" + path_text(o.bm_path) + "' and '" + path_text(o.bm_raw_path) + "'";
-        }
-        warn_lost_rows(o.bm_run, files);
-        return;
-    }
-    record_band(o, now, false);
-    TLOG_INFO(kTarget, "Successfully saved file '{}'.", debug_path(o.bm_path));
+    const std::string files = o.bm_save_raw ? "files '" + path_text(o.bm_path) + "' and '" +
+                                                  path_text(o.bm_raw_path) + "'"
+                                            : "file '" + path_text(o.bm_path) + "'";
+    finish_series(band_series(o), o.bm_path, files, now);
 }
 
 }  // namespace tarmel

@@ -12,6 +12,9 @@ constexpr double kWavenumberScale = 10000.0;    // μm to cm⁻¹
 constexpr double kNanometreScale = 1000.0;      // μm to nm
 constexpr double kNmToWavenumber = 10000000.0;  // nm to cm⁻¹
 
+constexpr Range kClass100Wavelengths{1.98, 5.3};
+constexpr Range kOtherClassWavelengths{7.5, 12.5};
+
 // Position of the first value, in pixel order, that is not below b; 0 when none is.
 std::size_t first_not_below(std::span<const double> values, double b) {
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -55,6 +58,10 @@ double clamp_into(double v, Range limits) {
 
 }  // namespace
 
+Range sensor_wavelength_range(bool sensor_class_100) {
+    return sensor_class_100 ? kClass100Wavelengths : kOtherClassWavelengths;
+}
+
 Spectrum evenly_spaced(double lo, double hi, std::size_t n) {
     Spectrum out(n);
     if (n == 0) {
@@ -70,8 +77,7 @@ Spectrum evenly_spaced(double lo, double hi, std::size_t n) {
 }
 
 XAxes build_x_axes(Spectrum wavelengths, bool sensor_class_100) {
-    const double lo = sensor_class_100 ? 1.98 : 7.5;
-    const double hi = sensor_class_100 ? 5.3 : 12.5;
+    const auto [lo, hi] = sensor_wavelength_range(sensor_class_100);
 
     XAxes axes;
     Spectrum pixels(kPixelCount);

@@ -40,6 +40,10 @@ struct XAxes {
     const XAxis& current() const { return (*this)[unit]; }
 };
 
+// The wavelengths (μm) a sensor class covers: the μm axis's full range, and the span Band
+// Monitoring's default bands divide.
+Range sensor_wavelength_range(bool sensor_class_100);
+
 // `n` values from `lo` to `hi` in equal steps, both ends exactly included.
 Spectrum evenly_spaced(double lo, double hi, std::size_t n);
 

@@ -3,12 +3,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "platform/log.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "textbase/ascii.h"
 
 namespace tarmel::platform {
 
@@ -17,12 +17,8 @@ namespace {
 constexpr std::string_view log_target = "Tarmel::desktop";
 
 bool has_scheme(std::string_view address, std::string_view scheme) {
-    if (address.size() <= scheme.size() || address[scheme.size()] != ':') {
-        return false;
-    }
-    return std::ranges::equal(address.substr(0, scheme.size()), scheme, [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == b;
-    });
+    return address.size() > scheme.size() && address[scheme.size()] == ':' &&
+           textbase::ascii::starts_with_ignoring_case(address, scheme);
 }
 
 std::optional<std::filesystem::path> ask_zenity(std::vector<std::string> argv) {

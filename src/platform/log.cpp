@@ -16,6 +16,8 @@
 #include <mutex>
 #include <string>
 
+#include "textbase/ascii.h"
+
 namespace tarmel::log {
 
 namespace {
@@ -50,9 +52,9 @@ void close_raw_log_fd() {
 
 // Set once start-up has chosen the levels; until then loggers keep spdlog's global level, which
 // is what the test capture relies on.
-std::optional<LevelSpec>& current_spec() {
-    static std::optional<LevelSpec> spec;
-    return spec;
+std::optional<LogFilter>& current_filter() {
+    static std::optional<LogFilter> filter;
+    return filter;
 }
 
 std::string_view trim(std::string_view s) {
@@ -66,16 +68,13 @@ std::string_view trim(std::string_view s) {
 }
 
 std::optional<spdlog::level::level_enum> parse_level(std::string_view text) {
-    std::string lower;
-    std::ranges::transform(text, std::back_inserter(lower),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     static constexpr std::pair<std::string_view, spdlog::level::level_enum> names[] = {
         {"off", spdlog::level::off},     {"error", spdlog::level::err},
         {"warn", spdlog::level::warn},   {"info", spdlog::level::info},
         {"debug", spdlog::level::debug}, {"trace", spdlog::level::trace},
     };
     for (const auto& [name, level] : names) {
-        if (lower == name) {
+        if (textbase::ascii::equal_ignoring_case(text, name)) {
             return level;
         }
     }
@@ -149,15 +148,15 @@ class RecordFormatter final : public spdlog::formatter {
     }
 };
 
-void configure(spdlog::logger& l, const LevelSpec& spec) {
-    l.set_level(spec.level_for(l.name()));
+void configure(spdlog::logger& l, const LogFilter& filter) {
+    l.set_level(filter.level_for(l.name()));
     // A record must be on disk before anything else happens: the next thing may be a crash.
     l.flush_on(spdlog::level::trace);
 }
 
 }  // namespace
 
-spdlog::level::level_enum LevelSpec::level_for(std::string_view target) const {
+spdlog::level::level_enum LogFilter::level_for(std::string_view target) const {
     auto level = default_level;
     std::size_t best = 0;
     for (const auto& [name, target_level] : targets) {
@@ -169,8 +168,8 @@ spdlog::level::level_enum LevelSpec::level_for(std::string_view target) const {
     return level;
 }
 
-std::optional<LevelSpec> parse_level_spec(std::string_view text) {
-    LevelSpec spec;
+std::optional<LogFilter> parse_log_filter(std::string_view text) {
+    LogFilter filter;
     bool has_default = false;
     bool has_any = false;
     while (true) {
@@ -184,7 +183,7 @@ std::optional<LevelSpec> parse_level_spec(std::string_view text) {
                 if (!level || has_default) {
                     return std::nullopt;
                 }
-                spec.default_level = *level;
+                filter.default_level = *level;
                 has_default = true;
             } else {
                 auto name = trim(part.substr(0, eq));
@@ -192,7 +191,7 @@ std::optional<LevelSpec> parse_level_spec(std::string_view text) {
                 if (!level || !valid_target(name)) {
                     return std::nullopt;
                 }
-                spec.targets.emplace_back(std::string(name), *level);
+                filter.targets.emplace_back(std::string(name), *level);
             }
         }
         if (comma == std::string_view::npos) {
@@ -203,23 +202,23 @@ std::optional<LevelSpec> parse_level_spec(std::string_view text) {
     if (!has_any) {
         return std::nullopt;
     }
-    return spec;
+    return filter;
 }
 
-LevelSpec level_spec_or_default(const char* text) {
+LogFilter log_filter_or_default(const char* text) {
     if (text != nullptr) {
-        if (auto spec = parse_level_spec(text)) {
-            return *spec;
+        if (auto filter = parse_log_filter(text)) {
+            return *filter;
         }
     }
-    return LevelSpec{};
+    return LogFilter{};
 }
 
-void set_level_spec(const LevelSpec& spec) {
+void set_log_filter(const LogFilter& filter) {
     std::lock_guard lock(sinks_mutex());
-    current_spec() = spec;
-    panic_records_pass = spec.level_for("panic") <= spdlog::level::err;
-    spdlog::apply_all([&](const std::shared_ptr<spdlog::logger>& l) { configure(*l, spec); });
+    current_filter() = filter;
+    panic_records_pass = filter.level_for("panic") <= spdlog::level::err;
+    spdlog::apply_all([&](const std::shared_ptr<spdlog::logger>& l) { configure(*l, filter); });
 }
 
 std::shared_ptr<spdlog::logger> logger(std::string_view target) {
@@ -234,8 +233,8 @@ std::shared_ptr<spdlog::logger> logger(std::string_view target) {
     auto created =
         std::make_shared<spdlog::logger>(name, current_sinks().begin(), current_sinks().end());
     spdlog::initialize_logger(created);
-    if (const auto& spec = current_spec()) {
-        configure(*created, *spec);
+    if (const auto& filter = current_filter()) {
+        configure(*created, *filter);
     }
     return created;
 }
@@ -266,7 +265,7 @@ std::unique_ptr<spdlog::formatter> make_record_formatter() {
 
 std::expected<std::filesystem::path, std::string> start_file_logging(
     const std::filesystem::path& directory, const platform::LocalDateTime& start,
-    const LevelSpec& spec) {
+    const LogFilter& filter) {
     auto path = directory / log_file_name(start);
     latest_utc_offset_s = static_cast<long>(start.utc_offset.count());
     spdlog::sink_ptr sink;
@@ -274,10 +273,10 @@ std::expected<std::filesystem::path, std::string> start_file_logging(
         // Appending keeps the records of an earlier start within the same second.
         sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path.string(), false);
     } catch (const spdlog::spdlog_ex& e) {
-        // Without a file, the level setting still decides which panic records reach standard
+        // Without a file, the log filter still decides which panic records reach standard
         // error.
         set_sinks({});
-        set_level_spec(spec);
+        set_log_filter(filter);
         return std::unexpected(std::string("Could not create the log file ") + path.string() +
                                ": " + e.what());
     }
@@ -285,7 +284,7 @@ std::expected<std::filesystem::path, std::string> start_file_logging(
     spdlog::set_formatter(make_record_formatter());
     sink->set_formatter(make_record_formatter());
     set_sinks({sink});
-    set_level_spec(spec);
+    set_log_filter(filter);
     // Appending, like the sink, so that records written either way never overwrite each other.
     raw_log_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     file_logging = true;
@@ -413,7 +412,7 @@ void write_panic_record(std::string_view file, int line,
 
 std::expected<std::filesystem::path, std::string> start_logging(platform::Clock& clock) {
     return start_file_logging(".", clock.local_now(),
-                              level_spec_or_default(std::getenv(level_env_var)));
+                              log_filter_or_default(std::getenv(level_env_var)));
 }
 
 }  // namespace tarmel::log

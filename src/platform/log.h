@@ -30,26 +30,26 @@ void set_sinks(std::vector<spdlog::sink_ptr> sinks);
 
 // Which records pass: a default level and levels for targets. A target level also covers the
 // targets below it ("Tarmel=info" covers "Tarmel::config"); the longest matching name wins.
-struct LevelSpec {
+struct LogFilter {
     spdlog::level::level_enum default_level = spdlog::level::warn;
     std::vector<std::pair<std::string, spdlog::level::level_enum>> targets;
 
     spdlog::level::level_enum level_for(std::string_view target) const;
 };
 
-// The environment variable whose text replaces the default level setting "warn".
+// The environment variable whose text replaces the default filter "warn".
 inline constexpr const char* level_env_var = "TARMEL_LOG";
 
 // Parses "LEVEL", "LEVEL,target=LEVEL,..." or "target=LEVEL,..." (levels: off, error, warn, info,
 // debug, trace, in any case). No value when any part of the text does not parse.
-std::optional<LevelSpec> parse_level_spec(std::string_view text);
+std::optional<LogFilter> parse_log_filter(std::string_view text);
 
-// The level setting from the environment variable's text (null when unset): "warn" unless the text
+// The log filter from the environment variable's text (null when unset): "warn" unless the text
 // parses.
-LevelSpec level_spec_or_default(const char* text);
+LogFilter log_filter_or_default(const char* text);
 
-// Applies the level setting to every logger, existing and future ones.
-void set_level_spec(const LevelSpec& spec);
+// Applies the log filter to every logger, existing and future ones.
+void set_log_filter(const LogFilter& filter);
 
 // "VESK_Logging_2025-02-26_10-15-02.log" for a start at that local time.
 std::string log_file_name(const platform::LocalDateTime& start);
@@ -61,10 +61,10 @@ std::unique_ptr<spdlog::formatter> make_record_formatter();
 // Sends every record to the log file for this start in `directory` (appending when a file of that
 // name exists already) and flushes each record as it is written. Returns the file's path. When the
 // file cannot be created, records go nowhere except panic records (see `write_panic_record`); the
-// level setting applies all the same.
+// log filter applies all the same.
 std::expected<std::filesystem::path, std::string> start_file_logging(
     const std::filesystem::path& directory, const platform::LocalDateTime& start,
-    const LevelSpec& spec);
+    const LogFilter& filter);
 
 // Formats one record as make_record_formatter does, with the message given in pieces, without
 // allocating, locking or asking the time-zone code: usable in a signal handler. The UTC offset is
@@ -82,11 +82,11 @@ bool has_log_file() noexcept;
 // Writes one error record of target "panic" at the time of the call, with the UTC offset of the
 // latest record or of the start when none was written since: to the log file, or to standard
 // error when there is none, so that a crash always leaves a trace. Async-signal-safe, for the
-// signal handler; does nothing when the level setting keeps such records out.
+// signal handler; does nothing when the log filter keeps such records out.
 void write_panic_record(std::string_view file, int line,
                         std::span<const std::string_view> message) noexcept;
 
-// Start-up's logging: the level setting from the environment variable and the log file for
+// Start-up's logging: the log filter from the environment variable and the log file for
 // this start in the working directory.
 std::expected<std::filesystem::path, std::string> start_logging(platform::Clock& clock);
 

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
+
+#include "textbase/utf8.h"
 
 namespace tarmel {
 
@@ -16,7 +17,7 @@ void append_escaped(std::string& out, std::string_view s, Quoting quoting) {
     for (std::size_t i = 0; i < s.size();) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c >= 0x80) {
-            const auto code_point = utf8_code_point(s, i);
+            const auto code_point = textbase::utf8::decode(s, i);
             if (!code_point) {
                 out += fmt::format("\\x{:02x}", c);
                 ++i;
@@ -60,69 +61,6 @@ void append_escaped(std::string& out, std::string_view s, Quoting quoting) {
 }
 
 }  // namespace
-
-std::optional<Utf8CodePoint> utf8_code_point(std::string_view text, std::size_t at) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    if (at >= n) {
-        return std::nullopt;
-    }
-    const unsigned char c = s[at];
-    if (c < 0x80) {
-        return Utf8CodePoint{c, 1};
-    }
-    std::size_t len = 0;
-    char32_t cp = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-        len = 2;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        cp = c & 0x07;
-    } else {
-        return std::nullopt;
-    }
-    if (at + len > n) {
-        return std::nullopt;
-    }
-    for (std::size_t k = 1; k < len; ++k) {
-        if ((s[at + k] & 0xC0) != 0x80) {
-            return std::nullopt;
-        }
-        cp = (cp << 6) | (s[at + k] & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
-        return std::nullopt;
-    }
-    return Utf8CodePoint{cp, len};
-}
-
-bool is_valid_utf8(std::string_view text) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    // Data rows are plain ASCII: skip eight bytes at a time while no high bit is set.
-    while (i + 8 <= n) {
-        std::uint64_t chunk;
-        std::memcpy(&chunk, s + i, sizeof chunk);
-        if (chunk & 0x8080808080808080ULL) {
-            break;
-        }
-        i += 8;
-    }
-    while (i < n) {
-        const auto code_point = utf8_code_point(text, i);
-        if (!code_point) {
-            return false;
-        }
-        i += code_point->length;
-    }
-    return true;
-}
 
 bool is_non_printing(char32_t c) {
     struct Range {
@@ -168,7 +106,7 @@ std::string display_text(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        if (const auto code_point = utf8_code_point(text, i)) {
+        if (const auto code_point = textbase::utf8::decode(text, i)) {
             out.append(text.substr(i, code_point->length));
             i += code_point->length;
         } else {

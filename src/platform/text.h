@@ -1,27 +1,14 @@
 #pragma once
 
-// UTF-8 decoding, and how texts from outside the program (file names, release-list texts,
-// instrument replies, system messages) are shown in log records and on screen. A log record is
+// How texts from outside the program (file names, release-list texts, instrument replies,
+// system messages) are shown in log records and on screen. A log record is
 // one line: a line feed or carriage return in such a text would start a record of its own, and
 // bidirectional or invisible characters could make the line read differently from what it holds.
 
-#include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace tarmel {
-
-bool is_valid_utf8(std::string_view text);
-
-struct Utf8CodePoint {
-    char32_t value;
-    std::size_t length;  // in bytes
-};
-
-// The code point whose UTF-8 sequence starts at byte `at` of `text`; none when no well-formed
-// sequence starts there.
-std::optional<Utf8CodePoint> utf8_code_point(std::string_view text, std::size_t at);
 
 // Characters that show nothing, or move or reorder the text around them: format controls, the
 // spaces other than the blank, the line and paragraph separators, the C1 controls, private-use

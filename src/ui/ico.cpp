@@ -100,7 +100,10 @@ std::expected<RgbaImage, std::string> decode_png(std::span<const std::uint8_t> b
     stbi_uc* data =
         stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
     if (data == nullptr) {
-        return std::unexpected(std::string("image: ") + stbi_failure_reason());
+        // stb_image leaves some refusals without a reason.
+        const char* reason = stbi_failure_reason();
+        return std::unexpected(std::string("image: ") +
+                               (reason != nullptr ? reason : "not a readable image"));
     }
     RgbaImage out;
     out.width = w;

@@ -87,8 +87,9 @@ FrameEffects update(App& app, bool close_requested, const Pages& pages) {
     // frame may claim it again, so a page without one never swallows Space.
     app.text_input_focused = false;
     draw_pages(app, pages);
-    // The Main Panel serves these while its multi-spectra block is drawn; on any other frame
-    // (section closed, panel hidden, another page) a captured row must not be lost either.
+    // Served after the pages, whatever they drew: a capture keeps its mode locked in the frame
+    // that writes it, and its rows reach the file while the multi-spectra block is closed,
+    // hidden or on another page.
     service_multi_requests(app, frame_clock_seconds(app));
     return effects;
 }

@@ -143,7 +143,6 @@ void multi_spectra_options(App& app) {
         auto row = ui::Layout::horizontal("save_multi_row");
         save_multi_spectra_button(app);
     }
-    service_multi_requests(app, frame_clock_seconds(app));
     if (ui::pointer_moving()) {
         app.save_options.status_dismissed = true;
     }

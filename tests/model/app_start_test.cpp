@@ -45,10 +45,9 @@ TEST(AppStart, WithoutDeviceStartsConnectedUntilTheFirstFrame) {
     AppData data;
     TestServices ts;
     data.write({rfc3339_now(*ts.clock), false});
-    Services services = ts.services();
-    services.app_data_dir = data.path();
+    ts.app_data_dir = data.path();
 
-    App app = App::start(services);
+    App app = App::start(ts.services());
     EXPECT_FALSE(app.rask.has_value());
     EXPECT_TRUE(app.device_id.empty());
     EXPECT_FALSE(app.has_calibration);
@@ -88,11 +87,10 @@ TEST(AppStart, StampsTheConfigurationOnlyWhenTheListOffersNothingNew) {
         const std::string before = data.read();
         LoopbackHttpServer server({HttpReply::json(c.list)});
         TestServices ts;
-        Services services = ts.services();
-        services.app_data_dir = data.path();
-        services.release_list_url = server.url();
+        ts.app_data_dir = data.path();
+        ts.release_list_url = server.url();
 
-        App app = App::start(services);
+        App app = App::start(ts.services());
         EXPECT_EQ(app.update_status, static_cast<std::int32_t>(c.status));
         EXPECT_EQ(app.available_update.has_value(), c.list == kListWithUpdate);
         EXPECT_EQ(app.updates_ignored_at_start, c.ignored_at_start);
@@ -117,10 +115,9 @@ TEST(AppStart, ConnectsAndIdentifiesAClass110Instrument) {
     TestServices ts;
     data.write({rfc3339_now(*ts.clock), false});
     ts.show(&inst.sim);
-    Services services = ts.services();
-    services.app_data_dir = data.path();
+    ts.app_data_dir = data.path();
 
-    App app = App::start(services);
+    App app = App::start(ts.services());
     ASSERT_TRUE(app.rask.has_value());
     EXPECT_EQ(app.device_id, "SIMULATOR");
     EXPECT_FALSE(app.has_calibration);

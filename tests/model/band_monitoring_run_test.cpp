@@ -34,7 +34,7 @@ class BandRun : public testing::FilesFixture {
     // One frame 50 ms after the previous one, in which live acquisition measured a spectrum
     // unless the instrument is away.
     void frame() {
-        clock_->advance(50ms);
+        services_.clock->advance(50ms);
         frame_time_ += 0.05;
         if (measuring_) {
             app().spectra_measured += 1;
@@ -52,14 +52,6 @@ class BandRun : public testing::FilesFixture {
     }
     std::size_t band_rows() {
         return read_lines(*app().save_options.bm_path).size() - 9;  // nine header lines
-    }
-    std::size_t count(Level level, const char* target, const std::string& message,
-                      const testing::CapturedLog& log) {
-        std::size_t n = 0;
-        for (const auto& r : log.records()) {
-            n += r.level == level && r.target == target && r.message == message;
-        }
-        return n;
     }
 
     double frame_time_ = 100.0;
@@ -84,7 +76,7 @@ TEST_F(BandRun, StartResetsTheRunAndCreatesItsFile) {
     EXPECT_TRUE(bm.bands[0]->history.empty());
     EXPECT_EQ(bm.bands[0]->stats->deviation_percent, 1);
     EXPECT_TRUE(bm.bands[0]->stats->show_max);
-    EXPECT_EQ(bm.started_at, clock_->monotonic_now());
+    EXPECT_EQ(bm.started_at, services_.clock->monotonic_now());
     ASSERT_TRUE(app().save_options.bm_path.has_value());
     EXPECT_EQ(app().save_options.bm_path->filename(),
               "VESK-BandMonitoring_2026-03-14_10-00-00.csv");
@@ -122,7 +114,7 @@ TEST_F(BandRun, MaximumOfThreeWritesThreeRowsAndFinishesOnce) {
     EXPECT_EQ(app().save_options.bm_saved_at, frame_time_);
     const std::string saved =
         "Successfully saved file '" + debug_path(app().save_options.bm_path) + "'.";
-    EXPECT_EQ(count(Level::info, kSave, saved, log), 1u);
+    EXPECT_EQ(log.count(Level::info, kSave, saved), 1u);
     EXPECT_TRUE(log.contains(Level::info, kTab, "Band Monitoring maximum number of data reached."));
 
     samples(2);
@@ -132,7 +124,7 @@ TEST_F(BandRun, MaximumOfThreeWritesThreeRowsAndFinishesOnce) {
     EXPECT_GT(app().band_monitoring.times.front(), 2.5);  // the oldest were dropped
 
     stop_band_monitoring(app(), frame_time_);
-    EXPECT_EQ(count(Level::info, kSave, saved, log), 1u);
+    EXPECT_EQ(log.count(Level::info, kSave, saved), 1u);
     EXPECT_TRUE(log.contains(Level::info, kTab, "Finished Band Monitoring."));
     EXPECT_FALSE(app().band_monitoring.running);
     EXPECT_TRUE(app().continuous);
@@ -185,7 +177,7 @@ TEST_F(BandRun, LoweredMaximumKeepsTheHistoriesAndWritesNothingUntilRaised) {
     EXPECT_EQ(app().save_options.bm_saved_at, frame_time_);
     samples(2);
     EXPECT_EQ(band_rows(), 7u);
-    EXPECT_EQ(count(Level::info, kTab, reached, log), 1u);
+    EXPECT_EQ(log.count(Level::info, kTab, reached), 1u);
 
     // Lowered and never raised again: Stop finishes the files once.
     log.clear();
@@ -200,8 +192,8 @@ TEST_F(BandRun, LoweredMaximumKeepsTheHistoriesAndWritesNothingUntilRaised) {
     stop_band_monitoring(app(), 80.0);
     EXPECT_EQ(app().save_options.bm_saved_at, 80.0);
     EXPECT_EQ(
-        count(Level::info, kSave,
-              "Successfully saved file '" + debug_path(app().save_options.bm_path) + "'.", log),
+        log.count(Level::info, kSave,
+                  "Successfully saved file '" + debug_path(app().save_options.bm_path) + "'."),
         1u);
 }
 
@@ -223,8 +215,8 @@ TEST_F(BandRun, TheEndOfARunReportsEveryLostRowInsteadOfASuccess) {
     testing::CapturedLog log;
     const SaveOptions& o = app().save_options;
     auto saved = [&] {
-        return count(Level::info, kSave, "Successfully saved file '" + debug_path(o.bm_path) + "'.",
-                     log);
+        return log.count(Level::info, kSave,
+                         "Successfully saved file '" + debug_path(o.bm_path) + "'.");
     };
     auto lost = [&](const char* rows) {
         return log.contains(
@@ -277,9 +269,9 @@ TEST_F(BandRun, TheEndOfARunReportsEveryLostRowInsteadOfASuccess) {
 TEST_F(BandRun, StopAfterAChangedMaximumFinishesExactlyOnce) {
     testing::CapturedLog log;
     auto saved = [&] {
-        return count(Level::info, kSave,
-                     "Successfully saved file '" + debug_path(app().save_options.bm_path) + "'.",
-                     log);
+        return log.count(
+            Level::info, kSave,
+            "Successfully saved file '" + debug_path(app().save_options.bm_path) + "'.");
     };
     // Lowered to the current count before the next sample: no final row was written yet.
     start_band_monitoring(app(), frame_time_);

@@ -1,6 +1,6 @@
 #pragma once
 
-// A temporary Documents folder, a fake clock and a fake open-file dialog around a fresh App.
+// A temporary Documents folder around a fresh App on fake services (fake clock, fake dialogs).
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,26 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "fake_clock.h"
 #include "model/app.h"
-#include "platform/desktop.h"
 #include "temp_folder.h"
+#include "test_services.h"
 
 namespace tarmel::testing {
-
-class FakeDesktop final : public platform::DesktopServices {
-  public:
-    std::optional<std::filesystem::path> file_to_pick;
-    std::optional<std::filesystem::path> folder_to_pick;
-    int folders_asked = 0;
-    std::optional<std::filesystem::path> pick_file() override { return file_to_pick; }
-    std::optional<std::filesystem::path> pick_folder() override {
-        ++folders_asked;
-        return folder_to_pick;
-    }
-    void open_url(std::string_view) override {}
-    std::expected<void, std::string> open_mail(std::string_view) override { return {}; }
-};
 
 // A folder this process cannot create files in, even when it runs as root: a read-only
 // folder under `parent`, or sysfs where the process may write anyway.
@@ -53,13 +38,8 @@ inline std::filesystem::path read_only_folder(const std::filesystem::path& paren
 class FilesFixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        clock_ = std::make_shared<FakeClock>();
-        desktop_ = std::make_shared<FakeDesktop>();
-        Services services;
-        services.clock = clock_;
-        services.desktop = desktop_;
-        services.documents_dir = dir_;
-        app_.emplace(App::create(services));
+        services_.documents_dir = dir_;
+        app_.emplace(services_.app());
     }
     App& app() { return *app_; }
 
@@ -78,8 +58,7 @@ class FilesFixture : public ::testing::Test {
 
     TempFolder folder_{"tarmel_files"};
     const std::filesystem::path dir_ = folder_.path();
-    std::shared_ptr<FakeClock> clock_;
-    std::shared_ptr<FakeDesktop> desktop_;
+    TestServices services_;
     std::optional<App> app_;
 };
 

@@ -53,14 +53,6 @@ struct DrawCounts {
     }
 };
 
-std::size_t count_records(const CapturedLog& log, spdlog::level::level_enum level,
-                          const std::string& message) {
-    const auto records = log.records();
-    return static_cast<std::size_t>(std::count_if(records.begin(), records.end(), [&](auto& r) {
-        return r.level == level && r.target == "Tarmel" && r.message == message;
-    }));
-}
-
 std::size_t count_lines(const MeasuringInstrument& inst, const std::string& line) {
     const auto lines = inst.sim.transcript();
     return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
@@ -90,7 +82,7 @@ TEST_F(FrameWithoutDevice, AbsenceIsLoggedOnceAndTheWarningOrWaitingShown) {
     EXPECT_TRUE(app.band_monitoring.paused);
     frame();
     EXPECT_EQ(draws.warning, 2);
-    EXPECT_EQ(count_records(log, warn, "No device connected."), 1u);
+    EXPECT_EQ(log.count(warn, "Tarmel", "No device connected."), 1u);
 
     // The exit confirmation hides the warning; "Okay" leaves only the waiting notice.
     app.exit_dialog_open = true;
@@ -107,7 +99,7 @@ TEST_F(FrameWithoutDevice, AbsenceIsLoggedOnceAndTheWarningOrWaitingShown) {
     app.absence_logged = false;
     app.device_id = "VESK-7";
     frame();
-    EXPECT_EQ(count_records(log, warn, "Connection lost with the device: VESK-7."), 1u);
+    EXPECT_EQ(log.count(warn, "Tarmel", "Connection lost with the device: VESK-7."), 1u);
     // The failed attempt forgets the name.
     EXPECT_TRUE(app.device_id.empty());
 }
@@ -143,7 +135,7 @@ TEST_F(FrameWithoutDevice, CloseShutdownFullScreenAndRepaint) {
     };
     fx = frame_update_model(app, {}, dialogs);
     EXPECT_TRUE(fx.close_window);
-    EXPECT_EQ(count_records(log, debug, "Shutting down.."), 1u);
+    EXPECT_EQ(log.count(debug, "Tarmel", "Shutting down.."), 1u);
 
     FrameInput ctrl_f;
     ctrl_f.keys.press(Key::F).ctrl = true;
@@ -275,13 +267,7 @@ TEST_F(FrameWithoutDevice, ConnectionErrorsAreLoggedOnceWhileTheyRepeat) {
         log.clear();
         step.ports(*ts.ports);
         frame();
-        std::vector<std::string> warnings;
-        for (const auto& r : log.records()) {
-            if (r.level == warn && r.target == "Tarmel") {
-                warnings.push_back(r.message);
-            }
-        }
-        EXPECT_EQ(warnings, step.new_records) << step.what;
+        EXPECT_EQ(log.messages(warn, "Tarmel"), step.new_records) << step.what;
         EXPECT_FALSE(app.rask.has_value());
     }
 }
@@ -307,8 +293,9 @@ TEST(FrameDeviceName, ControlCharactersInTheNameAreEscapedInTheLog) {
     app.rask.reset();
     frame_update_model(app, {}, draws.dialogs());
 
-    EXPECT_EQ(count_records(log, info, "Successfully connected to the device: " + shown + "."), 1u);
-    EXPECT_EQ(count_records(log, warn, "Connection lost with the device: " + shown + "."), 1u);
+    EXPECT_EQ(log.count(info, "Tarmel", "Successfully connected to the device: " + shown + "."),
+              1u);
+    EXPECT_EQ(log.count(warn, "Tarmel", "Connection lost with the device: " + shown + "."), 1u);
     EXPECT_TRUE(log.contains(
         spdlog::level::trace, "Tarmel",
         "Successfully unwrapped Result 'rask.p().id_device().get_cached()' value: " + shown));
@@ -346,7 +333,7 @@ class FrameWithDevice : public ::testing::Test {
 TEST_F(FrameWithDevice, ReconnectsAfterAnUnplugAndLogsEachChangeOnce) {
     // The records go to a real log file here, which is read back as the program writes it.
     const testing::TempFolder dir("tarmel_frame_log");
-    log::LevelSpec levels;
+    log::LogFilter levels;
     levels.default_level = spdlog::level::trace;
     auto file = log::start_file_logging(dir.path(), ts.clock->local_now(), levels);
     ASSERT_TRUE(file.has_value()) << file.error();
@@ -476,9 +463,9 @@ TEST_F(FrameWithDevice, BurstCapturesInOneFrameAndFailuresKeepTheDevice) {
         }
     }
     EXPECT_EQ(app.multi_raw, expected);
-    EXPECT_EQ(count_records(log, info, "Started capturing multispectra in burst mode (12.4ms)."),
+    EXPECT_EQ(log.count(info, "Tarmel", "Started capturing multispectra in burst mode (12.4ms)."),
               1u);
-    EXPECT_EQ(count_records(log, info, "Finished capturing multispectra in burst mode."), 1u);
+    EXPECT_EQ(log.count(info, "Tarmel", "Finished capturing multispectra in burst mode."), 1u);
 
     app.exposure_ms = 0.05;
     app.multi_count = 1;
@@ -490,7 +477,7 @@ TEST_F(FrameWithDevice, BurstCapturesInOneFrameAndFailuresKeepTheDevice) {
     app.multi_running = true;
     inst.sim.inject(testing::InstrumentSim::Fault::nak());
     frame();
-    EXPECT_EQ(count_records(log, info, "Started capturing multispectra in burst mode (2.5ms)."),
+    EXPECT_EQ(log.count(info, "Tarmel", "Started capturing multispectra in burst mode (2.5ms)."),
               2u);
     const auto records = log.records();
     ASSERT_FALSE(records.empty());
@@ -524,9 +511,9 @@ TEST_F(FrameWithDevice, TriggeredCaptureCollectsItsFrames) {
     for (std::uint64_t f = 0; f < 3; ++f) {
         EXPECT_EQ(app.multi_raw[f * 2048 + 5], MeasurementSim::sample(f, 5));
     }
-    EXPECT_EQ(count_records(log, info, "Started capturing multispectra in trigger mode."), 1u);
-    EXPECT_EQ(count_records(log, warn, "Missed 0 frames."), 1u);
-    EXPECT_EQ(count_records(log, info, "Finished capturing multispectra in trigger mode."), 1u);
+    EXPECT_EQ(log.count(info, "Tarmel", "Started capturing multispectra in trigger mode."), 1u);
+    EXPECT_EQ(log.count(warn, "Tarmel", "Missed 0 frames."), 1u);
+    EXPECT_EQ(log.count(info, "Tarmel", "Finished capturing multispectra in trigger mode."), 1u);
     EXPECT_TRUE(app.rask.has_value());
 
     // The instrument refuses trigger mode: logged without the error's text, the device kept.
@@ -538,8 +525,9 @@ TEST_F(FrameWithDevice, TriggeredCaptureCollectsItsFrames) {
     EXPECT_FALSE(app.multi_running);
     EXPECT_FALSE(app.multi_save_request);
     EXPECT_EQ(
-        count_records(log, err, "Error occurred while capturing multispectra in trigger mode"), 1u);
-    EXPECT_EQ(count_records(log, warn, "Missed 0 frames."), 0u);
+        log.count(err, "Tarmel", "Error occurred while capturing multispectra in trigger mode"),
+        1u);
+    EXPECT_EQ(log.count(warn, "Tarmel", "Missed 0 frames."), 0u);
     EXPECT_TRUE(app.rask.has_value());
 }
 
@@ -700,13 +688,7 @@ class UnattendedRun : public FrameWithDevice {
         }
     }
     std::vector<std::string> records(spdlog::level::level_enum level) const {
-        std::vector<std::string> out;
-        for (const auto& r : log.records()) {
-            if (r.level == level && r.target == "Tarmel") {
-                out.push_back(r.message);
-            }
-        }
-        return out;
+        return log.messages(level, "Tarmel");
     }
 
     // The frames of a stretch of refused measurements, from the first refusal to the frame in
@@ -849,7 +831,7 @@ TEST_F(UnattendedRun, PeriodicCaptureWaitsOutRefusedMeasurementsAndTakesAllItsRo
         EXPECT_EQ(file.rows[fixed_rows + k], std::vector<double>(taken[k].begin(), taken[k].end()))
             << k;
     }
-    EXPECT_EQ(count_records(log, warn, "Connection lost with the device: SIMULATOR."), 0u);
+    EXPECT_EQ(log.count(warn, "Tarmel", "Connection lost with the device: SIMULATOR."), 0u);
 }
 
 // An unplugged instrument leaves no port to try: the run waits while it is away, and the

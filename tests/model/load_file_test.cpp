@@ -444,7 +444,7 @@ class LoadDataFile : public testing::FilesFixture {
     fs::path saved_spectrum(XAxisUnit unit) {
         app().x_axes.unit = unit;
         EXPECT_TRUE(save_single_spectrum(app()).has_value());
-        clock_->advance(std::chrono::seconds(1));
+        services_.clock->advance(std::chrono::seconds(1));
         return *app().save_options.single_path;
     }
     void calibrate() { app().x_axes = build_x_axes(testing::ramp(1.98, 0.0016187), true); }
@@ -452,18 +452,18 @@ class LoadDataFile : public testing::FilesFixture {
 
 TEST_F(LoadDataFile, DialogAndExtensionFailures) {
     const std::string_view none = kNoFileSelected;
-    desktop_->file_to_pick.reset();
+    services_.desktop->file_to_pick.reset();
     EXPECT_EQ(error_of(load_data_file(app())), none);
     for (const char* name : {"report.CSV", "report", "report.txt"}) {
         std::ofstream(dir_ / name) << kMultiLineHeader;
-        desktop_->file_to_pick = dir_ / name;
+        services_.desktop->file_to_pick = dir_ / name;
         EXPECT_EQ(error_of(load_data_file(app())), kUnsupportedFileFormat) << name;
     }
-    desktop_->file_to_pick = dir_ / "gone.csv";
+    services_.desktop->file_to_pick = dir_ / "gone.csv";
     EXPECT_EQ(error_of(load_data_file(app())), "No such file or directory");
     ASSERT_EQ(::mkfifo((dir_ / "pipe.csv").c_str(), 0600), 0);
     FifoWatchdog watchdog(dir_ / "pipe.csv");
-    desktop_->file_to_pick = dir_ / "pipe.csv";
+    services_.desktop->file_to_pick = dir_ / "pipe.csv";
     EXPECT_EQ(error_of(load_data_file(app())), kNotRegularFile);
 }
 
@@ -479,7 +479,7 @@ TEST_F(LoadDataFile, WavelengthUnitsBecomeMicrometres) {
     for (const Case c : {Case{XAxisUnit::Nanometre, "nm"}, Case{XAxisUnit::Wavenumber, "cm-1"},
                          Case{XAxisUnit::Micrometre, "um"}, Case{XAxisUnit::Pixel, "pixels"}}) {
         const fs::path path = saved_spectrum(c.unit);
-        desktop_->file_to_pick = path;
+        services_.desktop->file_to_pick = path;
         ASSERT_TRUE(load_data_file(app()).has_value()) << c.text;
         const ImportedData& imported = app().imported;
         EXPECT_EQ(imported.file_path, path);
@@ -513,14 +513,14 @@ TEST_F(LoadDataFile, WavelengthUnitsBecomeMicrometres) {
 
 TEST_F(LoadDataFile, PixelFilesWithoutCalibrationAndExcludedWavelengths) {
     const fs::path pixels = saved_spectrum(XAxisUnit::Pixel);  // device axis still all zeros
-    desktop_->file_to_pick = pixels;
+    services_.desktop->file_to_pick = pixels;
     ASSERT_TRUE(load_data_file(app()).has_value());
     EXPECT_FALSE(app().imported.has_wavelength);
     EXPECT_EQ(app().imported.x_axes[XAxisUnit::Micrometre].values, Spectrum(2048, 0.0));
 
     calibrate();
     app().save_options.include_wavelength = false;
-    desktop_->file_to_pick = saved_spectrum(XAxisUnit::Micrometre);
+    services_.desktop->file_to_pick = saved_spectrum(XAxisUnit::Micrometre);
     ASSERT_TRUE(load_data_file(app()).has_value());
     const ImportedData& imported = app().imported;
     EXPECT_FALSE(imported.has_wavelength);
@@ -539,7 +539,7 @@ TEST_F(LoadDataFile, MultiSpectraShowsItsFirstFiveFrames) {
         app().multi_raw.insert(app().multi_raw.end(), 2048, static_cast<std::uint16_t>(frame + 1));
     }
     start_multispectra_file(app(), 1.0);
-    desktop_->file_to_pick = *app().save_options.multi_path;
+    services_.desktop->file_to_pick = *app().save_options.multi_path;
     ASSERT_TRUE(load_data_file(app()).has_value());
     for (std::size_t i = 0; i < kTraceCount; ++i) {
         EXPECT_TRUE(app().imported.traces.traces[i].visible);
@@ -548,26 +548,26 @@ TEST_F(LoadDataFile, MultiSpectraShowsItsFirstFiveFrames) {
 }
 
 TEST_F(LoadDataFile, FailedImportKeepsThePreviousFile) {
-    desktop_->file_to_pick = saved_spectrum(XAxisUnit::Micrometre);
+    services_.desktop->file_to_pick = saved_spectrum(XAxisUnit::Micrometre);
     ASSERT_TRUE(load_data_file(app()).has_value());
     const ImportedData before = app().imported;
 
     app().save_options.bm_save_raw = true;
     start_band_monitoring_files(app(), 1.0);
-    desktop_->file_to_pick = *app().save_options.bm_path;
+    services_.desktop->file_to_pick = *app().save_options.bm_path;
     EXPECT_EQ(error_of(load_data_file(app())), kCantShowBandMonitoring);
     EXPECT_EQ(app().imported.file_path, before.file_path);
     EXPECT_EQ(app().imported.file, before.file);
 
     // The raw band file reads like a spectrum file.
-    desktop_->file_to_pick = *app().save_options.bm_raw_path;
+    services_.desktop->file_to_pick = *app().save_options.bm_raw_path;
     EXPECT_TRUE(load_data_file(app()).has_value());
     EXPECT_EQ(app().imported.file_path, *app().save_options.bm_raw_path);
 }
 
 TEST_F(LoadDataFile, HeaderAndOneRowLeavesEverythingElseAbsent) {
     std::ofstream(dir_ / "short.csv") << kMultiLineHeader << "1\t2\t3\n";
-    desktop_->file_to_pick = dir_ / "short.csv";
+    services_.desktop->file_to_pick = dir_ / "short.csv";
     ASSERT_TRUE(load_data_file(app()).has_value());
     const ImportedData& imported = app().imported;
     EXPECT_EQ(imported.file.rows[0], row({1, 2, 3}));

@@ -117,13 +117,13 @@ class Import : public testing::FilesFixture {
     // Saves the App's single spectrum and offers it to the open dialog.
     fs::path save_and_pick() {
         EXPECT_TRUE(save_single_spectrum(app()).has_value());
-        clock_->advance(std::chrono::seconds(1));
-        desktop_->file_to_pick = *app().save_options.single_path;
+        services_.clock->advance(std::chrono::seconds(1));
+        services_.desktop->file_to_pick = *app().save_options.single_path;
         return *app().save_options.single_path;
     }
     fs::path write_and_pick(const std::string& name, const std::string& text) {
         std::ofstream(dir_ / name) << text;
-        desktop_->file_to_pick = dir_ / name;
+        services_.desktop->file_to_pick = dir_ / name;
         return dir_ / name;
     }
     testing::CapturedLog log;
@@ -259,7 +259,7 @@ TEST_F(Import, FailureChangesOnlyTheStatus) {
     app().save_options.status_dismissed = true;
     log.clear();
 
-    desktop_->file_to_pick.reset();
+    services_.desktop->file_to_pick.reset();
     import_data_file(app(), 5.0);
     const ImportedData& after = app().imported;
     EXPECT_EQ(after.status_text, "No file selected");
@@ -277,7 +277,7 @@ TEST_F(Import, FailureChangesOnlyTheStatus) {
                              "When loading file '\"" + first.string() + "\"': No file selected"));
 
     // A success afterwards clears the failure.
-    desktop_->file_to_pick = first;
+    services_.desktop->file_to_pick = first;
     import_data_file(app(), 6.0);
     EXPECT_FALSE(app().imported.load_failed);
 }
@@ -293,7 +293,7 @@ TEST_F(Import, FailureBeforeAnyImportKeepsTheLogo) {
 
 TEST_F(Import, ThePreviousPathIsQuotedWithBackslashesAndQuotesEscaped) {
     app().imported.file_path = "/data/a\\b\"c.csv";
-    desktop_->file_to_pick.reset();
+    services_.desktop->file_to_pick.reset();
     import_data_file(app(), 1.0);
     EXPECT_TRUE(log.contains(warn, "Tarmel::loaddata_tab",
                              "When loading file '\"/data/a\\\\b\\\"c.csv\"': No file selected"));
@@ -323,12 +323,12 @@ TEST_F(Import, FileNamesAreLoggedInTheirDebugForm) {
         SCOPED_TRACE(c.what);
         const fs::path path = dir_ / c.name;
         fs::copy_file(saved, path, fs::copy_options::overwrite_existing);
-        desktop_->file_to_pick = path;
+        services_.desktop->file_to_pick = path;
         log.clear();
         import_data_file(app(), 1.0);
         ASSERT_FALSE(app().imported.load_failed) << app().imported.status_text;
         // The next failure names the file still shown.
-        desktop_->file_to_pick.reset();
+        services_.desktop->file_to_pick.reset();
         import_data_file(app(), 2.0);
 
         const std::string quoted = "\"" + dir_.string() + "/" + c.logged + "\"";

@@ -170,18 +170,12 @@ TEST(ConnectDevice, UnusablePixelCountIsRefusedBeforeTheResetUntilUnplugged) {
         const std::string record = fmt::format(
             "Could not connect to the device: Refused the device on {} until it is unplugged: {}",
             inst.sim.port_path(), c.reason);
-        auto records = [&] {
-            const auto all = log.records();
-            return std::count_if(all.begin(), all.end(), [&](const testing::LogRecord& r) {
-                return r.level == spdlog::level::warn && r.target == "Tarmel" &&
-                       r.message == record;
-            });
-        };
+        auto records = [&] { return log.count(spdlog::level::warn, "Tarmel", record); };
 
         connect_and_identify(app);
         EXPECT_FALSE(app.rask.has_value());
         EXPECT_EQ(count_line(inst, "*RST "), 0u);
-        EXPECT_EQ(records(), 1);
+        EXPECT_EQ(records(), 1u);
         EXPECT_TRUE(port_is_free(inst.sim.port_path()));
         EXPECT_EQ(app.band_monitoring.wavelength_limits, (std::pair{0.0, 0.0}));
 
@@ -190,7 +184,7 @@ TEST(ConnectDevice, UnusablePixelCountIsRefusedBeforeTheResetUntilUnplugged) {
         connect_and_identify(app);
         connect_and_identify(app);
         EXPECT_TRUE(inst.sim.transcript().empty());
-        EXPECT_EQ(records(), 1);
+        EXPECT_EQ(records(), 1u);
 
         // Plugged in again, it is looked at (and refused) once more.
         ts.show(nullptr);
@@ -199,7 +193,7 @@ TEST(ConnectDevice, UnusablePixelCountIsRefusedBeforeTheResetUntilUnplugged) {
         connect_and_identify(app);
         EXPECT_FALSE(inst.sim.transcript().empty());
         EXPECT_EQ(count_line(inst, "*RST "), 0u);
-        EXPECT_EQ(records(), 2);
+        EXPECT_EQ(records(), 2u);
         EXPECT_FALSE(app.rask.has_value());
     }
 }

@@ -57,10 +57,7 @@ TEST(SaveRules, FileNameTracesAndDevice) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.auto_naming ? " auto" : "") +
                      (c.trace_data ? " data" : "") + (c.connected ? " connected" : ""));
-        Services services;
-        services.clock = std::make_shared<testing::FakeClock>();
-        services.documents_dir = testing::process_temp_folder().path();
-        App app = App::create(services);
+        App app = testing::TestServices{}.app();
         app.save_options.file_name = c.name;
         app.save_options.auto_naming = c.auto_naming;
         app.connected = c.connected;
@@ -123,11 +120,11 @@ TEST_F(MainPanelSaving, PeriodicStartCreatesTheFileAndRestartsTheCount) {
     App& a = app();
     a.capture_mode = CaptureMode::Periodic;
     a.multi_done = 7;
-    clock_->advance(3s);
+    services_.clock->advance(3s);
     start_multi_capture(a, 12.0);
     EXPECT_TRUE(a.multi_running);
     EXPECT_EQ(a.multi_done, 0u);
-    EXPECT_EQ(a.multi_last, clock_->monotonic_now());
+    EXPECT_EQ(a.multi_last, services_.clock->monotonic_now());
     ASSERT_TRUE(a.save_options.multi_path.has_value());
     EXPECT_TRUE(fs::exists(*a.save_options.multi_path));
     EXPECT_TRUE(log.contains(info, kPanel, "Started capturing multispectra in periodic mode."));
@@ -149,7 +146,7 @@ TEST_F(MainPanelSaving, StartingOverFinishesTheRunningPeriodicFileWithAllItsRows
     a.multi_done = 2;
     log.clear();
 
-    clock_->advance(1s);
+    services_.clock->advance(1s);
     start_multi_capture(a, 12.0);
     auto spectrum_rows = [&](const fs::path& path) {
         std::size_t n = 0;
@@ -190,7 +187,7 @@ TEST_F(MainPanelSaving, FinishAndStopKeepAFailureOnShow) {
     for (const Case& c : cases) {
         SCOPED_TRACE((c.stop ? "stop " : "end ") + std::to_string(static_cast<int>(c.fault)));
         log.clear();
-        clock_->advance(1s);
+        services_.clock->advance(1s);
         App& a = app();
         SaveOptions& o = a.save_options;
         a.capture_mode = CaptureMode::Periodic;
@@ -276,7 +273,7 @@ TEST_F(MainPanelSaving, SingleSaveRecordsItsResultAndLogsIt) {
         a.save_options.folder = c.missing_folder ? dir_ / "missing" : dir_;
         a.save_options.status_dismissed = true;
         now += 1.0;
-        clock_->advance(1s);
+        services_.clock->advance(1s);
         {
             std::optional<testing::FileSizeLimit> full;
             if (c.disk_room > 0) {

@@ -44,15 +44,6 @@ std::size_t value_count(const std::string& row) {
     return row.empty() ? 0 : static_cast<std::size_t>(std::count(row.begin(), row.end(), '\t')) + 1;
 }
 
-std::size_t count_records(const testing::CapturedLog& log, spdlog::level::level_enum level,
-                          const std::string& message) {
-    std::size_t n = 0;
-    for (const auto& r : log.records()) {
-        n += r.level == level && r.target == kTarget && r.message == message;
-    }
-    return n;
-}
-
 TEST(FormatRow, RoundsToFourDecimalsAndWritesPlainText) {
     struct Case {
         std::vector<double> values;
@@ -225,7 +216,7 @@ TEST_F(SaveFile, TraceRowsFollowTheDataModeAndEmptyWhenTheyCannotBeMade) {
     EXPECT_EQ(lines[12], format_row(*t, '\t', false));
     EXPECT_EQ(lines[13], "");
 
-    clock_->advance(std::chrono::seconds(1));
+    services_.clock->advance(std::chrono::seconds(1));
     app().reference.reset();
     ASSERT_TRUE(save_single_spectrum(app()).has_value());
     lines = read_lines(*app().save_options.single_path);
@@ -239,7 +230,7 @@ TEST_F(SaveFile, WavelengthRowIsWholeNumbersExceptInMicrometres) {
     EXPECT_EQ(lines[9].substr(0, 10), "1980\t1982\t");
     EXPECT_EQ(lines[9].find('.'), std::string::npos);
 
-    clock_->advance(std::chrono::seconds(1));
+    services_.clock->advance(std::chrono::seconds(1));
     app().x_axes.unit = XAxisUnit::Micrometre;
     ASSERT_TRUE(save_single_spectrum(app()).has_value());
     lines = read_lines(*app().save_options.single_path);
@@ -331,7 +322,7 @@ TEST_P(RoundTrip, EveryReadableKindReadsBackEqual) {
     for (int i = 0; i < 3; ++i) {
         app().latest_spectrum = ramp(2000.0 + i, 0.37);
         sample_bands(app().band_monitoring, app().latest_spectrum,
-                     app().x_axes[XAxisUnit::Micrometre].values, clock_->monotonic_now());
+                     app().x_axes[XAxisUnit::Micrometre].values, services_.clock->monotonic_now());
         append_band_monitoring_row(app(), 3.0);
         ASSERT_FALSE(o.bm_failed);
     }
@@ -453,7 +444,7 @@ TEST_F(SaveFile, AppendsFailWithoutRecreatingADeletedFile) {
     EXPECT_FALSE(fs::exists(*o.multi_path));
 
     sample_bands(app().band_monitoring, app().latest_spectrum,
-                 app().x_axes[XAxisUnit::Micrometre].values, clock_->monotonic_now());
+                 app().x_axes[XAxisUnit::Micrometre].values, services_.clock->monotonic_now());
     o.status_dismissed = true;
     append_band_monitoring_row(app(), 6.0);
     EXPECT_TRUE(o.bm_failed);
@@ -462,9 +453,9 @@ TEST_F(SaveFile, AppendsFailWithoutRecreatingADeletedFile) {
     EXPECT_FALSE(fs::exists(*o.bm_path));
     // Each failure says which file and why, once.
     for (const fs::path& p : {*o.multi_path, *o.bm_path}) {
-        EXPECT_EQ(count_records(log, Level::warn,
-                                "Failed to append a row to file '\"" + p.string() +
-                                    "\"': No such file or directory"),
+        EXPECT_EQ(log.count(Level::warn, kTarget,
+                            "Failed to append a row to file '\"" + p.string() +
+                                "\"': No such file or directory"),
                   1u);
     }
     EXPECT_EQ(log.records().size(), 2u);
@@ -526,7 +517,7 @@ TEST_F(SaveFile, FullDeviceFailsTheWriteAndTheFinalFlush) {
     // failure is a failed save too.
     o.bm_path = fs::path("/dev/full");
     sample_bands(app().band_monitoring, app().latest_spectrum,
-                 app().x_axes[XAxisUnit::Micrometre].values, clock_->monotonic_now());
+                 app().x_axes[XAxisUnit::Micrometre].values, services_.clock->monotonic_now());
     append_band_monitoring_row(app(), 2.0);
     EXPECT_TRUE(o.bm_failed);
     EXPECT_EQ(o.bm_saved_at, 2.0);
@@ -553,7 +544,7 @@ TEST_F(SaveFile, ARowThatFailsMidwayIsTakenBackAndTheEndReportsTheLoss) {
     EXPECT_EQ(fs::file_size(path), whole);
     EXPECT_TRUE(o.multi_failed);
     EXPECT_EQ(o.multi_saved_at, 3.0);
-    EXPECT_EQ(count_records(log, Level::warn, failure + "File too large"), 1u);
+    EXPECT_EQ(log.count(Level::warn, kTarget, failure + "File too large"), 1u);
 
     // The next row starts a line of its own, and the lost row keeps the cross on show.
     app().latest_spectrum = ramp(30.0, 1.0);
@@ -660,7 +651,7 @@ TEST_F(SaveFile, ABandRowAndItsRawRowAreWrittenBothOrNeither) {
     auto sample = [&](double value) {
         app().latest_spectrum = ramp(value, 1.0);
         sample_bands(app().band_monitoring, app().latest_spectrum,
-                     app().x_axes[XAxisUnit::Micrometre].values, clock_->monotonic_now());
+                     app().x_axes[XAxisUnit::Micrometre].values, services_.clock->monotonic_now());
     };
     sample(100.0);
     append_band_monitoring_row(app(), 2.0);
@@ -747,7 +738,7 @@ TEST_F(SaveFile, AFileThatFailsWhileItIsMadeIsRemoved) {
     double now = 1.0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        clock_->advance(std::chrono::seconds(1));
+        services_.clock->advance(std::chrono::seconds(1));
         now += 1.0;
         std::optional<fs::path> path;
         {
@@ -834,7 +825,7 @@ TEST_F(SaveFile, TypedNamesThatWouldLeaveTheFolderWriteNothing) {
         EXPECT_FALSE(o.bm_path.has_value());
         EXPECT_FALSE(o.bm_raw_path.has_value());
 
-        EXPECT_EQ(count_records(log, Level::warn, refusal + "."), 4u);
+        EXPECT_EQ(log.count(Level::warn, kTarget, refusal + "."), 4u);
         EXPECT_TRUE(log.contains(Level::err, kTarget, "Failed to create file 'None'."));
         EXPECT_TRUE(log.contains(Level::err, kTarget, "Failed to save file 'None'."));
     }

@@ -39,7 +39,7 @@ TEST(SaveOptionsDefaults, NoDocumentsFolderStopsTheProgramAndSaysSo) {
     const fs::path& dir = folder.path();
     EXPECT_DEATH(
         {
-            if (!log::start_file_logging(dir, {}, log::LevelSpec{})) {
+            if (!log::start_file_logging(dir, {}, log::LogFilter{})) {
                 std::abort();
             }
             panic::install_hook();

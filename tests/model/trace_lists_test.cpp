@@ -4,21 +4,13 @@
 
 #include <memory>
 
-#include "fake_clock.h"
 #include "model/app.h"
 #include "model/load_file.h"
 #include "model/traces.h"
-#include "temp_folder.h"
+#include "test_services.h"
 
 namespace tarmel {
 namespace {
-
-App fresh_app() {
-    Services services;
-    services.clock = std::make_shared<testing::FakeClock>();
-    services.documents_dir = testing::process_temp_folder().path();
-    return App::create(services);
-}
 
 TEST(MainTraceRules, ShowHideAllActsOnTracesWithData) {
     TraceStore store = empty_trace_store();
@@ -67,7 +59,7 @@ TEST(ImportedTraceRules, ShowHideAllCountsLiveAndThePairOfFileRows) {
         {true, true, true, true, true, true, true},
     };
     for (const Case& c : cases) {
-        App app = fresh_app();
+        App app = testing::TestServices{}.app();
         if (c.live) {
             app.latest_spectrum = Spectrum(4, 1.0);
         }
@@ -88,7 +80,7 @@ TEST(ImportedTraceRules, ShowHideAllCountsLiveAndThePairOfFileRows) {
 }
 
 TEST(ImportedTraceRules, AClickSetsEveryFlagThatApplies) {
-    App app = fresh_app();
+    App app = testing::TestServices{}.app();
     app.imported.file.rows[static_cast<std::size_t>(RowIndex::Background)] =
         std::vector<double>{1.0};
     app.imported.traces.traces[2].data = Spectrum(4, 1.0);

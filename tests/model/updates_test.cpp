@@ -9,6 +9,7 @@
 #include "captured_log.h"
 #include "loopback_http.h"
 #include "platform/text.h"
+#include "textbase/utf8.h"
 
 namespace {
 
@@ -405,7 +406,7 @@ TEST(UpdateLogText, DecodingErrorsKeepTheBodyOffTheRecordRaw) {
         EXPECT_EQ(outcome.status, UpdateCheckStatus::RequestFailed);
         ASSERT_TRUE(has_warn_starting(log, "Some problem with 127.0.0.1: ")) << body;
         for (const auto& r : log.records()) {
-            EXPECT_TRUE(tarmel::is_valid_utf8(r.message)) << r.message;
+            EXPECT_TRUE(textbase::utf8::is_valid(r.message)) << r.message;
             EXPECT_EQ(r.message.find("\xe2\x80\xae"), std::string::npos) << r.message;
         }
     }

@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono;
 using spdlog::level::level_enum;
-using tarmel::log::LevelSpec;
+using tarmel::log::LogFilter;
 
 using tarmel::testing::read_text;
 using tarmel::testing::TempFolder;
@@ -115,7 +115,7 @@ struct SpecCase {
     std::vector<std::pair<const char*, level_enum>> expected;  // target -> level
 };
 
-TEST(LevelSpec, ParsesDefaultsAndTargetLevels) {
+TEST(LogFilter, ParsesDefaultsAndTargetLevels) {
     using namespace spdlog::level;
     const SpecCase cases[] = {
         {"warn", true, warn, {{"Tarmel", warn}}},
@@ -151,9 +151,9 @@ TEST(LevelSpec, ParsesDefaultsAndTargetLevels) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        auto spec = tarmel::log::parse_level_spec(c.text);
-        ASSERT_EQ(spec.has_value(), c.parses);
-        auto effective = tarmel::log::level_spec_or_default(c.text);
+        auto filter = tarmel::log::parse_log_filter(c.text);
+        ASSERT_EQ(filter.has_value(), c.parses);
+        auto effective = tarmel::log::log_filter_or_default(c.text);
         EXPECT_EQ(effective.default_level, c.default_level);
         for (const auto& [target, level] : c.expected) {
             EXPECT_EQ(effective.level_for(target), level) << target;
@@ -162,7 +162,7 @@ TEST(LevelSpec, ParsesDefaultsAndTargetLevels) {
             EXPECT_TRUE(effective.targets.empty());
         }
     }
-    EXPECT_EQ(tarmel::log::level_spec_or_default(nullptr).default_level, warn);
+    EXPECT_EQ(tarmel::log::log_filter_or_default(nullptr).default_level, warn);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -329,9 +329,9 @@ TEST(LogFile, WritesAtOnceAppendsAndFiltersPerTarget) {
     tarmel::platform::LocalDateTime start{sys_days{2026y / 3 / 14} + 9h, 1h};
     auto earlier = dir.path() / tarmel::log::log_file_name(start);
     { std::ofstream(earlier) << "[earlier start]\n"; }
-    auto spec = tarmel::log::parse_level_spec("warn,Tarmel::config=info");
-    ASSERT_TRUE(spec);
-    auto path = tarmel::log::start_file_logging(dir.path(), start, *spec);
+    auto filter = tarmel::log::parse_log_filter("warn,Tarmel::config=info");
+    ASSERT_TRUE(filter);
+    auto path = tarmel::log::start_file_logging(dir.path(), start, *filter);
     ASSERT_TRUE(path) << path.error();
     EXPECT_EQ(*path, earlier);
 
@@ -358,7 +358,7 @@ TEST(LogFile, WritesAtOnceAppendsAndFiltersPerTarget) {
 TEST(LogFile, UncreatableFileIsAnError) {
     TempFolder dir;
     std::ofstream(dir.path() / "plain_file") << "x";
-    auto path = tarmel::log::start_file_logging(dir.path() / "plain_file", {}, LevelSpec{});
+    auto path = tarmel::log::start_file_logging(dir.path() / "plain_file", {}, LogFilter{});
     ASSERT_FALSE(path);
     EXPECT_NE(path.error().find("Could not create the log file"), std::string::npos);
 }

@@ -7,15 +7,6 @@
 namespace tarmel {
 namespace {
 
-TEST(Utf8, ValidatesSequences) {
-    EXPECT_TRUE(is_valid_utf8("plain"));
-    EXPECT_TRUE(is_valid_utf8("\xce\xbc\xe2\x9f\xb3\xf0\x9f\x93\x8c"));
-    for (const char* bad : {"\xff", "\xce", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80",
-                            "\xf4\x90\x80\x80", "a\x80"}) {
-        EXPECT_FALSE(is_valid_utf8(bad)) << bad;
-    }
-}
-
 // What a text from outside becomes in a log record: quoted (paths, release-list texts) or bare
 // (instrument replies, system messages). Neither lets a line break, another control character,
 // an invisible or reordering character or a byte that is not UTF-8 into the record.

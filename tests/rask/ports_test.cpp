@@ -102,20 +102,4 @@ TEST(FirstMatchingPort, TakesTheFirstUsbPortWithTheInstrumentIds) {
     }
 }
 
-TEST(DeviceNameMatch, FoldsOnlyAsciiLetters) {
-    struct Case {
-        const char* a;
-        const char* b;
-        bool equal;
-    };
-    const Case cases[] = {
-        {"ABC", "abc", true}, {"ABC", "ABC ", false}, {"ABC", "AB", false},
-        {"", "", true},       {"a1-Z", "A1-z", true}, {"\xC3\x84", "\xC3\xA4", false},
-        {"[", "{", false},  // 0x5B and 0x7B differ by 0x20 but are not letters
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(rask::eq_ignore_ascii_case(c.a, c.b), c.equal) << c.a << " vs " << c.b;
-    }
-}
-
 }  // namespace

@@ -105,11 +105,11 @@ TEST_F(AboutPage, DayCountFallsWhileTheProgramRuns) {
     set_status(UpdateCheckStatus::NotDue);
     app().config = Config{now_text(), false};
     EXPECT_EQ(status_line(), "Next update check in 7 days");
-    clock_->advance(24h * 6 + 12h);
+    services_.clock->advance(24h * 6 + 12h);
     EXPECT_EQ(status_line(), "Next update check in 1 day");
-    clock_->advance(12h);
+    services_.clock->advance(12h);
     EXPECT_EQ(status_line(), "Next update check in 0 days");
-    clock_->advance(24h);
+    services_.clock->advance(24h);
     EXPECT_EQ(status_line(), "Next update check in -1 days");
 }
 
@@ -121,10 +121,10 @@ TEST_F(AboutPage, StampInTheFutureCountsMoreThanAWeek) {
     };
     for (const Case& c :
          {Case{12h, "Next update check in 7 days"}, Case{36h, "Next update check in 8 days"}}) {
-        const auto start = clock_->local_now().utc;
-        clock_->advance(c.ahead);
+        const auto start = services_.clock->local_now().utc;
+        services_.clock->advance(c.ahead);
         app().config = Config{now_text(), false};
-        clock_->set_wall(start);
+        services_.clock->set_wall(start);
         EXPECT_EQ(status_line(), c.line);
     }
 }
@@ -180,8 +180,8 @@ TEST_F(AboutPage, ExitConfirmationDisablesTheCentralPanelButNotTheFooter) {
     EXPECT_TRUE(ui().click(mail_label()));
     EXPECT_TRUE(app().config->ignore_updates);
     EXPECT_EQ(stored_config(), std::nullopt);
-    EXPECT_TRUE(desktop_->urls.empty());
-    EXPECT_TRUE(desktop_->mails.empty());
+    EXPECT_TRUE(services_.desktop->urls.empty());
+    EXPECT_TRUE(services_.desktop->mails.empty());
     EXPECT_EQ(ui().enabled(std::string(kFooterImage)), true);
 
     app().exit_dialog_open = false;
@@ -202,13 +202,14 @@ TEST_F(AboutPage, OfferedReleaseReplacesTheStatusLineWithTheDownloadButton) {
     EXPECT_EQ(ui().find("Up to date"), nullptr);
 
     ASSERT_TRUE(ui().click("Go to downlaod page"));
-    EXPECT_EQ(desktop_->urls, std::vector<std::string>{"https://downloads.example.com/tarmel"});
+    EXPECT_EQ(services_.desktop->urls,
+              std::vector<std::string>{"https://downloads.example.com/tarmel"});
     EXPECT_EQ(stored_config(), std::nullopt) << "the About page does not stamp";
 
     // An address from the list that is no web page is refused.
     app().available_update->manual_download = "file:///etc/passwd";
     ASSERT_TRUE(ui().click("Go to downlaod page"));
-    EXPECT_EQ(desktop_->urls.size(), 1u);
+    EXPECT_EQ(services_.desktop->urls.size(), 1u);
     EXPECT_TRUE(log.contains(spdlog::level::warn, "Tarmel::updates",
                              "Ignored the address \"file:///etc/passwd\" from the release list: "
                              "only http and https addresses are opened."));
@@ -226,14 +227,14 @@ TEST_F(AboutPage, ContactLinksOpenTheVendorsAddresses) {
     const std::vector<std::string> urls = {website_label().substr(std::string("🌐 ").size()) + "/",
                                            std::string(VENDOR_NETWORK_PAGE),
                                            std::string(VENDOR_VIDEO_CHANNEL)};
-    EXPECT_EQ(desktop_->urls, urls);
-    EXPECT_EQ(desktop_->mails,
+    EXPECT_EQ(services_.desktop->urls, urls);
+    EXPECT_EQ(services_.desktop->mails,
               std::vector<std::string>{"mailto:" + std::string(VENDOR_SUPPORT_MAIL)});
 }
 
 TEST_F(AboutPage, MailAppThatCannotStartIsLoggedAndThePageCarriesOn) {
     CapturedLog log;
-    desktop_->mail_failure = "Could not start xdg-open: No such file or directory";
+    services_.desktop->mail_failure = "Could not start xdg-open: No such file or directory";
     ui().run_frames(2);
     ASSERT_TRUE(ui().click(mail_label()));
     EXPECT_TRUE(log.contains(spdlog::level::err, "Tarmel::about_tab",

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "../model/device_fixture.h"
-#include "fake_clock.h"
 #include "model/app.h"
 #include "model/traces.h"
 #include "temp_folder.h"
+#include "test_services.h"
 #include "ui/fonts.h"
 #include "ui/keys.h"
 #include "ui/theme.h"
@@ -26,16 +26,8 @@
 namespace tarmel {
 namespace {
 
-using testing::FakeClock;
+using testing::TestServices;
 using testing::UiDriver;
-
-Services offline_services(const std::filesystem::path& dir) {
-    Services services;
-    services.clock = std::make_shared<FakeClock>();
-    services.documents_dir = dir;
-    services.app_data_dir = dir;
-    return services;  // no port lister: no instrument is ever found
-}
 
 // Runs `update` as the window shell does and records what the frame drew and asked for.
 struct FrameRig {
@@ -142,7 +134,7 @@ TEST(KeySnapshot, EachShortcutKeyComesFromItsGlfwKey) {
 // warning, no other window asking anything, an ordinary window that repaints every 50 ms.
 TEST(FirstFrame, ShowsTheMainPanelUnderTheConnectionWarningOnly) {
     const testing::TempFolder folder("tarmel_app_update");
-    App app = App::create(offline_services(folder.path()));
+    App app = TestServices::in_folder(folder.path()).app();
     FrameRig rig(app);
     rig.ui.run_frames(1);
     EXPECT_EQ(rig.drawn, (std::vector<std::string>{"top_panel", "main_page"}));
@@ -162,7 +154,7 @@ TEST(FrameShortcuts, EscapeAndCtrlQOpenTheExitConfirmationAndSwitchOffCloseAndMa
         {ui::Key::Escape, {}}, {ui::Key::Escape, {.ctrl = true}}, {ui::Key::Q, {.ctrl = true}}};
     for (const auto& [key, mods] : openers) {
         const testing::TempFolder folder("tarmel_app_update");
-        App app = App::create(offline_services(folder.path()));
+        App app = TestServices::in_folder(folder.path()).app();
         FrameRig rig(app);
         rig.ui.run_frames(1);
         EXPECT_EQ(rig.effects.title_buttons, TitleButtons{});
@@ -202,7 +194,7 @@ TEST(FrameShortcuts, FunctionKeysSwitchPagesAndTheFrameDrawsThePageOfTheTab) {
         {ui::Key::F1, {.ctrl = true}, Tab::First, {"top_panel", "main_page"}},
     };
     const testing::TempFolder folder("tarmel_app_update");
-    App app = App::create(offline_services(folder.path()));
+    App app = TestServices::in_folder(folder.path()).app();
     FrameRig rig(app);
     for (const PageCase& c : cases) {
         rig.ui.press(c.key, c.mods);
@@ -222,7 +214,7 @@ TEST(FrameShortcuts, FunctionKeysSwitchPagesAndTheFrameDrawsThePageOfTheTab) {
 
 TEST(FrameShortcuts, SpaceSaveSidePanelFullScreenAndTraceSlots) {
     const testing::TempFolder folder("tarmel_app_update");
-    App app = App::create(offline_services(folder.path()));
+    App app = TestServices::in_folder(folder.path()).app();
     FrameRig rig(app);
     rig.ui.run_frames(1);
 
@@ -257,7 +249,7 @@ TEST(FrameShortcuts, SpaceSaveSidePanelFullScreenAndTraceSlots) {
 
 TEST(FrameClose, TheCloseButtonAsksFirstAndASecondRequestCloses) {
     const testing::TempFolder folder("tarmel_app_update");
-    App app = App::create(offline_services(folder.path()));
+    App app = TestServices::in_folder(folder.path()).app();
     FrameRig rig(app);
     rig.ui.run_frames(1);
 
@@ -279,7 +271,7 @@ TEST(FrameClose, TheCloseButtonAsksFirstAndASecondRequestCloses) {
 
 TEST(FrameClose, CloseProgramClosesTheWindowInTheSameFrame) {
     const testing::TempFolder folder("tarmel_app_update");
-    App app = App::create(offline_services(folder.path()));
+    App app = TestServices::in_folder(folder.path()).app();
     FrameRig rig(app);
     rig.ui.press(ui::Key::Escape);
     ASSERT_FALSE(rig.any_close_window);
@@ -292,7 +284,7 @@ TEST(FrameClose, CloseProgramClosesTheWindowInTheSameFrame) {
 
 TEST(FrameClose, TheConnectionWarningsCloseProgramLeadsToTheExitConfirmation) {
     const testing::TempFolder folder("tarmel_app_update");
-    App app = App::create(offline_services(folder.path()));
+    App app = TestServices::in_folder(folder.path()).app();
     FrameRig rig(app);
     rig.ui.run_frames(1);
     ASSERT_NE(rig.ui.find("Attempting connection to device"), nullptr);
@@ -307,7 +299,7 @@ TEST(FrameClose, TheConnectionWarningsCloseProgramLeadsToTheExitConfirmation) {
 
 TEST(FrameDevice, WithoutADeviceTheWarningShowsAndOkayLeavesWaiting) {
     const testing::TempFolder folder("tarmel_app_update");
-    App app = App::create(offline_services(folder.path()));
+    App app = TestServices::in_folder(folder.path()).app();
     FrameRig rig(app);
     rig.ui.run_frames(1);
     EXPECT_FALSE(app.connected);
@@ -324,7 +316,7 @@ TEST(FrameDevice, WithoutADeviceTheWarningShowsAndOkayLeavesWaiting) {
 
 TEST(FrameDevice, ConnectsMeasuresOnSpaceAndRunsAConfirmedBurstInTheSameFrame) {
     testing::MeasuringInstrument instrument;
-    testing::TestServices services;
+    TestServices services;
     services.show(&instrument.sim);
     App app = services.app();
     const testing::TempFolder folder("tarmel_app_update");
@@ -367,11 +359,9 @@ TEST(NewApp, InstallsTheDarkVisualsAndTheFontsBeforeBuildingTheApp) {
     ui::set_theme(ui::Theme::Light);  // whatever was there before
 
     const testing::TempFolder folder("tarmel_app_update");
-    Services services = offline_services(folder.path());
-    // Refused at once, so the due update check ends quickly without the network.
-    services.release_list_url = "http://127.0.0.1:9/download-spec-v1.json";
     {
-        App app = new_app(std::move(services));
+        // No instrument is found, and the due update check is refused at once.
+        App app = new_app(TestServices::in_folder(folder.path()).services());
         EXPECT_TRUE(app.dark_mode);
         EXPECT_TRUE(app.connected);
         EXPECT_TRUE(app.show_connection_warning);

@@ -62,12 +62,6 @@ class BandRunWithInstrument : public ::testing::Test {
     }
 
     BandMonitoring& bm() { return app.band_monitoring; }
-    std::size_t count(const std::string& target, const std::string& message) const {
-        const auto records = log.records();
-        return static_cast<std::size_t>(std::count_if(records.begin(), records.end(), [&](auto& r) {
-            return r.level == info && r.target == target && r.message == message;
-        }));
-    }
     std::size_t measurements() const {
         const auto lines = inst.sim.transcript();
         return static_cast<std::size_t>(
@@ -121,10 +115,10 @@ TEST_F(BandRunWithInstrument, ThreeSamplesWithAllDataGiveTheBandFileAndTheRawFil
     for (int i = 0; i < 3; ++i) {
         taken.push_back(next_sample());
     }
-    EXPECT_EQ(
-        count("Tarmel::band_monitoring_tab", "Band Monitoring maximum number of data reached."),
-        1u);
-    EXPECT_EQ(count("Tarmel::save_file", saved_record(band_path)), 1u);
+    EXPECT_EQ(log.count(info, "Tarmel::band_monitoring_tab",
+                        "Band Monitoring maximum number of data reached."),
+              1u);
+    EXPECT_EQ(log.count(info, "Tarmel::save_file", saved_record(band_path)), 1u);
     // A fourth sample goes on in the window but writes nothing.
     next_sample();
     EXPECT_EQ(bm().times.size(), 3u);
@@ -158,8 +152,8 @@ TEST_F(BandRunWithInstrument, ThreeSamplesWithAllDataGiveTheBandFileAndTheRawFil
     // Stop after the maximum: the files were finished already.
     ui.press(ui::Key::Space, {.ctrl = true});
     EXPECT_FALSE(bm().running);
-    EXPECT_EQ(count("Tarmel::save_file", saved_record(band_path)), 1u);
-    EXPECT_EQ(count("Tarmel::band_monitoring_tab", "Finished Band Monitoring."), 1u);
+    EXPECT_EQ(log.count(info, "Tarmel::save_file", saved_record(band_path)), 1u);
+    EXPECT_EQ(log.count(info, "Tarmel::band_monitoring_tab", "Finished Band Monitoring."), 1u);
     ui.run_frames(1);
     EXPECT_NE(ui.find("File saved successfully!"), nullptr);
     EXPECT_NE(ui.find("▶ Start"), nullptr);
@@ -188,10 +182,10 @@ TEST_F(BandRunWithInstrument, ANewMaximumTypedDuringARunAppliesWhenTheEditEnds) 
     EXPECT_EQ(bm().times.size(), 8u);
     EXPECT_EQ(read_plain(band_path).rows.size(), 8u);
     EXPECT_NE(ui.find("8 / 40"), nullptr);
-    EXPECT_EQ(
-        count("Tarmel::band_monitoring_tab", "Band Monitoring maximum number of data reached."),
-        0u);
-    EXPECT_EQ(count("Tarmel::save_file", saved_record(band_path)), 0u);
+    EXPECT_EQ(log.count(info, "Tarmel::band_monitoring_tab",
+                        "Band Monitoring maximum number of data reached."),
+              0u);
+    EXPECT_EQ(log.count(info, "Tarmel::save_file", saved_record(band_path)), 0u);
     EXPECT_EQ(ui.find("File saved successfully!"), nullptr);
 }
 
@@ -231,10 +225,10 @@ TEST_F(BandRunWithInstrument, PauseContinueAndStopFromButtonsAndKeys) {
     ui.press(ui::Key::Space, {.ctrl = true});
     EXPECT_FALSE(bm().running);
     EXPECT_TRUE(app.continuous) << "live acquisition goes on";
-    EXPECT_EQ(count("Tarmel::save_file", saved_record(band_path)), 1u);
+    EXPECT_EQ(log.count(info, "Tarmel::save_file", saved_record(band_path)), 1u);
     EXPECT_EQ(read_plain(band_path).rows.size(), 3u);
-    EXPECT_EQ(count("Tarmel::band_monitoring_tab", "Paused Band Monitoring."), 2u);
-    EXPECT_EQ(count("Tarmel::band_monitoring_tab", "Resumed Band Monitoring."), 2u);
+    EXPECT_EQ(log.count(info, "Tarmel::band_monitoring_tab", "Paused Band Monitoring."), 2u);
+    EXPECT_EQ(log.count(info, "Tarmel::band_monitoring_tab", "Resumed Band Monitoring."), 2u);
     ts.clock->advance(1010ms);
     ui.run_frames(1);
     EXPECT_EQ(bm().times.size(), 3u) << "the last run stays on show";
@@ -250,7 +244,7 @@ TEST_F(BandRunWithInstrument, PauseContinueAndStopFromButtonsAndKeys) {
     ASSERT_TRUE(ui.click("⏹ Stop"));
     EXPECT_FALSE(bm().running);
     EXPECT_EQ(read_plain(*app.save_options.bm_path).rows.size(), 1u);
-    EXPECT_EQ(count("Tarmel::band_monitoring_tab", "Finished Band Monitoring."), 2u);
+    EXPECT_EQ(log.count(info, "Tarmel::band_monitoring_tab", "Finished Band Monitoring."), 2u);
 }
 
 // A run whose instrument fails or goes away takes no rows, cannot be paused or continued, and can
@@ -278,9 +272,9 @@ TEST_F(BandRunWithInstrument, StopEndsARunWhoseInstrumentFails) {
     ASSERT_TRUE(ui.click("⏹ Stop"));
     EXPECT_FALSE(bm().running);
     EXPECT_TRUE(inst.sim.transcript().empty());
-    EXPECT_EQ(count("Tarmel::save_file", saved_record(band_path)), 1u);
-    EXPECT_EQ(count("Tarmel::band_monitoring_tab", "Finished Band Monitoring."), 1u);
-    EXPECT_EQ(count("Tarmel::band_monitoring_tab", "Resumed Band Monitoring."), 0u);
+    EXPECT_EQ(log.count(info, "Tarmel::save_file", saved_record(band_path)), 1u);
+    EXPECT_EQ(log.count(info, "Tarmel::band_monitoring_tab", "Finished Band Monitoring."), 1u);
+    EXPECT_EQ(log.count(info, "Tarmel::band_monitoring_tab", "Resumed Band Monitoring."), 0u);
     EXPECT_EQ(read_plain(band_path).rows.size(), 1u);
 }
 
@@ -305,7 +299,7 @@ TEST_F(BandRunWithInstrument, CtrlSpaceEndsARunWhoseInstrumentIsAway) {
 
     ui.press(ui::Key::Space, {.ctrl = true});
     EXPECT_FALSE(bm().running);
-    EXPECT_EQ(count("Tarmel::save_file", saved_record(band_path)), 1u);
+    EXPECT_EQ(log.count(info, "Tarmel::save_file", saved_record(band_path)), 1u);
     EXPECT_EQ(read_plain(band_path).rows.size(), 1u);
 }
 

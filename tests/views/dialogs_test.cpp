@@ -11,25 +11,17 @@
 #include <sstream>
 #include <string>
 
-#include "fake_clock.h"
 #include "model/app.h"
 #include "model/config.h"
 #include "temp_folder.h"
+#include "test_services.h"
 #include "ui_driver.h"
 
 namespace tarmel {
 namespace {
 
-using testing::FakeClock;
+using testing::TestServices;
 using testing::UiDriver;
-
-App make_app(const std::filesystem::path& dir) {
-    Services services;
-    services.clock = std::make_shared<FakeClock>();
-    services.documents_dir = dir;
-    services.app_data_dir = dir;
-    return App::create(std::move(services));
-}
 
 ImGuiWindow* dialog_window(const UiDriver& ui, DialogKind kind) {
     ImGui::SetCurrentContext(ui.context());
@@ -85,7 +77,7 @@ TEST(DialogFrames, StrokesMarginsAndShadowsFollowTheWindowAndTheme) {
 
 TEST(DialogFrames, EachWindowHasItsOwnIdAndNoTitleBar) {
     testing::TempFolder dir("tarmel_dialogs");
-    App app = make_app(dir.path());
+    App app = TestServices::in_folder(dir.path()).app();
     app.freeze_warning_text = "This takes a while.";
     UiDriver ui([&] {
         connection_warning_window(app);
@@ -116,7 +108,7 @@ TEST(DialogFrames, EachWindowHasItsOwnIdAndNoTitleBar) {
 
 TEST(ConnectionWarning, ShowsTheMessageWithASpinnerAndTwoButtonsBelowIt) {
     testing::TempFolder dir("tarmel_dialogs");
-    App app = make_app(dir.path());
+    App app = TestServices::in_folder(dir.path()).app();
     UiDriver ui([&] { connection_warning_window(app); });
     ui.run_frames(2);
     const auto* message = ui.find("Attempting connection to device");
@@ -151,7 +143,7 @@ TEST(ConnectionWarning, ShowsTheMessageWithASpinnerAndTwoButtonsBelowIt) {
 
 TEST(ConnectionWarning, ButtonsAndTheDroppedFreezeWarning) {
     testing::TempFolder dir("tarmel_dialogs");
-    App app = make_app(dir.path());
+    App app = TestServices::in_folder(dir.path()).app();
     app.freeze_warning_pending = true;
     UiDriver ui([&] {
         if (app.show_connection_warning && !app.exit_dialog_open) {
@@ -178,7 +170,7 @@ TEST(ConnectionWarning, ButtonsAndTheDroppedFreezeWarning) {
 
 TEST(ExitConfirmation, AsksAndCancels) {
     testing::TempFolder dir("tarmel_dialogs");
-    App app = make_app(dir.path());
+    App app = TestServices::in_folder(dir.path()).app();
     app.exit_dialog_open = true;
     UiDriver ui([&] {
         if (app.exit_dialog_open) {
@@ -233,7 +225,7 @@ TEST(ExitConfirmation, CloseProgramResetsTheCheckDateOnlyWhenTheCheckWasSwitched
     for (const ExitConfigCase& c : cases) {
         SCOPED_TRACE(c.name);
         testing::TempFolder dir("tarmel_dialogs");
-        App app = make_app(dir.path());
+        App app = TestServices::in_folder(dir.path()).app();
         if (c.has_config) {
             app.config = Config{.last_successful_check = "2026-03-10T09:00:00+01:00",
                                 .ignore_updates = c.ignore_now};
@@ -265,7 +257,7 @@ TEST(ExitConfirmation, CloseProgramResetsTheCheckDateOnlyWhenTheCheckWasSwitched
 
 TEST(FreezeWarning, ShowsIconTextAndQuestion) {
     testing::TempFolder dir("tarmel_dialogs");
-    App app = make_app(dir.path());
+    App app = TestServices::in_folder(dir.path()).app();
     app.freeze_warning_text = "The capture will take about 25 s.";
     UiDriver ui([&] { freeze_warning_window(app); });
     ui.run_frames(2);
@@ -298,7 +290,7 @@ TEST(FreezeWarning, ShowsIconTextAndQuestion) {
 
 TEST(FreezeWarning, ContinueStartsTheCaptureAndCancelDropsIt) {
     testing::TempFolder dir("tarmel_dialogs");
-    App app = make_app(dir.path());
+    App app = TestServices::in_folder(dir.path()).app();
     app.freeze_warning_pending = true;
     UiDriver ui([&] {
         if (app.freeze_warning_pending) {

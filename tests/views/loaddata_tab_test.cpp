@@ -60,12 +60,6 @@ void hold(App& app, std::size_t slot, Spectrum data) {
     app.traces.traces[slot].visible = true;
 }
 
-std::size_t count_records(const CapturedLog& log, spdlog::level::level_enum level) {
-    const auto records = log.records();
-    return static_cast<std::size_t>(std::count_if(records.begin(), records.end(),
-                                                  [&](const auto& r) { return r.level == level; }));
-}
-
 class LoadDataPage : public testing::FilesFixture {
   protected:
     void SetUp() override {
@@ -100,14 +94,14 @@ class LoadDataPage : public testing::FilesFixture {
     // Clicks "Import file" with `path` (or a cancel) as the dialog's answer, then draws a frame:
     // the top bar is drawn before the page that imports.
     void import(std::optional<fs::path> path) {
-        desktop_->file_to_pick = std::move(path);
+        services_.desktop->file_to_pick = std::move(path);
         ASSERT_TRUE(ui->click("Import file"));
         ui->run_frames(1);
     }
     // Saves the App's traces as a single spectrum and returns the file.
     fs::path save_single() {
         EXPECT_TRUE(save_single_spectrum(app()).has_value());
-        clock_->advance(1s);
+        services_.clock->advance(1s);
         return *app().save_options.single_path;
     }
 
@@ -254,7 +248,7 @@ TEST_F(LoadDataPage, SingleSpectraRoundTripInEveryLayoutFormatAndUnit) {
                 EXPECT_EQ(points("Trace 3")[10].y, 3005.25);
                 EXPECT_EQ(points("Trace 3")[10].x, imported.x_axes[unit.unit].values[10]);
                 EXPECT_EQ(line("Trace 2"), nullptr);
-                EXPECT_EQ(count_records(log, warn), 0u);
+                EXPECT_EQ(log.count(warn), 0u);
             }
         }
     }
@@ -273,7 +267,7 @@ TEST_F(LoadDataPage, MultiSpectraRoundTripShowsTheFirstFiveFramesAndTheCaptureMo
             a.multi_raw.insert(a.multi_raw.end(), 2048, static_cast<std::uint16_t>(100 + frame));
         }
         start_multispectra_file(a, 1.0);
-        clock_->advance(1s);
+        services_.clock->advance(1s);
         import(*a.save_options.multi_path);
         for (std::size_t i = 0; i < kTraceCount; ++i) {
             EXPECT_EQ(a.imported.traces.traces[i].data,
@@ -320,7 +314,7 @@ TEST_F(LoadDataPage, EveryFailureReachesTheStatusLineOnceAndTheFileStays) {
         const ui::ItemRecord* status = ui->find(c.text);
         ASSERT_NE(status, nullptr);
         EXPECT_LT(status->max.y, 40.0f) << "in the top bar";
-        ASSERT_EQ(count_records(log, warn), 1u);
+        ASSERT_EQ(log.count(warn), 1u);
         EXPECT_TRUE(log.contains(warn, "Tarmel::loaddata_tab",
                                  "When loading file '\"" + good.string() + "\"': " + c.text));
         // The file loaded before is still the one shown.
@@ -360,10 +354,10 @@ TEST_F(LoadDataPage, StatusStaysThreeSecondsAndThenUntilThePointerMoves) {
     const fs::path path = save_single();
     import(path);
     ASSERT_TRUE(shown("File loaded successfully!"));
-    clock_->advance(2900ms);
+    services_.clock->advance(2900ms);
     ui->run_frames(1);
     EXPECT_TRUE(shown("File loaded successfully!"));
-    clock_->advance(600ms);
+    services_.clock->advance(600ms);
     ui->run_frames(3);
     EXPECT_TRUE(shown("File loaded successfully!")) << "the pointer rests";
     ui->move_mouse({901, 600});
@@ -372,10 +366,10 @@ TEST_F(LoadDataPage, StatusStaysThreeSecondsAndThenUntilThePointerMoves) {
 
     // A movement within the three seconds lets the status go as soon as they have passed.
     import(path);
-    clock_->advance(1s);
+    services_.clock->advance(1s);
     ui->move_mouse({900, 600});
     EXPECT_TRUE(shown("File loaded successfully!"));
-    clock_->advance(2100ms);
+    services_.clock->advance(2100ms);
     ui->run_frames(1);
     EXPECT_FALSE(shown("File loaded successfully!"));
 
@@ -383,7 +377,7 @@ TEST_F(LoadDataPage, StatusStaysThreeSecondsAndThenUntilThePointerMoves) {
     import(std::nullopt);
     EXPECT_TRUE(shown("No file selected"));
     app().side_panel_shown = false;
-    clock_->advance(10s);
+    services_.clock->advance(10s);
     ui->move_mouse({700, 500});
     ui->move_mouse({720, 520});
     EXPECT_TRUE(shown("No file selected"));
@@ -476,8 +470,7 @@ TEST(LoadDataWithInstrument, SavedOnTheMainPanelOpenedAndOverlaidOnTheLiveSpectr
     testing::MeasuringInstrument inst;
     testing::TestServices ts;
     App app = ts.app();
-    auto desktop = std::make_shared<testing::FakeDesktop>();
-    app.services.desktop = desktop;
+    testing::FakeDesktop& desktop = *ts.desktop;
     const testing::TempFolder folder("tarmel_loaddata");
     app.save_options.folder = folder.path();
     PlotFrame plot;
@@ -504,7 +497,7 @@ TEST(LoadDataWithInstrument, SavedOnTheMainPanelOpenedAndOverlaidOnTheLiveSpectr
     ui.press(ui::Key::Space);
     ui.press(ui::Key::F3);
     ASSERT_EQ(app.tab, Tab::Third);
-    desktop->file_to_pick = *app.save_options.single_path;
+    desktop.file_to_pick = *app.save_options.single_path;
     ASSERT_TRUE(ui.click("Import file"));
     ui.run_frames(1);
     ASSERT_FALSE(app.loaddata_shows_logo);

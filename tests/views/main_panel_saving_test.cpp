@@ -79,9 +79,8 @@ TEST(FirstSession, WhatTheProgramSendsAndSavesShowsItsStartingSettings) {
     MeasuringInstrument inst;
     TestServices ts;
     const testing::TempFolder documents("tarmel_first_session");
-    Services services = ts.services();
-    services.documents_dir = documents.path();
-    App app = App::create(services);
+    ts.documents_dir = documents.path();
+    App app = ts.app();
     ts.show(&inst.sim);
     UiDriver ui([&] { update(app, false, standard_pages()); }, {1280, 2600});
     ui.run_frames(2);
@@ -185,13 +184,6 @@ class SavingWithInstrument : public ::testing::Test {
         }
         return out;
     }
-    std::size_t count(spdlog::level::level_enum level, const std::string& target,
-                      const std::string& message) const {
-        const auto records = log.records();
-        return static_cast<std::size_t>(std::count_if(records.begin(), records.end(), [&](auto& r) {
-            return r.level == level && r.target == target && r.message == message;
-        }));
-    }
     std::size_t commands(const std::string& prefix) const {
         const auto lines = inst.sim.transcript();
         return static_cast<std::size_t>(
@@ -259,8 +251,8 @@ TEST_F(SavingWithInstrument, SingleSaveOfTwoTraces) {
     EXPECT_TRUE(all_nan(file.rows[7]));
 
     EXPECT_TRUE(status_shows("File saved successfully!"));
-    EXPECT_EQ(count(info, "Tarmel::main_panel",
-                    "Successfully saved file 'Some(\"" + files()[0].string() + "\")'."),
+    EXPECT_EQ(log.count(info, "Tarmel::main_panel",
+                        "Successfully saved file 'Some(\"" + files()[0].string() + "\")'."),
               1u);
 }
 
@@ -316,12 +308,13 @@ TEST_F(SavingWithInstrument, PeriodicCaptureOfThreeSpectraFinishesOnce) {
     EXPECT_EQ(multi_rows(),
               (std::vector<std::vector<double>>{frame_row(0), frame_row(1), frame_row(2)}));
     EXPECT_EQ(read_plain(*app.save_options.multi_path).header[6], "# Capture Mode: Periodic (1 s)");
-    EXPECT_EQ(
-        count(info, "Tarmel::save_file",
-              "Successfully saved file 'Some(\"" + app.save_options.multi_path->string() + "\")'."),
-        1u);
-    EXPECT_EQ(count(info, "Tarmel::main_panel", "Finshed capturing multispectra in periodic mode."),
+    EXPECT_EQ(log.count(info, "Tarmel::save_file",
+                        "Successfully saved file 'Some(\"" + app.save_options.multi_path->string() +
+                            "\")'."),
               1u);
+    EXPECT_EQ(
+        log.count(info, "Tarmel::main_panel", "Finshed capturing multispectra in periodic mode."),
+        1u);
     EXPECT_TRUE(status_shows("File saved successfully!"));
     next_period();
     EXPECT_EQ(multi_rows().size(), 3u);
@@ -348,8 +341,9 @@ TEST_F(SavingWithInstrument, PeriodicRowsAreKeptWhileTheSectionIsClosedOrAnother
     EXPECT_FALSE(app.multi_running);
     EXPECT_EQ(multi_rows(), (std::vector<std::vector<double>>{frame_row(0), frame_row(1),
                                                               frame_row(2), frame_row(3)}));
-    EXPECT_EQ(count(info, "Tarmel::main_panel", "Finshed capturing multispectra in periodic mode."),
-              1u);
+    EXPECT_EQ(
+        log.count(info, "Tarmel::main_panel", "Finshed capturing multispectra in periodic mode."),
+        1u);
     EXPECT_FALSE(app.save_options.multi_failed);
 }
 
@@ -367,7 +361,8 @@ TEST_F(SavingWithInstrument, StopEndsAPeriodicCaptureAfterTheRowsTaken) {
     ui.mouse_up();
     EXPECT_FALSE(app.multi_running);
     EXPECT_EQ(
-        count(info, "Tarmel::main_panel", "Finished capturing multispectra in periodic mode."), 1u);
+        log.count(info, "Tarmel::main_panel", "Finished capturing multispectra in periodic mode."),
+        1u);
     for (int i = 0; i < 3; ++i) {
         next_period();
     }
@@ -403,12 +398,13 @@ TEST_F(SavingWithInstrument, APeriodicCaptureKeepsItsModeAndItsFileUntilItEnds) 
                                                               frame_row(2), frame_row(3)}));
     EXPECT_EQ(read_plain(path).header[6], "# Capture Mode: Periodic (1 s)");
     EXPECT_EQ(commands("*meas:dark"), 4u);
-    EXPECT_EQ(count(info, "Tarmel", "Started capturing multispectra in trigger mode."), 0u);
-    EXPECT_EQ(count(info, "Tarmel::save_file",
-                    "Successfully saved file 'Some(\"" + path.string() + "\")'."),
+    EXPECT_EQ(log.count(info, "Tarmel", "Started capturing multispectra in trigger mode."), 0u);
+    EXPECT_EQ(log.count(info, "Tarmel::save_file",
+                        "Successfully saved file 'Some(\"" + path.string() + "\")'."),
               1u);
-    EXPECT_EQ(count(info, "Tarmel::main_panel", "Finshed capturing multispectra in periodic mode."),
-              1u);
+    EXPECT_EQ(
+        log.count(info, "Tarmel::main_panel", "Finshed capturing multispectra in periodic mode."),
+        1u);
 
     // Ended: the mode is free again.
     ASSERT_TRUE(ui.click("External Trigger"));
@@ -421,6 +417,9 @@ TEST_F(SavingWithInstrument, BurstOfFiveFrames) {
     ASSERT_TRUE(ui.click("Save Multi Spectra"));
     ui.run_frames(1);
     EXPECT_FALSE(app.freeze_warning_pending);
+    // The series taken in this frame keeps the mode for the frame that writes it.
+    EXPECT_FALSE(app.multi_save_request);
+    EXPECT_EQ(ui.enabled("External Trigger"), false);
     EXPECT_EQ(commands("*meas:cont:dark"), 1u);
     std::vector<std::vector<double>> expected;
     for (std::uint64_t f = 0; f < 5; ++f) {
@@ -431,6 +430,11 @@ TEST_F(SavingWithInstrument, BurstOfFiveFrames) {
     ui.run_frames(1);
     EXPECT_TRUE(status_shows("File saved successfully!"));
     EXPECT_TRUE(app.last_save_multi);
+    for (const char* entry : {"Burst", "Periodic", "External Trigger"}) {
+        EXPECT_EQ(ui.enabled(entry), true) << entry;
+    }
+    ASSERT_TRUE(ui.click("External Trigger"));
+    EXPECT_EQ(app.capture_mode, CaptureMode::Trigger);
 }
 
 TEST_F(SavingWithInstrument, TriggeredCaptureOfThreeFramesAfterTheWarning) {
@@ -547,11 +551,12 @@ TEST_F(SavingWithInstrument, StopEndsAPeriodicCaptureWhoseInstrumentFails) {
     EXPECT_TRUE(inst.sim.transcript().empty());
     EXPECT_EQ(multi_rows(), (std::vector<std::vector<double>>{frame_row(0)}));
     EXPECT_EQ(
-        count(info, "Tarmel::main_panel", "Finished capturing multispectra in periodic mode."), 1u);
-    EXPECT_EQ(
-        count(info, "Tarmel::save_file",
-              "Successfully saved file 'Some(\"" + app.save_options.multi_path->string() + "\")'."),
+        log.count(info, "Tarmel::main_panel", "Finished capturing multispectra in periodic mode."),
         1u);
+    EXPECT_EQ(log.count(info, "Tarmel::save_file",
+                        "Successfully saved file 'Some(\"" + app.save_options.multi_path->string() +
+                            "\")'."),
+              1u);
     ui.run_frames(1);
     EXPECT_TRUE(status_shows("File saved successfully!"));
 }

@@ -145,22 +145,6 @@ TEST_F(MultiCapture, TheModeCannotChangeWhileACaptureIsUnderWay) {
         EXPECT_EQ(ui.enabled("0 / 10"), true);
         EXPECT_EQ(ui.enabled("Stop"), true);
     }
-
-    // A burst series taken but not yet written keeps the mode for the frame that writes it.
-    app.multi_running = false;
-    app.capture_mode = CaptureMode::Burst;
-    app.sensor_class_100 = true;
-    app.multi_save_request = true;
-    ui.run_frames(1);
-    EXPECT_FALSE(app.multi_save_request);
-    EXPECT_EQ(ui.enabled("External Trigger"), false);
-
-    ui.run_frames(1);
-    for (const char* entry : {"Burst", "Periodic", "External Trigger"}) {
-        EXPECT_EQ(ui.enabled(entry), true) << entry;
-    }
-    ASSERT_TRUE(ui.click("External Trigger"));
-    EXPECT_EQ(app.capture_mode, CaptureMode::Trigger);
 }
 
 TEST_F(MultiCapture, CtrlMStartsNothingWhileACaptureRunsButTheButtonStartsOver) {

@@ -185,20 +185,15 @@ TEST_F(CentralPanels, TraceRecordsTellWhichFlagWasRead) {
     testing::CapturedLog log;
     ui.run_frames(1);
     auto count = [&](const std::string& message) {
-        int n = 0;
-        for (const auto& r : log.records()) {
-            n += r.level == spdlog::level::trace && r.target == "Tarmel::panels" &&
-                 r.message == message;
-        }
-        return n;
+        return log.count(spdlog::level::trace, "Tarmel::panels", message);
     };
-    EXPECT_EQ(count("Attempting to unwrap Option 'flag': Some(true)"), 1);
-    EXPECT_EQ(count("Successfully to unwrapped Option 'flag': Some(true)"), 1);
+    EXPECT_EQ(count("Attempting to unwrap Option 'flag': Some(true)"), 1u);
+    EXPECT_EQ(count("Successfully to unwrapped Option 'flag': Some(true)"), 1u);
 
     log.clear();
     app.main_shows_logo = false;
     ui.run_frames(2);
-    EXPECT_EQ(count("Attempting to unwrap Option 'flag': Some(false)"), 2);
+    EXPECT_EQ(count("Attempting to unwrap Option 'flag': Some(false)"), 2u);
     EXPECT_EQ(log.records().size(), 2u);
 }
 

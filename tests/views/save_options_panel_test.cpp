@@ -25,12 +25,9 @@ using testing::UiDriver;
 
 class SaveOptionsPanel : public ::testing::Test {
   protected:
-    void SetUp() override {
-        app.services.desktop = picker;
-        ui.run_frames(1);
-    }
+    void SetUp() override { ui.run_frames(1); }
     App app = make_test_app();
-    std::shared_ptr<testing::FakeDesktop> picker = std::make_shared<testing::FakeDesktop>();
+    testing::FakeDesktop& picker = static_cast<testing::FakeDesktop&>(*app.services.desktop);
     UiDriver ui{[this] {
         ui::Panel central = ui::Panel::central();
         save_location_rows(app);
@@ -44,10 +41,10 @@ TEST_F(SaveOptionsPanel, ChooseFolderTakesThePickedFolderAndACancelChangesNothin
     const auto before = app.save_options.folder;
     EXPECT_NE(ui.find(before.string()), nullptr);
     ASSERT_TRUE(ui.click("Choose Folder"));
-    EXPECT_EQ(picker->folders_asked, 1);
+    EXPECT_EQ(picker.folders_asked, 1);
     EXPECT_EQ(app.save_options.folder, before);
 
-    picker->folder_to_pick = "/data/runs";
+    picker.folder_to_pick = "/data/runs";
     ASSERT_TRUE(ui.click("Choose Folder"));
     EXPECT_EQ(app.save_options.folder, "/data/runs");
     ui.run_frames(1);
@@ -55,7 +52,7 @@ TEST_F(SaveOptionsPanel, ChooseFolderTakesThePickedFolderAndACancelChangesNothin
 }
 
 TEST_F(SaveOptionsPanel, AFolderNameThatIsNotUtf8ShowsEveryCharacter) {
-    picker->folder_to_pick = "/data/caf\xe9 latin1";
+    picker.folder_to_pick = "/data/caf\xe9 latin1";
     ASSERT_TRUE(ui.click("Choose Folder"));
     ui.run_frames(1);
     EXPECT_NE(ui.find("/data/caf\uFFFD latin1"), nullptr);

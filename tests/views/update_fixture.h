@@ -1,8 +1,7 @@
 #pragma once
 
-// An App on a fake clock whose configuration lives in a temporary folder, with a desktop that
-// records what it was asked to open, for the views of the update check (update notice, About
-// page).
+// An App on fake services whose configuration lives in a temporary folder, for the views of the
+// update check (update notice, About page): the fake desktop records what it was asked to open.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,33 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "fake_clock.h"
 #include "model/app.h"
 #include "model/config.h"
 #include "model/updates.h"
-#include "platform/desktop.h"
 #include "temp_folder.h"
+#include "test_services.h"
 
 namespace tarmel::testing {
-
-class RecordingDesktop final : public platform::DesktopServices {
-  public:
-    std::vector<std::string> urls;
-    std::vector<std::string> mails;
-    // When set, starting the mail application fails with this text.
-    std::optional<std::string> mail_failure;
-
-    std::optional<std::filesystem::path> pick_file() override { return std::nullopt; }
-    std::optional<std::filesystem::path> pick_folder() override { return std::nullopt; }
-    void open_url(std::string_view url) override { urls.emplace_back(url); }
-    std::expected<void, std::string> open_mail(std::string_view mailto) override {
-        mails.emplace_back(mailto);
-        if (mail_failure) {
-            return std::unexpected(*mail_failure);
-        }
-        return {};
-    }
-};
 
 inline UpdateData release_entry(
     std::optional<std::string> changelog = "https://downloads.example.com/tarmel/notes") {
@@ -61,17 +40,8 @@ inline UpdateData release_entry(
 class UpdateViewTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        clock_ = std::make_shared<FakeClock>();
-        desktop_ = std::make_shared<RecordingDesktop>();
-        Services services;
-        services.clock = clock_;
-        services.desktop = desktop_;
-        services.app_data_dir = dir_;
-        services.documents_dir = dir_;
-        app_.emplace(App::create(std::move(services)));
-        app().connected = true;
-        app().has_calibration = true;
-        app().show_connection_warning = false;
+        app_.emplace(services_.app());
+        show_connected(app());
     }
     App& app() { return *app_; }
 
@@ -97,12 +67,11 @@ class UpdateViewTest : public ::testing::Test {
     }
     std::string stored(const Config& config) const { return *serialize_config(config); }
     // The stamp the views write: the fake clock's local time now.
-    std::string now_text() { return rfc3339_now(*clock_); }
+    std::string now_text() { return rfc3339_now(*services_.clock); }
 
     TempFolder folder_{"tarmel_update_views"};
     const std::filesystem::path dir_ = folder_.path();
-    std::shared_ptr<FakeClock> clock_;
-    std::shared_ptr<RecordingDesktop> desktop_;
+    TestServices services_ = TestServices::in_folder(dir_);
     std::optional<App> app_;
 };
 

@@ -134,7 +134,7 @@ TEST_F(UpdateNotice, EachButtonStampsTheConfiguration) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.button << (c.tick_first ? " after ticking" : ""));
         std::filesystem::remove_all(dir_ / VENDOR_FOLDER);
-        desktop_->urls.clear();
+        services_.desktop->urls.clear();
         app().update_window_closed = false;
         offer(release_entry());
         UiDriver ui([&] {
@@ -148,13 +148,13 @@ TEST_F(UpdateNotice, EachButtonStampsTheConfiguration) {
             EXPECT_TRUE(app().config->ignore_updates);
             EXPECT_EQ(stored_config(), std::nullopt) << "the checkbox alone writes nothing";
         }
-        clock_->advance(std::chrono::milliseconds(1250));
+        services_.clock->advance(std::chrono::milliseconds(1250));
         const std::string stamp = now_text();
         ASSERT_TRUE(ui.click(c.button));
         ui.run_frames(1);
         EXPECT_EQ(stored_config(), stored(Config{stamp, c.tick_first}));
         EXPECT_EQ(app().config->last_successful_check, stamp);
-        EXPECT_EQ(desktop_->urls, c.opened);
+        EXPECT_EQ(services_.desktop->urls, c.opened);
         EXPECT_EQ(app().update_window_closed, c.closes);
         EXPECT_EQ(ui.find("New Update Available") == nullptr, c.closes);
     }
@@ -187,7 +187,7 @@ TEST_F(UpdateNotice, ReleaseNotesLinkOpensItsAddressWithoutStamping) {
     ui.scroll(-10);
     ui.run_frames(2);
     ASSERT_TRUE(ui.click("Read the release notes"));
-    EXPECT_EQ(desktop_->urls,
+    EXPECT_EQ(services_.desktop->urls,
               std::vector<std::string>{"https://downloads.example.com/tarmel/notes"});
     EXPECT_EQ(stored_config(), std::nullopt);
 }
@@ -201,7 +201,7 @@ TEST_F(UpdateNotice, AddressesFromTheListOtherThanWebPagesAreRefused) {
     ui.run_frames(2);
     ASSERT_TRUE(ui.click("Read the release notes"));
     ASSERT_TRUE(ui.click("Go to download page"));
-    EXPECT_TRUE(desktop_->urls.empty());
+    EXPECT_TRUE(services_.desktop->urls.empty());
     EXPECT_TRUE(log.contains(spdlog::level::warn, "Tarmel::updates",
                              "Ignored the address \"file:///etc/passwd\" from the release list: "
                              "only http and https addresses are opened."));

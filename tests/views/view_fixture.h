@@ -1,6 +1,7 @@
 #pragma once
 
-// A fresh App on a fake clock and a headless UI driver that draws a view of it every frame.
+// A fresh App on fake services (test_services.h) and a headless UI driver that draws a view of it
+// every frame.
 
 #include <gtest/gtest.h>
 
@@ -9,30 +10,15 @@
 #include <string_view>
 #include <vector>
 
-#include "fake_clock.h"
 #include "model/app.h"
 #include "model/spectrum.h"
 #include "temp_folder.h"
+#include "test_services.h"
 #include "ui/widgets.h"
 #include "ui_driver.h"
 #include "views/plots.h"
 
 namespace tarmel::testing {
-
-inline App make_test_app() {
-    Services services;
-    services.clock = std::make_shared<FakeClock>();
-    services.app_data_dir = process_temp_folder() / "app-data";
-    services.documents_dir = process_temp_folder() / "documents";
-    services.release_list_url = "http://127.0.0.1:1/list.json";
-    App app = App::create(std::move(services));
-    // A connected, calibrated instrument with the warning window closed: every control usable.
-    app.connected = true;
-    app.has_calibration = true;
-    app.show_connection_warning = false;
-    app.device_id = "SIM-0001";
-    return app;
-}
 
 inline Spectrum constant_spectrum(double value, std::size_t n = 2048) {
     return Spectrum(n, value);

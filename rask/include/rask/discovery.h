@@ -19,9 +19,6 @@ bool is_matching_port(const PortInfo& port);
 // over.
 std::optional<PortInfo> first_matching_port(std::span<const PortInfo> ports);
 
-// Device names compare like this: same length, bytes equal after folding A-Z to a-z.
-bool eq_ignore_ascii_case(std::string_view a, std::string_view b);
-
 // Opens the named port and prepares the instrument behind it: read time-out 1320 ms, any partial
 // line ended, trigger off, input cleared, PARA:TRSL 1. Only PARA:TRSL is cached afterwards.
 Result<Spectrometer> open_port(const std::string& port_name, bool verbose);

@@ -36,6 +36,7 @@ class SerialPort {
     virtual std::intptr_t raw_handle() const = 0;
 };
 
+// What a port waits for a reply's first byte unless a measurement widens it for its own wait.
 inline constexpr std::uint32_t kDefaultReadTimeoutMs = 1320;
 
 // Opens the port at `path` read-write and exclusively, raw 115200 baud 8N1 without flow control,

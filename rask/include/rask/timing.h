@@ -7,13 +7,14 @@
 
 #include "rask/duration.h"
 #include "rask/error.h"
+#include "rask/serial.h"
 
 // Exact duration arithmetic for the measurement waits, checked against overflow instead of
 // wrapping, and the texts derived from durations.
 namespace rask::timing {
 
 // The default read time-out, also the margin added to every long wait.
-inline constexpr Duration kReadTimeout{1, 320'000'000};
+inline constexpr Duration kReadTimeout = Duration::from_millis(kDefaultReadTimeoutMs);
 // Time per averaged spectrum on top of the exposure.
 inline constexpr Duration kPerSpectrumOverhead{0, 2'500'000};
 

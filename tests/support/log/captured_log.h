@@ -3,6 +3,7 @@
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,15 +40,38 @@ class CapturedLog {
         std::lock_guard lock(sink_->records_mutex);
         sink_->records.clear();
     }
+    // How many records have exactly this level, target and message.
+    std::size_t count(spdlog::level::level_enum level, const std::string& target,
+                      const std::string& message) const {
+        std::size_t n = 0;
+        for (const auto& r : records()) {
+            n += r.level == level && r.target == target && r.message == message ? 1 : 0;
+        }
+        return n;
+    }
+    // How many records have this level, whatever their target and message.
+    std::size_t count(spdlog::level::level_enum level) const {
+        std::size_t n = 0;
+        for (const auto& r : records()) {
+            n += r.level == level ? 1 : 0;
+        }
+        return n;
+    }
+    // The messages of the records with this level and target, in the order they were written.
+    std::vector<std::string> messages(spdlog::level::level_enum level,
+                                      const std::string& target) const {
+        std::vector<std::string> out;
+        for (const auto& r : records()) {
+            if (r.level == level && r.target == target) {
+                out.push_back(r.message);
+            }
+        }
+        return out;
+    }
     // True when some record has exactly this level, target and message.
     bool contains(spdlog::level::level_enum level, const std::string& target,
                   const std::string& message) const {
-        for (const auto& r : records()) {
-            if (r.level == level && r.target == target && r.message == message) {
-                return true;
-            }
-        }
-        return false;
+        return count(level, target, message) > 0;
     }
 
   private:
