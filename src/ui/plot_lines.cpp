@@ -239,33 +239,39 @@ TracedLine trace_line(const PointReader& points, const Transform& t, bool reduce
     return line;
 }
 
-void draw_path(ImDrawList* dl, const std::vector<ImVec2>& path, ImU32 col, float width) {
-    // Lines of a whole number of pixels are drawn from the atlas's baked line texture, as
-    // ImGui's own AddPolyline draws them; here the quads of all segments are written in one go,
-    // which costs a fraction of one AddPolyline call per segment. Other lines go through it.
-    const float thickness = std::max(width, 1.0f);
-    const int whole = static_cast<int>(thickness);
-    const bool textured = (dl->Flags & ImDrawListFlags_AntiAliasedLines) &&
-                          (dl->Flags & ImDrawListFlags_AntiAliasedLinesUseTex) &&
-                          whole < IM_DRAWLIST_TEX_LINES_WIDTH_MAX &&
-                          thickness - static_cast<float>(whole) <= 0.00001f &&
-                          dl->_FringeScale == 1.0f;
+namespace {
+
+// The unit normal of the segment from a to b, as ImGui takes it at the segment's start, and the
+// same normal as ImGui fixes it for the end point (its length's square inverted, capped).
+struct Normals {
+    float sx, sy, ex, ey;
+};
+inline Normals segment_normals(ImVec2 a, ImVec2 b) {
+    float dx = b.x - a.x, dy = b.y - a.y;
+    // Multiplying by one where ImGui leaves a value alone changes no bit, and spares a branch.
+    const float d2 = dx * dx + dy * dy;
+    const float inv = d2 > 0.0f ? ImRsqrt(d2) : 1.0f;
+    dx *= inv;
+    dy *= inv;
+    const float e2 = dy * dy + dx * dx;
+    const float inv2 = e2 > 0.000001f ? std::min(1.0f / e2, 100.0f) : 1.0f;
+    return {dy, -dx, dy * inv2, -dx * inv2};
+}
+
+// The segments of a path, each as ImGui's AddPolyline writes a path of two points, written in
+// batches of `Writer::kVertices` vertices and `Writer::kIndices` indices a segment, each batch
+// within what 16-bit indices reach.
+template <class Writer>
+void write_segments(ImDrawList* dl, const std::vector<ImVec2>& path, const Writer& writer) {
     auto drawn = [&](std::size_t i) {
         return !std::isnan(path[i - 1].x) && !std::isnan(path[i].x);
     };
-    if (!textured) {
-        for (std::size_t i = 1; i < path.size(); ++i) {
-            if (drawn(i)) {
-                dl->AddPolyline(&path[i - 1], 2, col, 0, width);
-            }
-        }
-        return;
-    }
-    const ImVec4 uvs = dl->_Data->TexUvLines[whole];
-    const ImVec2 uv0(uvs.x, uvs.y), uv1(uvs.z, uvs.w);
-    const float half = thickness * 0.5f + 1.0f;
-    // Four vertices a segment: a batch stays within what 16-bit indices reach.
-    constexpr std::size_t kBatch = 16000;
+    constexpr std::size_t kBatch = 60000 / Writer::kVertices;
+    // The normals of a few segments are found before their vertices are written: the square
+    // roots and divisions of neighbouring segments then overlap instead of each waiting for the
+    // one before.
+    constexpr std::size_t kChunk = 64;
+    Normals normals[kChunk];
     std::size_t i = 1;
     while (i < path.size()) {
         std::size_t count = 0;
@@ -276,47 +282,115 @@ void draw_path(ImDrawList* dl, const std::vector<ImVec2>& path, ImU32 col, float
         if (count == 0) {
             break;
         }
-        dl->PrimReserve(static_cast<int>(count * 6), static_cast<int>(count * 4));
+        dl->PrimReserve(static_cast<int>(count * Writer::kIndices),
+                        static_cast<int>(count * Writer::kVertices));
         ImDrawVert* v = dl->_VtxWritePtr;
         ImDrawIdx* ix = dl->_IdxWritePtr;
         unsigned int idx = dl->_VtxCurrentIdx;
-        for (; i < end; ++i) {
-            if (!drawn(i)) {
-                continue;
+        while (i < end) {
+            const std::size_t stop = std::min(end, i + kChunk);
+            for (std::size_t k = i; k < stop; ++k) {
+                normals[k - i] = segment_normals(path[k - 1], path[k]);
             }
-            const ImVec2 a = path[i - 1], b = path[i];
-            float dx = b.x - a.x, dy = b.y - a.y;
-            const float d2 = dx * dx + dy * dy;
-            if (d2 > 0.0f) {
-                const float inv = ImRsqrt(d2);
-                dx *= inv;
-                dy *= inv;
+            for (std::size_t k = i; k < stop; ++k) {
+                if (!drawn(k)) {
+                    continue;
+                }
+                writer(path[k - 1], path[k], normals[k - i], v, ix, idx);
+                v += Writer::kVertices;
+                ix += Writer::kIndices;
+                idx += Writer::kVertices;
             }
-            // The segment's normal, as ImGui fixes it at the end point.
-            float nx = dy, ny = -dx;
-            float ex = nx, ey = ny;
-            const float e2 = ex * ex + ey * ey;
-            if (e2 > 0.000001f) {
-                const float inv2 = std::min(1.0f / e2, 100.0f);
-                ex *= inv2;
-                ey *= inv2;
-            }
-            nx *= half, ny *= half, ex *= half, ey *= half;
-            v[0] = {ImVec2(a.x + nx, a.y + ny), uv0, col};
-            v[1] = {ImVec2(a.x - nx, a.y - ny), uv1, col};
-            v[2] = {ImVec2(b.x + ex, b.y + ey), uv0, col};
-            v[3] = {ImVec2(b.x - ex, b.y - ey), uv1, col};
-            const auto i1 = static_cast<ImDrawIdx>(idx), i2 = static_cast<ImDrawIdx>(idx + 2);
-            ix[0] = i2, ix[1] = i1, ix[2] = static_cast<ImDrawIdx>(i1 + 1);
-            ix[3] = static_cast<ImDrawIdx>(i2 + 1), ix[4] = static_cast<ImDrawIdx>(i1 + 1),
-            ix[5] = i2;
-            v += 4;
-            ix += 6;
-            idx += 4;
+            i = stop;
         }
         dl->_VtxWritePtr = v;
         dl->_IdxWritePtr = ix;
         dl->_VtxCurrentIdx = idx;
+    }
+}
+
+// A line of a whole number of pixels, from the atlas's baked line texture: two vertices an end.
+struct TexturedSegment {
+    static constexpr std::size_t kVertices = 4, kIndices = 6;
+    ImVec2 uv0, uv1;
+    float half;  // half the thickness and the fringe
+    ImU32 col;
+    void operator()(ImVec2 a, ImVec2 b, const Normals& n, ImDrawVert* v, ImDrawIdx* ix,
+                    unsigned int idx) const {
+        const float sx = n.sx * half, sy = n.sy * half, ex = n.ex * half, ey = n.ey * half;
+        v[0] = {ImVec2(a.x + sx, a.y + sy), uv0, col};
+        v[1] = {ImVec2(a.x - sx, a.y - sy), uv1, col};
+        v[2] = {ImVec2(b.x + ex, b.y + ey), uv0, col};
+        v[3] = {ImVec2(b.x - ex, b.y - ey), uv1, col};
+        const auto i1 = static_cast<ImDrawIdx>(idx), i2 = static_cast<ImDrawIdx>(idx + 2);
+        ix[0] = i2, ix[1] = i1, ix[2] = static_cast<ImDrawIdx>(i1 + 1);
+        ix[3] = static_cast<ImDrawIdx>(i2 + 1), ix[4] = static_cast<ImDrawIdx>(i1 + 1), ix[5] = i2;
+    }
+};
+
+// A line of any other thickness: a solid core between two fringes that fade to transparent,
+// four vertices an end.
+struct FringedSegment {
+    static constexpr std::size_t kVertices = 8, kIndices = 18;
+    ImVec2 uv;
+    float inner, outer;  // half the core, and that plus the fringe
+    ImU32 col, col_trans;
+    void operator()(ImVec2 a, ImVec2 b, const Normals& n, ImDrawVert* v, ImDrawIdx* ix,
+                    unsigned int idx) const {
+        v[0] = {ImVec2(a.x + n.sx * outer, a.y + n.sy * outer), uv, col_trans};
+        v[1] = {ImVec2(a.x + n.sx * inner, a.y + n.sy * inner), uv, col};
+        v[2] = {ImVec2(a.x - n.sx * inner, a.y - n.sy * inner), uv, col};
+        v[3] = {ImVec2(a.x - n.sx * outer, a.y - n.sy * outer), uv, col_trans};
+        const float oex = n.ex * outer, oey = n.ey * outer, iex = n.ex * inner, iey = n.ey * inner;
+        v[4] = {ImVec2(b.x + oex, b.y + oey), uv, col_trans};
+        v[5] = {ImVec2(b.x + iex, b.y + iey), uv, col};
+        v[6] = {ImVec2(b.x - iex, b.y - iey), uv, col};
+        v[7] = {ImVec2(b.x - oex, b.y - oey), uv, col_trans};
+        // The core, then the fringe on each side, in ImGui's order.
+        const auto a0 = static_cast<ImDrawIdx>(idx), a1 = static_cast<ImDrawIdx>(idx + 1),
+                   a2 = static_cast<ImDrawIdx>(idx + 2), a3 = static_cast<ImDrawIdx>(idx + 3),
+                   b0 = static_cast<ImDrawIdx>(idx + 4), b1 = static_cast<ImDrawIdx>(idx + 5),
+                   b2 = static_cast<ImDrawIdx>(idx + 6), b3 = static_cast<ImDrawIdx>(idx + 7);
+        ix[0] = b1, ix[1] = a1, ix[2] = a2, ix[3] = a2, ix[4] = b2, ix[5] = b1;
+        ix[6] = b1, ix[7] = a1, ix[8] = a0, ix[9] = a0, ix[10] = b0, ix[11] = b1;
+        ix[12] = b2, ix[13] = a2, ix[14] = a3, ix[15] = a3, ix[16] = b3, ix[17] = b2;
+    }
+};
+
+}  // namespace
+
+void draw_path(ImDrawList* dl, const std::vector<ImVec2>& path, ImU32 col, float width) {
+    // Each segment is written as ImGui's own AddPolyline writes a path of two points, but all of
+    // them in one go, which costs a fraction of one AddPolyline call per segment: lines of a
+    // whole number of pixels from the atlas's baked line texture, others with a solid core and
+    // fading fringes.
+    const bool antialiased = (dl->Flags & ImDrawListFlags_AntiAliasedLines) != 0;
+    const float fringe = dl->_FringeScale;
+    const float thickness = std::max(width, 1.0f);
+    const int whole = static_cast<int>(thickness);
+    const bool textured = antialiased && (dl->Flags & ImDrawListFlags_AntiAliasedLinesUseTex) &&
+                          whole < IM_DRAWLIST_TEX_LINES_WIDTH_MAX &&
+                          thickness - static_cast<float>(whole) <= 0.00001f && fringe == 1.0f;
+    if (textured) {
+        const ImVec4 uvs = dl->_Data->TexUvLines[whole];
+        write_segments(dl, path,
+                       TexturedSegment{ImVec2(uvs.x, uvs.y), ImVec2(uvs.z, uvs.w),
+                                       thickness * 0.5f + 1.0f, col});
+        return;
+    }
+    if (antialiased && width > fringe) {
+        const float inner = (thickness - fringe) * 0.5f;
+        write_segments(dl, path,
+                       FringedSegment{dl->_Data->TexUvWhitePixel, inner, inner + fringe, col,
+                                      col & ~IM_COL32_A_MASK});
+        return;
+    }
+    // Without anti-aliasing, or thin lines without the baked texture: settings the program never
+    // uses, left to ImGui.
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        if (!std::isnan(path[i - 1].x) && !std::isnan(path[i].x)) {
+            dl->AddPolyline(&path[i - 1], 2, col, 0, width);
+        }
     }
 }
 

@@ -212,7 +212,8 @@ struct KeptPath {
 };
 
 // Draws the path's segments each on its own: dense data turns back on itself within a pixel,
-// where joined segments would lose their width.
+// where joined segments would lose their width. Each segment comes out exactly as ImGui's
+// AddPolyline draws a path of two points, but they are written in batches.
 void draw_path(ImDrawList* dl, const std::vector<ImVec2>& path, ImU32 col, float width);
 
 }  // namespace tarmel::ui::plot_detail

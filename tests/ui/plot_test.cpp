@@ -1034,5 +1034,86 @@ TEST(UiPlotItems, TheItemLogCarriesWhatTheBuildFunctionAdded) {
     EXPECT_EQ(items.texts[0].text, "x = 1");
 }
 
+// What ImGui draws for a draw list's commands: each index resolved through its command's vertex
+// offset, so that lists split into commands at other places compare equal.
+std::vector<ImDrawVert> drawn_vertices(const ImDrawList& dl) {
+    std::vector<ImDrawVert> out;
+    for (const ImDrawCmd& cmd : dl.CmdBuffer) {
+        for (unsigned int i = cmd.IdxOffset; i < cmd.IdxOffset + cmd.ElemCount; ++i) {
+            const unsigned int v = cmd.VtxOffset + dl.IdxBuffer[static_cast<int>(i)];
+            if (v >= static_cast<unsigned int>(dl.VtxBuffer.Size)) {
+                ADD_FAILURE() << "index " << i << " beyond the vertices";
+                return out;
+            }
+            out.push_back(dl.VtxBuffer[static_cast<int>(v)]);
+        }
+    }
+    return out;
+}
+
+// A path far longer than one batch of 16-bit indices, broken by NaN points around the places
+// where the writer splits its work, is drawn at every width exactly as ImGui's AddPolyline draws
+// each of its segments: the same triangles with the same corners, colours and texture points.
+TEST(UiPlotDrawing, ALongPathIsDrawnAsImGuiDrawsEachSegmentAtEveryWidth) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<ImVec2> path(20000);
+    unsigned seed = 99;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        path[i] = {100.0f + static_cast<float>(i) * 0.05f,
+                   50.0f + static_cast<float>((seed >> 16) % 5000) * 0.1f};
+    }
+    for (std::size_t i : {std::size_t{40}, std::size_t{41}}) {
+        path[i] = path[i - 1];  // segments without length
+    }
+    for (std::size_t i :
+         {0, 63, 64, 65, 127, 7499, 7500, 7501, 9000, 9001, 9002, 14999, 15000, 15001, 19999}) {
+        path[i] = {nan, nan};
+    }
+    for (const float width : {0.7f, 1.0f, 1.5f, 2.0f, 2.5f, 4.0f}) {
+        SCOPED_TRACE(width);
+        std::vector<ImDrawVert> own, imgui;
+        std::size_t own_commands = 0;
+        UiDriver ui([&] {
+            ImDrawListSharedData* shared = ImGui::GetDrawListSharedData();
+            auto draw = [&](const std::function<void(ImDrawList&)>& lines) {
+                ImDrawList dl(shared);
+                dl._ResetForNewFrame();
+                dl.PushClipRectFullScreen();
+                dl.PushTextureID(ImGui::GetIO().Fonts->TexID);
+                lines(dl);
+                return std::make_pair(drawn_vertices(dl),
+                                      static_cast<std::size_t>(dl.CmdBuffer.Size));
+            };
+            const ImU32 col = IM_COL32(201, 13, 77, 255);
+            std::tie(imgui, std::ignore) = draw([&](ImDrawList& dl) {
+                for (std::size_t i = 1; i < path.size(); ++i) {
+                    if (!std::isnan(path[i - 1].x) && !std::isnan(path[i].x)) {
+                        dl.AddPolyline(&path[i - 1], 2, col, 0, width);
+                    }
+                }
+            });
+            std::tie(own, own_commands) =
+                draw([&](ImDrawList& dl) { plot_detail::draw_path(&dl, path, col, width); });
+        });
+        ui.run_frames(1);
+        EXPECT_GT(own_commands, 1u) << "more vertices than 16-bit indices reach";
+        ASSERT_EQ(own.size(), imgui.size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < own.size(); ++i) {
+            const ImDrawVert &a = own[i], &b = imgui[i];
+            if (a.pos.x != b.pos.x || a.pos.y != b.pos.y || a.uv.x != b.uv.x || a.uv.y != b.uv.y ||
+                a.col != b.col) {
+                if (++differing <= 5) {
+                    ADD_FAILURE() << "corner " << i << " of the triangles: (" << a.pos.x << ", "
+                                  << a.pos.y << ") against ImGui's (" << b.pos.x << ", " << b.pos.y
+                                  << ")";
+                }
+            }
+        }
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
 }  // namespace
 }  // namespace tarmel::ui
