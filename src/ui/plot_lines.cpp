@@ -154,16 +154,6 @@ std::size_t PointReader::lower_bound_x(double x) const {
                                        : search(line_.series.x->begin());
 }
 
-PlotPoint PointReader::at(std::size_t i) const {
-    if (storage_ == Storage::Arrays) {
-        return {line_.arrays->x[i], line_.arrays->y[i]};
-    }
-    if (storage_ == Storage::Queues) {
-        return {(*line_.series.x)[i], (*line_.series.y)[i]};
-    }
-    return line_.points[i];
-}
-
 std::vector<PlotPoint> PointReader::copy() const {
     if (storage_ == Storage::Points) {
         return line_.points;

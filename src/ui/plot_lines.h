@@ -30,21 +30,40 @@ inline constexpr float kFarAway = 1e5f;
 struct Transform {
     PlotBounds b;
     ImVec2 min, max;
+
+    Transform(const PlotBounds& bounds, ImVec2 area_min, ImVec2 area_max)
+        : b(bounds),
+          min(area_min),
+          max(area_max),
+          x_span_(b.x_max - b.x_min),
+          y_span_(b.y_max - b.y_min),
+          width_(max.x - min.x),
+          height_(max.y - min.y),
+          x_lo_(min.x - kFarAway),
+          x_hi_(max.x + kFarAway),
+          y_lo_(min.y - kFarAway),
+          y_hi_(max.y + kFarAway) {}
+
     float to_x(double x) const {
-        const double t = (x - b.x_min) / (b.x_max - b.x_min);
-        return static_cast<float>(std::clamp(min.x + t * (max.x - min.x), double{min.x - kFarAway},
-                                             double{max.x + kFarAway}));
+        const double t = (x - b.x_min) / x_span_;
+        return static_cast<float>(std::clamp(min.x + t * width_, x_lo_, x_hi_));
     }
     float to_y(double y) const {
-        const double t = (y - b.y_min) / (b.y_max - b.y_min);
-        return static_cast<float>(std::clamp(max.y - t * (max.y - min.y), double{min.y - kFarAway},
-                                             double{max.y + kFarAway}));
+        const double t = (y - b.y_min) / y_span_;
+        return static_cast<float>(std::clamp(max.y - t * height_, y_lo_, y_hi_));
     }
     ImVec2 to_screen(PlotPoint p) const { return {to_x(p.x), to_y(p.y)}; }
     PlotPoint to_plot(ImVec2 s) const {
         return {b.x_min + (s.x - min.x) / static_cast<double>(max.x - min.x) * (b.x_max - b.x_min),
                 b.y_min + (max.y - s.y) / static_cast<double>(max.y - min.y) * (b.y_max - b.y_min)};
     }
+
+  private:
+    // Worked out once, as the mapping would work them out for every point: the spans in double,
+    // the area's sizes and reach in float (then widened).
+    double x_span_, y_span_;
+    double width_, height_;
+    double x_lo_, x_hi_, y_lo_, y_hi_;
 };
 
 // Steps through the caller's two queues together, giving their pairs as points.
@@ -145,7 +164,15 @@ class PointReader {
             y += run;
         }
     }
-    PlotPoint at(std::size_t i) const;
+    PlotPoint at(std::size_t i) const {
+        if (storage_ == Storage::Arrays) {
+            return {line_.arrays->x[i], line_.arrays->y[i]};
+        }
+        if (storage_ == Storage::Queues) {
+            return {(*line_.series.x)[i], (*line_.series.y)[i]};
+        }
+        return line_.points[i];
+    }
     // The first index whose x is not below `x`, for points whose x never decreases.
     std::size_t lower_bound_x(double x) const;
     // All points in one vector (the rarely used filled drawing, the item log).
