@@ -2,6 +2,7 @@
 
 #include <imgui_internal.h>
 
+#include <cstring>
 #include <optional>
 
 namespace tarmel::ui {
@@ -169,62 +170,130 @@ std::vector<PlotPoint> PointReader::copy() const {
 }
 
 Extent point_extent(const PointReader& points) {
-    Extent e;
-    points.visit([&](auto it, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i, ++it) {
-            const PlotPoint p = *it;
-            e.take(p.x, p.y);
+    // Two points at a time, without jumps, on plain arrays: a point that is not finite takes
+    // part as NaN, which loses every comparison and so changes nothing, as `Extent::take` leaves
+    // it out.
+    using Pair = double __attribute__((vector_size(16)));
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kMax = std::numeric_limits<double>::max();
+    struct Lanes {
+        Pair x0, x1, y0, y1;
+        void take(Pair x, Pair y) {
+            const Pair nan = {kNaN, kNaN}, max = {kMax, kMax};
+            const auto finite = (x <= max) & (-max <= x) & (y <= max) & (-max <= y);
+            const Pair px = finite ? x : nan, py = finite ? y : nan;
+            x0 = px < x0 ? px : x0;
+            x1 = x1 < px ? px : x1;
+            y0 = py < y0 ? py : y0;
+            y1 = y1 < py ? py : y1;
         }
+    };
+    Lanes all{{kInf, kInf}, {-kInf, -kInf}, {kInf, kInf}, {-kInf, -kInf}};
+    points.visit_arrays([&](const double* x, const double* y, std::size_t, std::size_t n) {
+        // A local copy, so that the loop's state stays in registers.
+        Lanes lanes = all;
+        std::size_t k = 0;
+        for (; k + 2 <= n; k += 2) {
+            Pair px, py;
+            std::memcpy(&px, x + k, sizeof px);
+            std::memcpy(&py, y + k, sizeof py);
+            lanes.take(px, py);
+        }
+        if (k < n) {
+            lanes.take(Pair{x[k], kNaN}, Pair{y[k], kNaN});
+        }
+        all = lanes;
     });
+    Extent e;
+    for (int lane = 0; lane < 2; ++lane) {
+        e.take(Extent{all.x0[lane], all.x1[lane], all.y0[lane], all.y1[lane]});
+    }
     return e;
 }
 
-TracedLine trace_line(const PointReader& points, const Transform& t, bool reduce) {
-    TracedLine line;
-    line.traced = true;
+namespace {
+
+// A break in a path, once after each unbroken run.
+template <class Point>
+void end_run(std::vector<Point>& out) {
+    if (!out.empty() && !std::isnan(out.back().x)) {
+        out.push_back(Point{std::numeric_limits<decltype(Point::x)>::quiet_NaN(),
+                            std::numeric_limits<decltype(Point::y)>::quiet_NaN()});
+    }
+}
+
+// Reads the line once: its extent and whether it ascends, and into `out` the points its path
+// keeps, as `place` gives them, with a NaN point after each unbroken run. Which points are kept
+// depends on the x range and the width of `t` alone.
+template <class Point, class Place>
+void read_line(const PointReader& points, const Transform& t, bool reduce, bool& ascending,
+               Extent& extent, std::vector<Point>& out, const Place& place) {
     const float width = t.max.x - t.min.x;
     if (!reduce || static_cast<float>(points.size()) <= width) {
         // Every point kept: a path as long as the line.
-        line.extent = point_extent(points);
-        line.path.reserve(points.size());
-        line.ascending = points.visit([&](auto it, std::size_t n) {
+        extent = point_extent(points);
+        out.reserve(points.size());
+        ascending = points.visit([&](auto it, std::size_t n) {
             bool rising = true;
             double prev_x = -std::numeric_limits<double>::infinity();
             for (std::size_t i = 0; i < n; ++i, ++it) {
                 const PlotPoint p = *it;
                 if (!finite(p.x) || !finite(p.y)) {
-                    if (!line.path.empty() && !std::isnan(line.path.back().x)) {
-                        line.path.push_back(ImVec2(kNaN, kNaN));
-                    }
+                    end_run(out);
                     rising = false;
                     continue;
                 }
                 rising = rising && prev_x <= p.x;
                 prev_x = p.x;
-                line.path.push_back(t.to_screen(p));
+                out.push_back(place(p));
             }
             return rising;
         });
-        return line;
+        return;
     }
     const double first = std::floor(t.min.x) - kColumnReach;
     const double scale = static_cast<double>(width) / (t.b.x_max - t.b.x_min);
     const Columns columns{scale, t.min.x - t.b.x_min * scale - first,
                           std::floor(t.max.x) + kColumnReach - first};
-    line.path.reserve(static_cast<std::size_t>(width) * 4 + 64);
-    auto keep = [&](std::size_t i) { line.path.push_back(t.to_screen(points.at(i))); };
-    auto end_run = [&] {
-        if (!line.path.empty() && !std::isnan(line.path.back().x)) {
-            line.path.push_back(ImVec2(kNaN, kNaN));
-        }
-    };
+    out.reserve(static_cast<std::size_t>(width) * 4 + 64);
+    auto keep = [&](std::size_t i) { out.push_back(place(points.at(i))); };
+    auto end = [&] { end_run(out); };
     bool x_known = false;
-    line.ascending = reduce_points(points, columns, line.extent, x_known, keep, end_run);
+    ascending = reduce_points(points, columns, extent, x_known, keep, end);
     if (!x_known) {
         // Rare: a long line that is no series over time needs a second look for its x extent.
         const Extent all = point_extent(points);
-        line.extent.x0 = all.x0;
-        line.extent.x1 = all.x1;
+        extent.x0 = all.x0;
+        extent.x1 = all.x1;
+    }
+}
+
+}  // namespace
+
+TracedLine trace_line(const PointReader& points, const Transform& t, bool reduce) {
+    TracedLine line;
+    line.traced = true;
+    read_line(points, t, reduce, line.ascending, line.extent, line.path,
+              [&](PlotPoint p) { return t.to_screen(p); });
+    return line;
+}
+
+ReducedLine reduce_line(const PointReader& points, const Transform& t, bool reduce) {
+    ReducedLine line;
+    read_line(points, t, reduce, line.ascending, line.extent, line.kept,
+              [](PlotPoint p) { return p; });
+    return line;
+}
+
+TracedLine place_line(const ReducedLine& reduced, const Transform& t) {
+    TracedLine line;
+    line.traced = true;
+    line.ascending = reduced.ascending;
+    line.extent = reduced.extent;
+    line.path.reserve(reduced.kept.size());
+    for (const PlotPoint& p : reduced.kept) {
+        line.path.push_back(std::isnan(p.x) ? ImVec2(kNaN, kNaN) : t.to_screen(p));
     }
     return line;
 }

@@ -223,6 +223,22 @@ struct TracedLine {
 // consecutive points in one column, the first, lowest, highest and last.
 TracedLine trace_line(const PointReader& points, const Transform& t, bool reduce);
 
+// A line read for the x range and width of a plot area, before its y range is known: which
+// points its path keeps does not depend on the y range, so they are kept in plot coordinates
+// and placed on the screen once it is known, without reading the line again.
+struct ReducedLine {
+    std::vector<PlotPoint> kept;  // a NaN point separates unbroken runs
+    bool ascending = false;
+    Extent extent;
+};
+
+// Reads the line once, as `trace_line` does, for the x range and the width of `t`.
+ReducedLine reduce_line(const PointReader& points, const Transform& t, bool reduce);
+
+// The line for `t`: what `trace_line` gives for a `t` with the x range and the width that the
+// line was reduced for.
+TracedLine place_line(const ReducedLine& line, const Transform& t);
+
 // A line's path kept from the frame that traced it, for the line with the same key in the next
 // frame: it still fits while the bounds, the area and the reduction are those it was traced for.
 struct KeptPath {

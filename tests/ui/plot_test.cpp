@@ -1115,5 +1115,149 @@ TEST(UiPlotDrawing, ALongPathIsDrawnAsImGuiDrawsEachSegmentAtEveryWidth) {
     }
 }
 
+// Under automatic bounds a line is read for the x range its first and last points give, and its
+// path placed once the y range is known. Frame by frame, while the points change, it must come
+// out exactly as when the bounds found are set in the first place: with and without a key, for
+// a series growing to the right, lines that turn back or start and end with a gap, a long line
+// that is reduced to its pixel columns, a line that grows only upwards, and a line that falls.
+TEST(UiPlotDrawing, LinesUnderAutomaticBoundsAreDrawnAsUnderTheSameBoundsSetByHand) {
+    static constexpr Color kLine = rgb(201, 13, 77);
+    using Step = std::function<void(std::deque<double> & x, std::deque<double> & y)>;
+    struct Case {
+        const char* what;
+        std::size_t n;  // points before the first frame
+        std::function<PlotPoint(std::size_t)> point;
+        Step step;  // between frames
+    };
+    auto noisy = [](std::size_t i) {
+        return 3000 + static_cast<double>((i * 7919) % 1000) + (i % 997 == 0 ? 5000 : 0);
+    };
+    const Case cases[] = {
+        {"a series growing to the right", 200,
+         [](std::size_t i) -> PlotPoint {
+             return {static_cast<double>(i), std::sin(static_cast<double>(i) * 0.1)};
+         },
+         [](auto& x, auto& y) {
+             x.push_back(x.back() + 1);
+             y.push_back(y.back() * 1.5 + 2);
+         }},
+        {"a long series growing to the right", 30000,
+         [&](std::size_t i) -> PlotPoint {
+             return {static_cast<double>(i) * 0.1, noisy(i)};
+         },
+         [&](auto& x, auto& y) {
+             x.push_back(x.back() + 0.1);
+             y.push_back(noisy(x.size()) + 9000);
+             x.pop_front();
+             y.pop_front();
+         }},
+        {"a line that turns back", 300,
+         [](std::size_t i) -> PlotPoint {
+             const double d = static_cast<double>(i);
+             return {i < 200 ? d : 400 - d, d};
+         },
+         [](auto& x, auto& y) {
+             x.push_back(x.back() - 30);
+             y.push_back(y.back());
+         }},
+        {"a line with gaps at its ends", 300,
+         [](std::size_t i) -> PlotPoint {
+             const double d = static_cast<double>(i);
+             return {d, i < 3 || i > 296 ? kNaN : d * d};
+         },
+         [](auto& x, auto& y) {
+             x.push_front(x.front() - 50);
+             y.push_front(1);
+         }},
+        {"a long line that turns back", 30000,
+         [&](std::size_t i) -> PlotPoint {
+             const double d = static_cast<double>(i);
+             return {i < 20000 ? d : 40000 - d, noisy(i)};
+         },
+         [](auto& x, auto& y) {
+             x.push_back(x.back() - 5000);
+             y.push_back(y.back());
+         }},
+        {"a series growing upwards only", 5000,
+         [&](std::size_t i) -> PlotPoint {
+             return {static_cast<double>(i), noisy(i)};
+         },
+         [](auto&, auto& y) { y.back() += 20000; }},
+        {"a falling line", 5000,
+         [&](std::size_t i) -> PlotPoint {
+             return {-static_cast<double>(i), noisy(i)};
+         },
+         [](auto& x, auto& y) {
+             x.push_back(x.back() - 1);
+             y.push_back(-1000);
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const bool keyed : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (keyed ? ", with a key" : ""));
+            std::deque<double> x, y;
+            for (std::size_t i = 0; i < c.n; ++i) {
+                const PlotPoint p = c.point(i);
+                x.push_back(p.x);
+                y.push_back(p.y);
+            }
+            std::uint64_t key = 1;
+            struct Drawn {
+                PlotResponse response;
+                std::vector<ImVec2> vertices;
+            };
+            auto driver = [&](Drawn& drawn, const std::optional<PlotBounds>& bounds) {
+                return std::make_unique<UiDriver>([&, bounds] {
+                    Panel panel = Panel::central();
+                    ImDrawList* dl = ImGui::GetWindowDrawList();
+                    const int first = dl->VtxBuffer.Size;
+                    PlotOptions options;
+                    options.size = {800, 500};
+                    options.min_y_axis_width = 120;  // wider than any tick label
+                    drawn.response = plot("plot", options, [&](PlotUi& p) {
+                        if (bounds) {
+                            p.set_bounds(*bounds);
+                        }
+                        p.line({.color = kLine,
+                                .width = 1.5f,
+                                .series = {&x, &y},
+                                .points_key = keyed ? key : 0});
+                    });
+                    drawn.vertices.clear();
+                    for (int i = first; i < dl->VtxBuffer.Size; ++i) {
+                        const ImDrawVert& v = dl->VtxBuffer[i];
+                        if ((v.col & ~IM_COL32_A_MASK) == (kLine.to_u32() & ~IM_COL32_A_MASK)) {
+                            drawn.vertices.push_back(v.pos);
+                        }
+                    }
+                });
+            };
+            Drawn automatic, by_hand;
+            const auto automatic_ui = driver(automatic, std::nullopt);
+            automatic_ui->run_frames(2);
+            for (int frame = 0; frame < 4; ++frame) {
+                SCOPED_TRACE(frame);
+                if (frame > 0) {
+                    c.step(x, y);
+                    ++key;
+                    automatic_ui->run_frames(1);
+                }
+                const auto by_hand_ui = driver(by_hand, automatic.response.bounds);
+                by_hand_ui->run_frames(2);
+                ASSERT_EQ(by_hand.response.area_min.x, automatic.response.area_min.x);
+                ASSERT_EQ(by_hand.response.area_max.y, automatic.response.area_max.y);
+                ASSERT_FALSE(automatic.vertices.empty());
+                ASSERT_EQ(automatic.vertices.size(), by_hand.vertices.size());
+                std::size_t differing = 0;
+                for (std::size_t i = 0; i < automatic.vertices.size(); ++i) {
+                    differing += automatic.vertices[i].x != by_hand.vertices[i].x ||
+                                 automatic.vertices[i].y != by_hand.vertices[i].y;
+                }
+                EXPECT_EQ(differing, 0u);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarmel::ui
