@@ -10,7 +10,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+# Absolute, because the program is started from a folder of its own.
+build=$(cd "${1:-$root/build}" && pwd)
 out=$root/docs/screenshots
 . "$root/tests/e2e/e2e_lib.sh"
 

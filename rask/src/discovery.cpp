@@ -1,6 +1,8 @@
 #include "rask/discovery.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 
 #include "rask/header.h"
 #include "rask/parameters.h"
@@ -29,6 +31,41 @@ bool eq_ignore_ascii_case(std::string_view a, std::string_view b) {
                                               [&](char x, char y) { return fold(x) == fold(y); });
 }
 
+namespace {
+
+// Milliseconds, or -1 while unset.
+std::atomic<std::int64_t> drain_timeout_ms{-1};
+
+// Clears the input, waiting the drain time-out instead of the read time-out when one is set.
+Result<void> drain_input(Spectrometer& dev) {
+    const std::optional<std::uint32_t> drain = opening_drain_timeout();
+    if (!drain) {
+        return dev.clear_input();
+    }
+    if (auto r = dev.set_read_timeout(*drain); !r) {
+        return r;
+    }
+    auto cleared = dev.clear_input();
+    if (auto r = dev.set_read_timeout(kDefaultReadTimeoutMs); !r) {
+        return r;
+    }
+    return cleared;
+}
+
+}  // namespace
+
+void set_opening_drain_timeout(std::optional<std::uint32_t> millis) {
+    drain_timeout_ms = millis ? static_cast<std::int64_t>(*millis) : -1;
+}
+
+std::optional<std::uint32_t> opening_drain_timeout() {
+    const std::int64_t ms = drain_timeout_ms;
+    if (ms < 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(ms);
+}
+
 Result<Spectrometer> open_port(const std::string& port_name, bool verbose) {
     auto port = open_serial_port(port_name);
     if (!port) {
@@ -46,7 +83,7 @@ Result<Spectrometer> open_port(const std::string& port_name, bool verbose) {
     if (auto r = dev.p().trig().set_no_ack(0); !r) {
         return std::unexpected(std::move(r.error()));
     }
-    if (auto r = dev.clear_input(); !r) {
+    if (auto r = drain_input(dev); !r) {
         return std::unexpected(std::move(r.error()));
     }
     if (auto r = dev.p().trsl().set(1); !r) {

@@ -7,6 +7,7 @@
 #include "model/main_panel_saving.h"
 #include "platform/desktop.h"
 #include "platform/fatal.h"
+#include "platform/text.h"
 #include "ui/images.h"
 #include "ui/widgets.h"
 
@@ -77,7 +78,8 @@ std::string* page_file_name(App& app) {
 }  // namespace
 
 void folder_label(const std::filesystem::path& folder) {
-    ui::label(folder.string(), {.wrap = true});
+    // A folder named in another encoding still shows every character after a bad byte.
+    ui::label(display_text(folder.native()), {.wrap = true});
 }
 
 void choose_folder_button(std::filesystem::path& folder, platform::DesktopServices* desktop) {

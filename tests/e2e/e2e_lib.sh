@@ -163,32 +163,29 @@ scroll_and_click() {
 }
 
 # set_multi_count <items file> <window> <n>: types the number of measurements of a multi-spectra
-# capture into its value field ("More saving options" open). Ctrl+click opens the field for typing;
-# a busy machine may draw the field's edit mode late, and then the count is typed again.
+# capture into its value field ("More saving options" open); Ctrl+click opens the field for typing.
+# Each step waits for frames drawn after it, so that no two steps fall into one frame (a click and
+# the release of Ctrl in one frame make a plain click); the field's drawn value tells when the
+# count is set.
 set_multi_count() {
-  local items=$1 win=$2 n=$3 x y right deadline
-  progress_shows() { grep -qsP "^item\tprogress\t0 / $n\t" "$items"; }
-  for _ in 1 2 3 4; do
-    read -r x y right < <(item_centre "$items" "multi_count") || true
-    [ -n "${x:-}" ] || fail "no field for the number of measurements"
-    xdotool mousemove --window "$win" $((right - 30)) "$y"
-    sleep 0.3
-    xdotool keydown ctrl
-    sleep 0.3
-    xdotool click 1
-    sleep 0.3
-    xdotool keyup ctrl
-    sleep 0.5
-    xdotool key ctrl+a
-    sleep 0.3
-    xdotool type "$n"
-    sleep 0.3
-    xdotool key Return
-    deadline=$((SECONDS + 5))
-    until progress_shows || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.1; done
-    progress_shows && return 0
-  done
-  fail "could not set the number of measurements to $n: $(grep -P '^item\tprogress' "$items")"
+  local items=$1 win=$2 n=$3 x y right
+  read -r x y right < <(item_centre "$items" "multi_count") || true
+  [ -n "${x:-}" ] || fail "no field for the number of measurements"
+  xdotool mousemove --window "$win" $((right - 30)) "$y"
+  next_frames "$items"
+  xdotool keydown ctrl
+  next_frames "$items"
+  xdotool click 1
+  next_frames "$items"
+  xdotool keyup ctrl
+  next_frames "$items"
+  xdotool key ctrl+a
+  next_frames "$items"
+  xdotool type "$n"
+  next_frames "$items"
+  xdotool key Return
+  wait_for 10 "the number of measurements to read $n" \
+    grep -qsP "^state\tslider\tmulti_count\t-\t$n\$" "$items"
 }
 
 # stub_zenity <work dir>: puts first on PATH a `zenity` that stands for the desktop's open dialog:
@@ -228,6 +225,21 @@ header_lines() {
 # frames_drawn <items file>: the number of frames the program has drawn so far.
 frames_drawn() {
   awk -F'\t' '$1 == "frame" { print $2; exit }' "$1" 2>/dev/null || true
+}
+
+# next_frames <items file>: waits until the program has drawn two more frames. The second of them
+# began after this call, so it has taken whatever was sent to the window before.
+next_frames() {
+  local target
+  target=$(($(frames_drawn "$1") + 2))
+  wait_for 20 "two more frames" frames_reached "$1" "$target"
+}
+
+# frames_reached <items file> <n>: whether the program has drawn at least n frames.
+frames_reached() {
+  local drawn
+  drawn=$(frames_drawn "$1")
+  [ -n "$drawn" ] && [ "$drawn" -ge "$2" ]
 }
 
 # settle <items file>: waits for a few more frames. A window that fits its contents is measured in

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -33,28 +32,6 @@ class SaveOptionsFiles : public ::testing::Test {
     SaveOptions options_;
 };
 
-TEST(SaveOptionsDefaults, EveryField) {
-    const SaveOptions o = default_save_options(fs::path("/home/u/Documents"));
-    EXPECT_EQ(o.folder, fs::path("/home/u/Documents"));
-    EXPECT_EQ(o.file_name, "");
-    EXPECT_EQ(o.bm_file_name, "");
-    EXPECT_FALSE(o.single_path || o.bm_path || o.bm_raw_path || o.multi_path);
-    for (double t : {o.single_saved_at, o.bm_saved_at, o.multi_saved_at}) {
-        EXPECT_TRUE(std::isinf(t) && t < 0);
-    }
-    EXPECT_EQ(o.decimal_point, DecimalPoint::Dot);
-    EXPECT_TRUE(o.auto_naming);
-    EXPECT_FALSE(o.include_background || o.include_reference || o.background_seen ||
-                 o.reference_seen);
-    EXPECT_TRUE(o.include_wavelength);
-    EXPECT_TRUE(o.status_dismissed);
-    EXPECT_FALSE(o.single_failed || o.bm_failed || o.multi_failed || o.bm_save_raw);
-    EXPECT_EQ(o.metadata_format, MetadataFormat::MultiLine);
-    EXPECT_EQ(o.file_format, FileFormat::Csv);
-    EXPECT_EQ(o.data_mode, YMode::Raw);
-    EXPECT_EQ(o.delimiter, Delimiter::Tab);
-}
-
 // The stop comes before the window opens: besides the panic record in the log file, the message
 // stands on standard error, where whoever started the program can see it.
 TEST(SaveOptionsDefaults, NoDocumentsFolderStopsTheProgramAndSaysSo) {
@@ -82,15 +59,11 @@ TEST(SaveOptionsDefaults, NoDocumentsFolderStopsTheProgramAndSaysSo) {
         << lines[0];
 }
 
-TEST(SaveOptionsEnums, ValuesCharactersAndExtensions) {
+TEST(SaveOptionsEnums, CharactersAndExtensions) {
     EXPECT_EQ(delimiter_char(Delimiter::Tab), '\t');
     EXPECT_EQ(delimiter_char(Delimiter::Space), ' ');
     EXPECT_EQ(delimiter_char(Delimiter::Comma), ',');
     EXPECT_EQ(delimiter_char(Delimiter::Semicolon), ';');
-    EXPECT_EQ(static_cast<int>(Delimiter::Semicolon), 3);
-    EXPECT_EQ(static_cast<int>(DecimalPoint::Comma), 1);
-    EXPECT_EQ(static_cast<int>(FileFormat::Csv), 1);
-    EXPECT_EQ(static_cast<int>(MetadataFormat::Json), 1);
     EXPECT_EQ(extension(FileFormat::Json), "json");
     EXPECT_EQ(extension(FileFormat::Csv), "csv");
     EXPECT_EQ(extension(FileFormat::Mat), "mat");

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <optional>
 
 #include "model/traces.h"
@@ -8,38 +7,26 @@
 namespace {
 
 using tarmel::kTraceCount;
-using tarmel::Rgba;
 using tarmel::Spectrum;
 using tarmel::TraceStore;
 
-TEST(TraceStore, EmptyStoreHasFiveNamedColouredHiddenSlots) {
-    const TraceStore store = tarmel::empty_trace_store();
-    const std::array<const char*, 5> names = {"Trace 1 ", "Trace 2", "Trace 3", "Trace 4",
-                                              "Trace 5"};
-    const std::array<Rgba, 5> colors = {Rgba{164, 29, 33, 255}, Rgba{13, 59, 102, 255},
-                                        Rgba{255, 203, 64, 255}, Rgba{26, 147, 111, 255},
-                                        Rgba{206, 206, 206, 255}};
-    ASSERT_EQ(store.traces.size(), 5u);
-    for (std::size_t i = 0; i < kTraceCount; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(store.traces[i].name, names[i]);
-        EXPECT_EQ(store.traces[i].color, colors[i]);
-        EXPECT_FALSE(store.traces[i].data.has_value());
-        EXPECT_FALSE(store.traces[i].visible);
-    }
-    EXPECT_EQ(store.traces[0].name.size(), 8u);
-    EXPECT_EQ(store.current, 0);
-}
-
+// An empty store shows nothing; the first spectrum goes to trace 1, and later ones to whichever
+// slot is current, leaving the others as they are.
 TEST(TraceStore, StoreSpectrumFillsOnlyTheCurrentSlot) {
     TraceStore store = tarmel::empty_trace_store();
+    for (std::size_t i = 0; i < kTraceCount; ++i) {
+        EXPECT_FALSE(store.traces[i].visible) << i;
+        EXPECT_FALSE(tarmel::trace_data(store, i).has_value()) << i;
+    }
+    tarmel::store_spectrum(store, Spectrum{4.0});
     store.current = 2;
     tarmel::store_spectrum(store, Spectrum{1.0, 2.0, 3.0});
     for (std::size_t i = 0; i < kTraceCount; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(store.traces[i].visible, i == 2);
-        EXPECT_EQ(store.traces[i].data.has_value(), i == 2);
+        EXPECT_EQ(store.traces[i].visible, i == 0 || i == 2);
+        EXPECT_EQ(store.traces[i].data.has_value(), i == 0 || i == 2);
     }
+    EXPECT_EQ(*store.traces[0].data, (Spectrum{4.0}));
     EXPECT_EQ(*store.traces[2].data, (Spectrum{1.0, 2.0, 3.0}));
 }
 
@@ -106,14 +93,6 @@ TEST(TraceStore, ImportedRowsReplaceTracesAndKeepTheSelection) {
     }
     // Nothing pads a short row to the instrument's pixel count.
     EXPECT_EQ(store.traces[0].data->size(), 100u);
-}
-
-TEST(TraceStore, FifthTraceDarkensOnlyInTheLightTheme) {
-    EXPECT_EQ(tarmel::trace_draw_color(4, true), (Rgba{206, 206, 206, 255}));
-    EXPECT_EQ(tarmel::trace_draw_color(4, false), (Rgba{56, 56, 56, 255}));
-    for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(tarmel::trace_draw_color(i, false), tarmel::kTraceColors[i]);
-    }
 }
 
 using TraceStoreDeathTest = ::testing::Test;

@@ -73,9 +73,11 @@ TEST_F(LinkTest, ExpectHeaderReadsBlocksThatArriveInPieces) {
     head[0] = BEL;
     head[1] = 5000 & 0xff;
     head[2] = 5000 >> 8;
+    bool apart = false;
     std::thread instrument([&] {
         sim.send_raw(head);
-        std::this_thread::sleep_for(Millis(30));
+        // The rest follows once the host has read the first piece, so it arrives in a later read.
+        apart = sim.wait_until_host_read(Millis(5000));
         Bytes tail(2000, 0xBB);
         tail.push_back(ACK);
         tail.push_back('z');
@@ -83,6 +85,7 @@ TEST_F(LinkTest, ExpectHeaderReadsBlocksThatArriveInPieces) {
     });
     auto r = dev->expect_header(ReplyHeader::ack());
     instrument.join();
+    EXPECT_TRUE(apart) << "the host never read the first piece";
     EXPECT_TRUE(r) << r.error();
     auto rest = dev->port().fill_buf();
     ASSERT_TRUE(rest);
@@ -159,14 +162,17 @@ TEST_F(LinkTest, QueryReturnsTheTrimmedTextLine) {
 }
 
 TEST_F(LinkTest, QueryCollectsALineThatArrivesInPieces) {
-    sim.on_query("PARA:GAIN", [](auto& reply, auto) {
+    std::atomic<bool> apart = false;
+    sim.on_query("PARA:GAIN", [&apart](auto& reply, auto) {
         reply.write(bytes(" 1"));
-        std::this_thread::sleep_for(Millis(40));
+        // The rest of the line follows once the host has read its beginning.
+        apart = reply.sim().wait_until_host_read(Millis(5000));
         reply.write(bytes("2.5\r"));
     });
     auto r = dev->query("PARA:GAIN");
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(*r, "12.5");
+    EXPECT_TRUE(apart) << "the host never read the first piece";
 }
 
 TEST_F(LinkTest, QueryFailures) {
@@ -265,13 +271,15 @@ TEST_F(LinkTest, ReadLengthHeaderCountsAndEchoesEnqs) {
         EXPECT_TRUE(buffered().empty());
     }
     // The header's two bytes may arrive apart.
+    bool apart = false;
     std::thread late([&] {
         sim.send_raw(Bytes{ENQ, 0x34});
-        std::this_thread::sleep_for(Millis(30));
+        apart = sim.wait_until_host_read(Millis(5000));
         sim.send_raw(Bytes{0x12});
     });
     auto r = dev->read_length_header();
     late.join();
+    EXPECT_TRUE(apart) << "the host never read the first piece";
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->first, 0x1234);
     EXPECT_EQ(r->second, 1u);

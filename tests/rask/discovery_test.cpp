@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "instrument_fixture.h"
+#include "quick_drain.h"
 #include "rask/calibration.h"
 
 namespace rask::test {
@@ -248,6 +249,29 @@ TEST(OpenPort, VerboseEchoesThePreparation) {
     EXPECT_EQ(dev->cache().trsl, 1u);
     EXPECT_FALSE(dev->cache().devnum.has_value());
     EXPECT_EQ(instrument.param("PARA:TRIG"), "0");
+}
+
+// A slow instrument answers the preparation's first lines late. The clearing waits a whole read
+// time-out for a last byte, so the late answer is cleared instead of passing for the ACK of
+// PARA:TRSL and leaving that ACK to confuse the next exchange.
+TEST(OpenPort, ClearingWaitsAReadTimeoutForLateAnswers) {
+    const tarmel::testing::RealOpeningDrain instruments_own_wait;
+    InstrumentSim instrument;
+    instrument.on_command("PARA:TRIG", [](InstrumentSim::Reply& reply, std::string_view) {
+        // The slowness is the point: no simulator wait stands in for it.
+        std::this_thread::sleep_for(Millis(400));
+        reply.ack();
+    });
+    const auto start = Clock::now();
+    auto dev = open_port(instrument.port_path(), false);
+    const double took = seconds_since(start);
+    ASSERT_TRUE(dev) << dev.error();
+    // The late ACK, then one read time-out without a byte.
+    EXPECT_GE(took, 0.4 + 1.32 - 0.01);
+    EXPECT_EQ(dev->port().inner().read_timeout(), 1320u);
+    auto name = dev->p().id_device().get_cached();
+    ASSERT_TRUE(name) << name.error();
+    EXPECT_EQ(*name, "SIMULATOR");
 }
 
 // ---------------------------------------------------------------- wavelengths

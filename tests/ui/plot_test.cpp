@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <deque>
@@ -355,19 +356,95 @@ TEST(UiPlotItems, HoverLabelNamesTheNearestItem) {
     EXPECT_EQ(rig.response.hovered_item, "");
 }
 
-TEST(UiPlotItems, SevenLongLinesDoNotOverflowIndices) {
-    PlotRig rig;
-    rig.build = [](PlotUi& p) {
-        for (int l = 0; l < 7; ++l) {
-            std::vector<PlotPoint> pts(2048);
-            for (int i = 0; i < 2048; ++i) {
-                pts[i] = {static_cast<double>(i), std::sin(i * 0.01 + l) * 30000 + 32768};
-            }
-            p.line(line_of(std::move(pts)));
-        }
+// Lines are written in batches that 16-bit indices can reach, and ImGui moves the vertex offset
+// of a draw command on when a batch would pass index 65535. A batch that passed it anyway would
+// wrap its indices round to its own first vertices: the lines below are each longer than a
+// batch, and every index of the frame must then name a vertex of its draw list, and every vertex
+// written must be named by some index (ImGui leaves no vertex unused).
+TEST(UiPlotDrawing, LinesLongerThanABatchNameEveryVertexTheyWrite) {
+    struct Case {
+        const char* what;
+        bool reduce;
+        ImVec2 display;
     };
-    rig.ui.run_frames(2);
-    EXPECT_TRUE(rig.response.bounds.valid());
+    const Case cases[] = {
+        {"every point drawn", false, {1280, 800}},
+        // Four points a pixel column are kept: a wide plot keeps more than a batch.
+        {"reduced to a wide plot's columns", true, {7000, 800}},
+    };
+    constexpr int kLines = 7;
+    constexpr std::size_t kPoints = 40000;
+    constexpr std::size_t kIndexReach = 1 << 16;
+    for (const Case& c : cases) {
+        for (const float width : {1.0f, 2.0f, 1.5f}) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", width " << width);
+            UiDriver ui(
+                [&] {
+                    Panel panel = Panel::central();
+                    plot("plot", {}, [&](PlotUi& p) {
+                        for (int l = 0; l < kLines; ++l) {
+                            std::vector<PlotPoint> pts(kPoints);
+                            for (std::size_t i = 0; i < kPoints; ++i) {
+                                // Ragged, so that each pixel column keeps four points.
+                                const double t = static_cast<double>(i);
+                                pts[i] = {t, std::sin(t * 1.3 + l) * 30000 + 32768};
+                            }
+                            p.line({.color = rgb(200, static_cast<std::uint8_t>(10 + l), 30),
+                                    .width = width,
+                                    .points = std::move(pts)});
+                        }
+                    });
+                },
+                c.display);
+            ImGuiContext* before = ImGui::GetCurrentContext();
+            ImGui::SetCurrentContext(ui.context());
+            set_line_reduction(c.reduce);
+            ImGui::SetCurrentContext(before);
+            ui.run_frames(2);
+
+            ImGui::SetCurrentContext(ui.context());
+            const ImDrawData* data = ImGui::GetDrawData();
+            ASSERT_NE(data, nullptr);
+            std::array<std::size_t, kLines> line_vertices{};
+            for (int n = 0; n < data->CmdListsCount; ++n) {
+                const ImDrawList& dl = *data->CmdLists[n];
+                std::vector<bool> named(static_cast<std::size_t>(dl.VtxBuffer.Size), false);
+                std::size_t out_of_range = 0;
+                for (const ImDrawCmd& cmd : dl.CmdBuffer) {
+                    if (cmd.UserCallback != nullptr) {
+                        continue;
+                    }
+                    for (unsigned int k = cmd.IdxOffset; k < cmd.IdxOffset + cmd.ElemCount; ++k) {
+                        const std::size_t v = cmd.VtxOffset + dl.IdxBuffer[static_cast<int>(k)];
+                        if (v < named.size()) {
+                            named[v] = true;
+                        } else {
+                            ++out_of_range;
+                        }
+                    }
+                }
+                EXPECT_EQ(out_of_range, 0u) << "indices past the vertices of list " << n;
+                const auto unnamed =
+                    static_cast<std::size_t>(std::count(named.begin(), named.end(), false));
+                EXPECT_EQ(unnamed, 0u)
+                    << "vertices no index names in list " << n << " of " << named.size();
+                for (const ImDrawVert& v : dl.VtxBuffer) {
+                    for (int l = 0; l < kLines; ++l) {
+                        const ImU32 rgb_only = ~IM_COL32_A_MASK;
+                        if ((v.col & rgb_only) ==
+                            (rgb(200, static_cast<std::uint8_t>(10 + l), 30).to_u32() & rgb_only)) {
+                            ++line_vertices[static_cast<std::size_t>(l)];
+                        }
+                    }
+                }
+            }
+            ImGui::SetCurrentContext(before);
+            // Each line alone wrote more vertices than 16-bit indices reach.
+            for (int l = 0; l < kLines; ++l) {
+                EXPECT_GT(line_vertices[static_cast<std::size_t>(l)], kIndexReach) << "line " << l;
+            }
+        }
+    }
 }
 
 TEST(UiExponentTicks, ShortestMantissaAndPlainExponent) {

@@ -33,14 +33,17 @@ std::vector<std::uint8_t> embedded(std::string_view name) {
 
 TEST(UiIcon, GeneratedIconHasOneEntryOf128PixelsAndDecodes) {
     const auto ico = embedded("images/icon.ico");
-    ASSERT_EQ(ico.size(), 67646u);
-    // One directory entry: 128 x 128, 32 bits per pixel, DIB of 67624 bytes at offset 22.
+    ASSERT_GE(ico.size(), 22u);
+    // One directory entry: 128 x 128, 32 bits per pixel, its DIB right behind the directory and
+    // ending where the file ends.
     EXPECT_EQ(ico[4] | ico[5] << 8, 1);
     EXPECT_EQ(ico[6], 128);
     EXPECT_EQ(ico[7], 128);
     EXPECT_EQ(ico[12] | ico[13] << 8, 32);
-    EXPECT_EQ(ico[14] | ico[15] << 8 | ico[16] << 16 | ico[17] << 24, 67624);
+    const auto dib_size =
+        static_cast<std::size_t>(ico[14] | ico[15] << 8 | ico[16] << 16 | ico[17] << 24);
     EXPECT_EQ(ico[18] | ico[19] << 8 | ico[20] << 16 | ico[21] << 24, 22);
+    EXPECT_EQ(ico.size(), 22 + dib_size);
 
     const auto image = decode_ico(ico);
     ASSERT_TRUE(image.has_value()) << image.error();

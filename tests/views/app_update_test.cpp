@@ -136,6 +136,25 @@ TEST(KeySnapshot, EachShortcutKeyComesFromItsGlfwKey) {
     }
 }
 
+// ---- the first frame ---------------------------------------------------------------------------
+
+// A fresh program's first frame without an instrument: the Main Panel under the connection
+// warning, no other window asking anything, an ordinary window that repaints every 50 ms.
+TEST(FirstFrame, ShowsTheMainPanelUnderTheConnectionWarningOnly) {
+    const testing::TempFolder folder("tarmel_app_update");
+    App app = App::create(offline_services(folder.path()));
+    FrameRig rig(app);
+    rig.ui.run_frames(1);
+    EXPECT_EQ(rig.drawn, (std::vector<std::string>{"top_panel", "main_page"}));
+    EXPECT_NE(rig.ui.find("Attempting connection to device"), nullptr);
+    EXPECT_EQ(rig.ui.find("Are you sure you want to exit?"), nullptr);
+    EXPECT_EQ(rig.ui.find("Continue"), nullptr) << "the freeze warning's";
+    EXPECT_EQ(rig.effects.title_buttons, TitleButtons{});
+    EXPECT_FALSE(rig.effects.fullscreen);
+    EXPECT_FALSE(rig.effects.close_window);
+    EXPECT_EQ(rig.effects.repaint_after, std::chrono::milliseconds(50));
+}
+
 // ---- shortcuts through the frame ---------------------------------------------------------------
 
 TEST(FrameShortcuts, EscapeAndCtrlQOpenTheExitConfirmationAndSwitchOffCloseAndMaximise) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "drawn_text.h"
 #include "view_fixture.h"
 #include "views/page_frame.h"
 
@@ -67,17 +68,34 @@ TEST(YReset, MainPanelRuleKnowsTheStockRangeOfEachLabel) {
 }
 
 TEST_F(MainAxisGroup, YResetRestoresTheStockRangeOfTheSelectedMode) {
-    EXPECT_EQ(ui.enabled("Reset", kYReset), false);
-    app.y_modes[YMode::Raw].range.max = 900;
-    app.y_modes[YMode::Transmission].range = {0.2, 0.5};
-    ui.run_frames(1);
-    ASSERT_EQ(ui.enabled("Reset", kYReset), true);
-    CaptureStdout();
-    ASSERT_TRUE(ui.click("Reset", kYReset));
-    EXPECT_EQ(GetCapturedStdout(), "Reset y-axis to full range.\n");
-    EXPECT_EQ(app.y_modes[YMode::Raw].range, (Range{0, 65536}));
-    // Only the selected mode's range is reset.
-    EXPECT_EQ(app.y_modes[YMode::Transmission].range, (Range{0.2, 0.5}));
+    struct Case {
+        YMode mode;
+        Range stock;
+    };
+    const Case cases[] = {
+        {YMode::Raw, {0, 65536}},
+        {YMode::Transmission, {0, 1.1}},
+        {YMode::Absorbance, {-0.1, 3.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(y_mode_text(c.mode));
+        app.y_modes.mode = c.mode;
+        ui.run_frames(1);
+        EXPECT_EQ(ui.enabled("Reset", kYReset), false);
+        app.y_modes[c.mode].range = {0.2, 0.5};
+        app.y_modes[YMode::Raw].range.max = 900;
+        ui.run_frames(1);
+        ASSERT_EQ(ui.enabled("Reset", kYReset), true);
+        CaptureStdout();
+        ASSERT_TRUE(ui.click("Reset", kYReset));
+        EXPECT_EQ(GetCapturedStdout(), "Reset y-axis to full range.\n");
+        EXPECT_EQ(app.y_modes[c.mode].range, c.stock);
+        // Only the selected mode's range is reset.
+        if (c.mode != YMode::Raw) {
+            EXPECT_EQ(app.y_modes[YMode::Raw].range, (Range{0, 900}));
+        }
+        app.y_modes[YMode::Raw].range = {0, 65536};
+    }
 }
 
 TEST_F(MainAxisGroup, YRangeFieldsStayWithinTheBoundsAndOneStepApart) {
@@ -87,9 +105,11 @@ TEST_F(MainAxisGroup, YRangeFieldsStayWithinTheBoundsAndOneStepApart) {
         Range expected;
     };
     const Case cases[] = {
-        {YMode::Raw, {-20000, 65536}, {-10000, 65536}},
+        {YMode::Raw, {-20000, 70000}, {-10000, 65536}},
         {YMode::Raw, {65500, 65536}, {65436, 65536}},
-        {YMode::Transmission, {0, 20}, {0, 10}},
+        {YMode::Transmission, {-5, 20}, {0, 10}},
+        {YMode::Transmission, {0.5, 0.5}, {0.49, 0.5}},
+        {YMode::Absorbance, {-5, 5}, {-4, 4}},
         // The min field is drawn first, so a crossed pair moves the minimum.
         {YMode::Absorbance, {-0.1, -0.5}, {-0.51, -0.5}},
     };
@@ -125,6 +145,52 @@ TEST_F(MainAxisGroup, BothYRangeFieldsShowTheDecimalsOfTheMode) {
         EXPECT_EQ(ui.find("y_max")->value, c.max_text) << y_mode_text(c.mode);
         // Showing fewer decimals leaves the range as it was.
         EXPECT_EQ(app.y_modes.current().range, c.range);
+    }
+}
+
+// Each trace mode starts with its own range, shown in the fields and by the plot under the
+// mode's axis title, whose cross-hair reads values with the mode's decimals.
+TEST_F(MainAxisGroup, EachTraceModeStartsWithItsRangeTitleAndReadout) {
+    struct Case {
+        const char* mode;
+        const char* title;
+        const char* min_text;
+        const char* max_text;
+        std::size_t decimals;
+    };
+    const Case cases[] = {
+        {"Raw", "Pixel Counts", "0", "65536", 0},
+        {"Transmission", "Transmission", "0.000", "1.100", 3},
+        {"Absorbance", "Absorbance", "-0.100", "3.000", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_TRUE(ui.click(c.mode));
+        ui.run_frames(1);
+        EXPECT_EQ(ui.find("y_min")->value, c.min_text);
+        EXPECT_EQ(ui.find("y_max")->value, c.max_text);
+        const ui::ItemRecord* plot = ui.find("plot");
+        ASSERT_NE(plot, nullptr);
+        ui.move_mouse(plot->center());
+        ui.run_frames(1);
+        plot = ui.find("plot");
+        ASSERT_NE(plot, nullptr);
+        // The title stands on its side at the plot's left edge, left of the tick labels.
+        std::string title = c.title;
+        std::erase(title, ' ');
+        EXPECT_EQ(testing::drawn_text(ui, plot->min, {plot->min.x + 25, plot->max.y}), title);
+        ASSERT_NE(plot->plot, nullptr);
+        std::string readout;
+        for (const ui::PlotText& t : plot->plot->texts) {
+            if (t.text.starts_with("x = ")) {
+                readout = t.text;
+            }
+        }
+        const std::size_t y = readout.find("y = ");
+        ASSERT_NE(y, std::string::npos) << readout;
+        const std::size_t point = readout.find('.', y);
+        EXPECT_EQ(point == std::string::npos ? 0 : readout.size() - point - 1, c.decimals)
+            << readout;
     }
 }
 

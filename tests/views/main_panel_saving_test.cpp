@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "../model/files_fixture.h"
 #include "captured_log.h"
 #include "model/app.h"
+#include "model/data_text.h"
 #include "model/save_file.h"
 #include "model/traces.h"
 #include "plain_file.h"
@@ -47,6 +49,123 @@ bool all_nan(const std::vector<double>& row) {
 std::vector<double> frame_row(std::uint64_t frame) {
     const Spectrum s = expected_spectrum(frame);
     return {s.begin(), s.end()};
+}
+
+// The lines of a text file, each without its line feed.
+std::vector<std::string> text_lines(const fs::path& path) {
+    std::vector<std::string> lines;
+    std::istringstream in(testing::read_text(path));
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// `count` copies of `value`, tab-separated.
+std::string tab_row(const std::string& value, std::size_t count) {
+    std::string row;
+    for (std::size_t i = 0; i < count; ++i) {
+        row += (i == 0 ? "" : "\t") + value;
+    }
+    return row;
+}
+
+// A fresh program against the instrument: what it sends first, and the first files it saves,
+// show the settings it starts with (10 ms exposure, one average, ten for a Background, bursts of
+// ten) and the save options it starts with (the Documents folder, automatic names, the
+// one-line-per-item header, tab-separated values with a decimal dot, the wavelength row, no
+// Background or Reference row, raw counts).
+TEST(FirstSession, WhatTheProgramSendsAndSavesShowsItsStartingSettings) {
+    MeasuringInstrument inst;
+    TestServices ts;
+    const testing::TempFolder documents("tarmel_first_session");
+    Services services = ts.services();
+    services.documents_dir = documents.path();
+    App app = App::create(services);
+    ts.show(&inst.sim);
+    UiDriver ui([&] { update(app, false, standard_pages()); }, {1280, 2600});
+    ui.run_frames(2);
+    ASSERT_TRUE(app.connected);
+    const auto connection = inst.sim.commands();
+    const auto tint = std::find_if(connection.rbegin(), connection.rend(),
+                                   [](const auto& line) { return line.starts_with("*PARA:TINT"); });
+    ASSERT_NE(tint, connection.rend());
+    EXPECT_EQ(*tint, "*PARA:TINT 10");
+    // Nothing is measured before it is asked for.
+    for (const std::string& line : connection) {
+        EXPECT_FALSE(line.starts_with("*meas")) << line;
+    }
+
+    // The settings already match the instrument's: the measurement needs nothing before it.
+    inst.sim.clear_transcript();
+    ui.press(ui::Key::Space);
+    std::vector<std::string> sent = inst.sim.commands();
+    ASSERT_EQ(sent.size(), 1u) << ::testing::PrintToString(sent);
+    EXPECT_TRUE(sent[0].starts_with("*meas:dark")) << sent[0];
+
+    ui.press(ui::Key::S, {.ctrl = true});
+    std::vector<fs::path> saved(fs::directory_iterator(documents.path()), {});
+    ASSERT_EQ(saved.size(), 1u);
+    const std::string name = saved[0].filename().string();
+    EXPECT_TRUE(name.starts_with("VESK-Spectra_") && name.ends_with(".csv")) << name;
+    const std::vector<std::string> lines = text_lines(saved[0]);
+    ASSERT_EQ(lines.size(), 9u + 8u);
+    const std::vector<std::string> header(lines.begin() + 3, lines.begin() + 9);
+    EXPECT_EQ(header, (std::vector<std::string>{
+                          "# Exposure Time [ms]: 10",
+                          "# Number of Averages: 1",
+                          "# Trace Mode: Raw",
+                          "# Rows: Wavelength [um], !Background, !Reference, Trace*",
+                          "# Columns: Pixel[0:2047]",
+                          "#",
+                      }));
+    const std::string& wavelengths = lines[9];
+    EXPECT_EQ(std::count(wavelengths.begin(), wavelengths.end(), '\t'), 2047);
+    EXPECT_NE(wavelengths.find('.'), std::string::npos);
+    EXPECT_EQ(wavelengths.find(','), std::string::npos);
+    // The instrument's wavelengths in μm, to four decimals.
+    std::vector<double> um;
+    for (const double w : app.x_axes[XAxisUnit::Micrometre].values) {
+        um.push_back(round_spectrum_value(w));
+    }
+    EXPECT_EQ(read_plain(saved[0]).rows[0], um);
+    const std::string nan_row = tab_row("NaN", 2048);
+    EXPECT_EQ(lines[10], nan_row);
+    EXPECT_EQ(lines[11], nan_row);
+    std::string counts;
+    for (const double v : expected_spectrum(0)) {
+        if (!counts.empty()) {
+            counts += '\t';
+        }
+        counts += std::to_string(static_cast<int>(v));
+    }
+    EXPECT_EQ(lines[12], counts) << "trace 1 in raw counts";
+    for (std::size_t i = 13; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i], nan_row) << "hidden trace " << i - 11;
+    }
+
+    // Multi-spectra: a burst of ten frames.
+    ASSERT_TRUE(ui.click("More saving options"));
+    ui.run_frames(1);
+    ASSERT_TRUE(ui.click("Save Multi Spectra"));
+    ui.run_frames(1);
+    ASSERT_TRUE(app.save_options.multi_path.has_value());
+    const PlainFile multi = read_plain(*app.save_options.multi_path);
+    ASSERT_EQ(multi.header.size(), 10u);
+    EXPECT_EQ(multi.header[6], "# Capture Mode: Burst");
+    EXPECT_EQ(multi.rows.size(), 3u + 10u);
+
+    // A Background is taken with ten averages, the next spectrum with one again.
+    inst.sim.clear_transcript();
+    ASSERT_TRUE(ui.click("Capture Background"));
+    ui.run_frames(1);
+    ui.press(ui::Key::Space);
+    sent = inst.sim.commands();
+    ASSERT_EQ(sent.size(), 4u) << ::testing::PrintToString(sent);
+    EXPECT_EQ(sent[0], "*PARA:AVER 10");
+    EXPECT_TRUE(sent[1].starts_with("*meas:dark")) << sent[1];
+    EXPECT_EQ(sent[2], "*PARA:AVER 1");
+    EXPECT_TRUE(sent[3].starts_with("*meas:dark")) << sent[3];
 }
 
 class SavingWithInstrument : public ::testing::Test {

@@ -141,29 +141,78 @@ TEST_F(MainPanel, AnOpenModalWindowDisablesTheWholeSidePanel) {
     }
 }
 
-TEST_F(MainPanel, SlidersClampToTheirRangesWithTheirUnits) {
-    app.exposure_ms = 5000;
-    app.averages = 0;
-    app.bg_ref_averages = 5000;
-    app.gain = 9;
-    app.offset_mv = -500;
-    ui.run_frames(1);
-    // Gain and offset are drawn only inside the open section.
-    EXPECT_EQ(ui.checked("Advanced settings"), false);
-    EXPECT_EQ(ui.find("gain"), nullptr);
-    EXPECT_EQ(app.gain, 9);
+// A fresh window's controls show what the program starts with; before an instrument has given
+// its gain and offset, "Reset Gain and Offset" goes back to those starting values.
+TEST_F(MainPanel, AFreshWindowShowsTheStartingSettings) {
     ASSERT_TRUE(ui.click("Advanced settings"));
     ui.run_frames(1);
-
-    EXPECT_EQ(app.exposure_ms, 2000);
-    EXPECT_EQ(app.averages, 1u);
-    EXPECT_EQ(app.bg_ref_averages, 1000u);
-    EXPECT_EQ(app.gain, 5.0);
-    EXPECT_EQ(app.offset_mv, -300);
-    EXPECT_EQ(ui.find("gain")->value, "5.0 V/V");
-    EXPECT_EQ(ui.find("offset")->value, "-300 mV");
+    EXPECT_EQ(ui.find("exposure_time")->value, "10.00 ms");
     EXPECT_EQ(ui.find("averages")->value, "1");
-    EXPECT_TRUE(ui.find("exposure_time")->value.ends_with(" ms"));
+    EXPECT_EQ(ui.find("bg_ref_averages")->value, "10");
+    EXPECT_EQ(ui.find("gain")->value, "1.0 V/V");
+    EXPECT_EQ(ui.find("offset")->value, "0 mV");
+    EXPECT_EQ(ui.checked("Raw"), true);
+    EXPECT_EQ(ui.checked("Subtract Background"), false);
+    EXPECT_NE(ui.find("▶ Continuous"), nullptr);
+
+    app.gain = 3.5;
+    app.offset_mv = 120;
+    ui.run_frames(1);
+    ASSERT_TRUE(ui.click("Reset Gain and Offset"));
+    ui.run_frames(1);
+    EXPECT_EQ(ui.find("gain")->value, "1.0 V/V");
+    EXPECT_EQ(ui.find("offset")->value, "0 mV");
+}
+
+TEST_F(MainPanel, SlidersClampToBothEndsOfTheirRangesWithTheirUnits) {
+    ASSERT_TRUE(ui.click("Advanced settings"));
+    struct Values {
+        double exposure_ms;
+        std::uint32_t averages, bg_ref_averages;
+        double gain;
+        std::int32_t offset_mv;
+    };
+    struct Case {
+        const char* what;
+        Values set, clamped;
+        const char *averages_text, *gain_text, *offset_text;
+    };
+    const Case cases[] = {
+        {"below", {0.0, 0, 0, 0.0, -500}, {0.012, 1, 1, 1.0, -300}, "1", "1.0 V/V", "-300 mV"},
+        {"above",
+         {5000, 500, 5000, 9, 500},
+         {2000, 100, 1000, 5.0, 300},
+         "100",
+         "5.0 V/V",
+         "300 mV"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.exposure_ms = c.set.exposure_ms;
+        app.averages = c.set.averages;
+        app.bg_ref_averages = c.set.bg_ref_averages;
+        app.gain = c.set.gain;
+        app.offset_mv = c.set.offset_mv;
+        ui.run_frames(1);
+        EXPECT_DOUBLE_EQ(app.exposure_ms, c.clamped.exposure_ms);
+        EXPECT_EQ(app.averages, c.clamped.averages);
+        EXPECT_EQ(app.bg_ref_averages, c.clamped.bg_ref_averages);
+        EXPECT_EQ(app.gain, c.clamped.gain);
+        EXPECT_EQ(app.offset_mv, c.clamped.offset_mv);
+        EXPECT_EQ(ui.find("averages")->value, c.averages_text);
+        EXPECT_EQ(ui.find("gain")->value, c.gain_text);
+        EXPECT_EQ(ui.find("offset")->value, c.offset_text);
+        EXPECT_TRUE(ui.find("exposure_time")->value.ends_with(" ms"));
+    }
+
+    // Gain and offset are drawn only inside the open section.
+    ASSERT_TRUE(ui.click("Advanced settings"));
+    ui.run_frames(1);
+    EXPECT_EQ(ui.checked("Advanced settings"), false);
+    EXPECT_EQ(ui.find("gain"), nullptr);
+    app.gain = 9;
+    ui.run_frames(1);
+    EXPECT_EQ(app.gain, 9);
 
     // The exposure floor follows the instrument's minimum.
     app.exposure_range_ms = {5.0, 2000.0};
@@ -370,20 +419,49 @@ TEST_F(SavingSection, MoreSavingOptionsHidesItsControlsAndKeepsTheirValues) {
     EXPECT_EQ(ui.checked("Include Wavelength data"), false);
 }
 
-TEST_F(SavingSection, CapturingABackgroundSwitchesItsRowOnOnce) {
+TEST_F(SavingSection, CapturingABackgroundOrReferenceSwitchesItsRowOnOnce) {
+    struct Case {
+        const char* row;
+        std::optional<Spectrum> App::*spectrum;
+        int bin;  // the spectrum's 🗑
+    };
+    const Case cases[] = {{"Include Background data", &App::background, 0},
+                          {"Include Reference data", &App::reference, 1}};
     ASSERT_TRUE(ui.click("More saving options"));
-    app.background = constant_spectrum(10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        ui.run_frames(1);
+        EXPECT_EQ(ui.checked(c.row), false);
+        app.*c.spectrum = constant_spectrum(10);
+        ui.run_frames(1);
+        EXPECT_EQ(ui.checked(c.row), true);
+        ASSERT_TRUE(ui.click(c.row));
+        ui.run_frames(2);
+        EXPECT_EQ(ui.checked(c.row), false);
+        // Deleted and captured anew, it is on again.
+        ASSERT_TRUE(ui.click("🗑", c.bin));
+        ui.run_frames(1);
+        app.*c.spectrum = constant_spectrum(11);
+        ui.run_frames(1);
+        EXPECT_EQ(ui.checked(c.row), true);
+    }
+}
+
+// A capture of several spectra starts as a burst of ten, for an instrument of the class that
+// has bursts, and its count stays within 1 to 200000.
+TEST_F(SavingSection, MultiSpectraStartAsABurstOfTenWithinTheCountsRange) {
+    ASSERT_TRUE(ui.click("More saving options"));
     ui.run_frames(1);
-    EXPECT_EQ(ui.checked("Include Background data"), true);
-    ASSERT_TRUE(ui.click("Include Background data"));
-    ui.run_frames(2);
-    EXPECT_EQ(ui.checked("Include Background data"), false);
-    // Deleted and captured anew, it is on again.
-    ASSERT_TRUE(ui.click("🗑", 0));
-    ui.run_frames(1);
-    app.background = constant_spectrum(11);
-    ui.run_frames(1);
-    EXPECT_EQ(ui.checked("Include Background data"), true);
+    EXPECT_EQ(ui.find("multi_count")->value, "10");
+    EXPECT_EQ(ui.checked("Burst"), true);
+    EXPECT_EQ(ui.enabled("Burst"), true);
+    const std::pair<std::uint64_t, std::uint64_t> ends[] = {{0, 1}, {500000, 200000}};
+    for (const auto& [set, clamped] : ends) {
+        app.multi_count = set;
+        ui.run_frames(1);
+        EXPECT_EQ(app.multi_count, clamped);
+        EXPECT_EQ(ui.find("multi_count")->value, std::to_string(clamped));
+    }
 }
 
 }  // namespace

@@ -54,6 +54,13 @@ TEST_F(SaveOptionsPanel, ChooseFolderTakesThePickedFolderAndACancelChangesNothin
     EXPECT_NE(ui.find("/data/runs"), nullptr);
 }
 
+TEST_F(SaveOptionsPanel, AFolderNameThatIsNotUtf8ShowsEveryCharacter) {
+    picker->folder_to_pick = "/data/caf\xe9 latin1";
+    ASSERT_TRUE(ui.click("Choose Folder"));
+    ui.run_frames(1);
+    EXPECT_NE(ui.find("/data/caf\uFFFD latin1"), nullptr);
+}
+
 TEST_F(SaveOptionsPanel, TheNameFieldBelongsToThePageAndWaitsForAutoNamingToBeOff) {
     EXPECT_EQ(ui.checked("Auto naming"), true);
     EXPECT_EQ(ui.enabled("file_name"), false);

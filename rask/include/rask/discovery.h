@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,6 +25,14 @@ bool eq_ignore_ascii_case(std::string_view a, std::string_view b);
 // Opens the named port and prepares the instrument behind it: read time-out 1320 ms, any partial
 // line ended, trigger off, input cleared, PARA:TRSL 1. Only PARA:TRSL is cached afterwards.
 Result<Spectrometer> open_port(const std::string& port_name, bool verbose);
+
+// How long the preparation's clearing of the input waits for a last byte. Unset (the program's
+// case), it waits the prepared port's read time-out of 1320 ms, which outlasts a slow
+// instrument's answers to the preparation's first lines. Tests whose simulated instrument answers
+// at once set it short: it applies to every opening in the process, and the read time-out is
+// 1320 ms again once the input is clear.
+void set_opening_drain_timeout(std::optional<std::uint32_t> millis);
+std::optional<std::uint32_t> opening_drain_timeout();
 
 // The first matching port whose instrument answers with `device_name` (letter case aside), opened
 // and prepared. Ports that cannot be opened or do not answer are passed over.
