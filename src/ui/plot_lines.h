@@ -42,7 +42,13 @@ struct Transform {
           x_lo_(min.x - kFarAway),
           x_hi_(max.x + kFarAway),
           y_lo_(min.y - kFarAway),
-          y_hi_(max.y + kFarAway) {}
+          y_hi_(max.y + kFarAway),
+          origin_{b.x_min, b.y_min},
+          spans_{x_span_, y_span_},
+          start_{min.x, max.y},
+          scale_{width_, -height_},
+          lo_{x_lo_, y_lo_},
+          hi_{x_hi_, y_hi_} {}
 
     float to_x(double x) const {
         const double t = (x - b.x_min) / x_span_;
@@ -52,7 +58,15 @@ struct Transform {
         const double t = (y - b.y_min) / y_span_;
         return static_cast<float>(std::clamp(max.y - t * height_, y_lo_, y_hi_));
     }
-    ImVec2 to_screen(PlotPoint p) const { return {to_x(p.x), to_y(p.y)}; }
+    // Both coordinates at once, each exactly as `to_x` and `to_y` give it (subtracting is adding
+    // the negated product): the lines' hottest mapping, with one division instead of two.
+    ImVec2 to_screen(PlotPoint p) const {
+        const Pair t = (Pair{p.x, p.y} - origin_) / spans_;
+        Pair s = start_ + t * scale_;
+        s = s < lo_ ? lo_ : s;
+        s = hi_ < s ? hi_ : s;
+        return {static_cast<float>(s[0]), static_cast<float>(s[1])};
+    }
     PlotPoint to_plot(ImVec2 s) const {
         return {b.x_min + (s.x - min.x) / static_cast<double>(max.x - min.x) * (b.x_max - b.x_min),
                 b.y_min + (max.y - s.y) / static_cast<double>(max.y - min.y) * (b.y_max - b.y_min)};
@@ -64,6 +78,8 @@ struct Transform {
     double x_span_, y_span_;
     double width_, height_;
     double x_lo_, x_hi_, y_lo_, y_hi_;
+    using Pair = double __attribute__((vector_size(16)));
+    Pair origin_, spans_, start_, scale_, lo_, hi_;
 };
 
 // Steps through the caller's two queues together, giving their pairs as points.
