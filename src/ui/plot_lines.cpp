@@ -19,6 +19,9 @@ constexpr float kColumnReach = 4;
 // the first shared column and clamped to [0, last] (so that truncation is the floor).
 struct Columns {
     double scale, offset, last;
+    // The clamped screen x of plot x; its truncation is the column. For finite `scale` and
+    // `offset` it never decreases (or never increases) as x grows.
+    double at(double x) const { return std::min(std::max(x * scale + offset, 0.0), last); }
 };
 
 // The indices of a stretch of consecutive points in one pixel column that the reduction keeps:
@@ -88,9 +91,7 @@ struct Reducer {
         rising = rising & (prev_x <= x);
         first_x = prev_x == -std::numeric_limits<double>::infinity() ? x : first_x;
         prev_x = x;
-        const double sx =
-            std::min(std::max(x * columns->scale + columns->offset, 0.0), columns->last);
-        const int c = static_cast<int>(sx);
+        const int c = static_cast<int>(columns->at(x));
         if (open && c == column) {
             low = pick(y < low_y, i, low);
             high = pick(y > high_y, i, high);
@@ -104,6 +105,122 @@ struct Reducer {
         column = c;
         first = low = high = last = i;
         low_y = high_y = y;
+    }
+
+    // Whether point k is in the open column, for x[k] anywhere (a NaN is in none).
+    bool in_column(const double* x, std::size_t k) const {
+        const double sx = columns->at(x[k]);
+        return static_cast<double>(column) <= sx && sx < static_cast<double>(column) + 1;
+    }
+
+    // Where the run of points from k that stays in the open column ends, if x never decreases
+    // from k on: k when point k is not in it, else the first index after k that is not (or n).
+    // The column is probed at `guess` (the length of the last run) first, then in steps that
+    // double and by halving. Points whose x decreases may end it anywhere: `take_run` sees them.
+    std::size_t run_end(const double* x, std::size_t k, std::size_t n, std::size_t guess) const {
+        if (!in_column(x, k)) {
+            return k;
+        }
+        std::size_t in = k, out = n;  // in the column, and beyond it (or the end)
+        const std::size_t probe = std::min(k + std::max(guess, std::size_t{1}), n) - 1;
+        if (probe > in) {
+            (in_column(x, probe) ? in : out) = probe;
+        }
+        if (out == n) {
+            std::size_t step = 1;
+            while (in + step < n && in_column(x, in + step)) {
+                in += step;
+                step *= 2;
+            }
+            out = std::min(in + step, n);
+        } else {
+            std::size_t step = 1;
+            while (step < out - in && !in_column(x, out - step)) {
+                out -= step;
+                step *= 2;
+            }
+            in = step < out - in ? out - step : in;
+        }
+        while (out - in > 1) {
+            const std::size_t mid = in + (out - in) / 2;
+            (in_column(x, mid) ? in : out) = mid;
+        }
+        return out;
+    }
+
+    enum class Run { Taken, NotFinite, Descends };
+
+    // Takes the points k to end - 1, all in the open column if their x never decreases, as
+    // `take` would take them one by one, in a tight pass over the heights without the column of
+    // each point: whether x never decreases over them, and whether every y is finite (a y that
+    // is not makes the sum of y - y NaN), are checked on the way. The x of the points is then
+    // finite too: it lies between those of points k and end - 1, in the column, which are
+    // checked. Two lanes take every other point; the lower (higher) of their heights wins, the
+    // earlier index on a tie, as the first lowest (highest) point does in `take`. Takes nothing
+    // unless every point is finite and x never decreases, and then tells which did not hold.
+    Run take_run(const double* x, const double* y, std::size_t base, std::size_t k,
+                 std::size_t end) {
+        using Pair = double __attribute__((vector_size(16)));
+        using Index = std::int64_t __attribute__((vector_size(16)));
+        if (!finite(x[k]) || !finite(x[end - 1])) {
+            return Run::NotFinite;
+        }
+        // The first point on its own, so that every pair after it has a point before it.
+        std::size_t lo_i = pick(y[k] < low_y, base + k, low),
+                    hi_i = pick(y[k] > high_y, base + k, high);
+        double lo_y = std::min(low_y, y[k]), hi_y = std::max(high_y, y[k]);
+        Pair lo = {lo_y, lo_y}, hi = {hi_y, hi_y};
+        Index lo_at = {static_cast<std::int64_t>(lo_i), static_cast<std::int64_t>(lo_i)};
+        Index hi_at = {static_cast<std::int64_t>(hi_i), static_cast<std::int64_t>(hi_i)};
+        Index at = {static_cast<std::int64_t>(base + k + 1),
+                    static_cast<std::int64_t>(base + k + 2)};
+        Pair nan_sum = {y[k] - y[k], 0.0};
+        Index rises = {-1, -1};  // all bits set: true
+        std::size_t i = k + 1;
+        for (; i + 2 <= end; i += 2) {
+            Pair px, py, before;
+            std::memcpy(&px, x + i, sizeof px);
+            std::memcpy(&before, x + i - 1, sizeof before);
+            std::memcpy(&py, y + i, sizeof py);
+            rises &= before <= px;
+            nan_sum += py - py;
+            const auto lower = py < lo;
+            const auto higher = py > hi;
+            lo = lower ? py : lo;
+            lo_at = lower ? at : lo_at;
+            hi = higher ? py : hi;
+            hi_at = higher ? at : hi_at;
+            at += 2;
+        }
+        if (!(rises[0] && rises[1]) || (i < end && !(x[i - 1] <= x[i]))) {
+            // A NaN x fails the comparison as well, but only a descent should end the runs.
+            for (std::size_t j = k + 1; j < end; ++j) {
+                if (x[j] < x[j - 1]) {
+                    return Run::Descends;
+                }
+            }
+            return Run::NotFinite;
+        }
+        const double tail = i < end ? y[i] - y[i] : 0.0;
+        if (!(nan_sum[0] + nan_sum[1] + tail == 0.0)) {
+            return Run::NotFinite;
+        }
+        const bool lo1 = lo[1] < lo[0] || (lo[1] == lo[0] && lo_at[1] < lo_at[0]);
+        const bool hi1 = hi[1] > hi[0] || (hi[1] == hi[0] && hi_at[1] < hi_at[0]);
+        low_y = lo[lo1 ? 1 : 0];
+        low = static_cast<std::size_t>(lo_at[lo1 ? 1 : 0]);
+        high_y = hi[hi1 ? 1 : 0];
+        high = static_cast<std::size_t>(hi_at[hi1 ? 1 : 0]);
+        if (i < end) {
+            low = pick(y[i] < low_y, base + i, low);
+            high = pick(y[i] > high_y, base + i, high);
+            low_y = std::min(low_y, y[i]);
+            high_y = std::max(high_y, y[i]);
+        }
+        rising = rising & (prev_x <= x[k]);
+        prev_x = x[end - 1];
+        last = base + end - 1;
+        return Run::Taken;
     }
 
     // Closes the last column; gives whether the line rises, and its extent (x only when it
@@ -121,16 +238,45 @@ struct Reducer {
     }
 };
 
-// Feeds the reducer from runs of the line's points in plain arrays.
+// Feeds the reducer from runs of the line's points in plain arrays. With `by_runs`, the points
+// that follow a column's first point in a series over time are taken a column at a time
+// (`run_end`, `take_run`); any run with a point that is not finite goes point by point, and so
+// does the rest of a line once its x decreases.
 template <class Keep, class EndRun>
 bool reduce_points(const PointReader& points, const Columns& columns, Extent& extent, bool& x_known,
-                   Keep& keep, EndRun& end_run) {
-    Reducer<Keep, EndRun> r{&columns, &keep, &end_run};
+                   Keep& keep, EndRun& end_run, bool by_runs) {
+    using R = Reducer<Keep, EndRun>;
+    R r{&columns, &keep, &end_run};
+    bool runs = by_runs && finite(columns.scale) && finite(columns.offset);
+    std::size_t guess = 1;
     points.visit_arrays([&](const double* x, const double* y, std::size_t base, std::size_t n) {
         // A local copy, so that the loop's state stays in registers.
-        Reducer<Keep, EndRun> local = r;
-        for (std::size_t k = 0; k < n; ++k) {
+        R local = r;
+        std::size_t k = 0;
+        if (!runs) {
+            for (; k < n; ++k) {
+                local.take(base + k, x[k], y[k]);
+            }
+        }
+        while (k < n) {
+            if (runs && local.open) {
+                const std::size_t end = local.run_end(x, k, n, guess);
+                if (end > k) {
+                    const typename R::Run run = local.take_run(x, y, base, k, end);
+                    if (run == R::Run::Taken) {
+                        guess = end - k;
+                        k = end;
+                        continue;
+                    }
+                    runs = run != R::Run::Descends;
+                    for (; k < end; ++k) {
+                        local.take(base + k, x[k], y[k]);
+                    }
+                    continue;
+                }
+            }
             local.take(base + k, x[k], y[k]);
+            ++k;
         }
         r = local;
     });
@@ -228,7 +374,7 @@ void end_run(std::vector<Point>& out) {
 // depends on the x range and the width of `t` alone.
 template <class Point, class Place>
 void read_line(const PointReader& points, const Transform& t, bool reduce, bool& ascending,
-               Extent& extent, std::vector<Point>& out, const Place& place) {
+               Extent& extent, std::vector<Point>& out, const Place& place, bool by_runs = true) {
     const float width = t.max.x - t.min.x;
     if (!reduce || static_cast<float>(points.size()) <= width) {
         // Every point kept: a path as long as the line.
@@ -260,7 +406,11 @@ void read_line(const PointReader& points, const Transform& t, bool reduce, bool&
     auto keep = [&](std::size_t i) { out.push_back(place(points.at(i))); };
     auto end = [&] { end_run(out); };
     bool x_known = false;
-    ascending = reduce_points(points, columns, extent, x_known, keep, end);
+    // Taking a column at a time pays where columns hold many points (long histories), not where
+    // they hold two or three (a spectrum across the area).
+    constexpr float kRunsFrom = 8;  // points a column, on average
+    const bool runs = by_runs && static_cast<float>(points.size()) >= kRunsFrom * width;
+    ascending = reduce_points(points, columns, extent, x_known, keep, end, runs);
     if (!x_known) {
         // Rare: a long line that is no series over time needs a second look for its x extent.
         const Extent all = point_extent(points);
@@ -283,6 +433,14 @@ ReducedLine reduce_line(const PointReader& points, const Transform& t, bool redu
     ReducedLine line;
     read_line(points, t, reduce, line.ascending, line.extent, line.kept,
               [](PlotPoint p) { return p; });
+    return line;
+}
+
+ReducedLine reduce_line_point_by_point(const PointReader& points, const Transform& t) {
+    ReducedLine line;
+    read_line(
+        points, t, true, line.ascending, line.extent, line.kept, [](PlotPoint p) { return p; },
+        false);
     return line;
 }
 

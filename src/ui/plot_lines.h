@@ -251,6 +251,10 @@ struct ReducedLine {
 // Reads the line once, as `trace_line` does, for the x range and the width of `t`.
 ReducedLine reduce_line(const PointReader& points, const Transform& t, bool reduce);
 
+// What `reduce_line` gives with reduction, found with every point taken on its own, as the
+// faster reading of a series over time must find it.
+ReducedLine reduce_line_point_by_point(const PointReader& points, const Transform& t);
+
 // The line for `t`: what `trace_line` gives for a `t` with the x range and the width that the
 // line was reduced for.
 TracedLine place_line(const ReducedLine& line, const Transform& t);

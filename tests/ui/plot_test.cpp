@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <deque>
@@ -662,6 +663,125 @@ TEST(UiLineReduction, FewPointsAndPointsBeyondTheAreaKeepTheirShape) {
         for (std::size_t i = 0; i < kept; ++i) {
             EXPECT_EQ(points[i].x, c.expected[i].x) << c.what << " " << i;
             EXPECT_EQ(points[i].y, c.expected[i].y) << c.what << " " << i;
+        }
+    }
+}
+
+// A series over time is reduced a column at a time; that must keep exactly the points, breaks,
+// extent and ascent that taking every point on its own keeps, for every kind of storage (the
+// queues and the vector are read in runs of 512 points) and wherever the columns fall.
+TEST(UiLineReduction, ColumnsTakenWholeKeepWhatPointByPointKeeps) {
+    constexpr std::size_t kN = 3000;
+    auto noise = [](std::size_t i) { return static_cast<double>((i * 7919 + 13) % 1000) * 0.01; };
+    auto rising = [](std::size_t i) { return static_cast<double>(i) / 30.0; };
+    struct Case {
+        const char* what;
+        std::vector<PlotPoint> points;
+    };
+    auto line = [&](const char* what, auto x, auto y) {
+        Case c{what, {}};
+        for (std::size_t i = 0; i < kN; ++i) {
+            c.points.push_back({x(i), y(i)});
+        }
+        return c;
+    };
+    auto with = [](const char* what, Case c,
+                   std::initializer_list<std::pair<std::size_t, PlotPoint>> changes) {
+        c.what = what;
+        for (const auto& [i, p] : changes) {
+            c.points[i] = p;
+        }
+        return c;
+    };
+    const Case noisy = line("ascending, thirty points a column", rising, noise);
+    std::vector<Case> cases = {
+        noisy,
+        line("ties for the lowest and highest in every column", rising,
+             [](std::size_t i) { return static_cast<double>((i * 7) % 3); }),
+        line("signed zeros tie", rising,
+             [](std::size_t i) { return i % 97 == 0  ? 1.0
+                                        : i % 2 == 0 ? 0.0
+                                                     : -0.0; }),
+        line(
+            "equal x on the columns' edges", [](std::size_t i) { return (i / 45) * 0.5; }, noise),
+        line(
+            "equal x across the runs of 512", [](std::size_t i) { return (i / 200) * 1.0; }, noise),
+        line(
+            "columns longer than a run of 512", [](std::size_t i) { return i / 600.0; }, noise),
+        line(
+            "thinning out: from hundreds of points a column to columns without one",
+            [](std::size_t i) { return std::pow(static_cast<double>(i) / kN, 4) * 100; }, noise),
+        line(
+            "beyond the x range on both sides",
+            [](std::size_t i) { return -60 + static_cast<double>(i) * 220 / kN; }, noise),
+        line(
+            "descending after ascending",
+            [](std::size_t i) { return i < 1700 ? i / 30.0 : (3400 - i) / 30.0; }, noise),
+        line(
+            "descending", [](std::size_t i) { return 100 - i / 30.0; }, noise),
+        line(
+            "unsorted", [&](std::size_t i) { return noise(i * 31) * 10; }, noise),
+        line(
+            "one x", [](std::size_t) { return 50.0; }, noise),
+        with("NaN x in the middle", noisy, {{700, {kNaN, 1}}}),
+        with("NaN y in the middle", noisy, {{700, {1, kNaN}}, {701, {1, kNaN}}}),
+        with("NaN x at both ends", noisy, {{0, {kNaN, 5}}, {kN - 1, {kNaN, 5}}}),
+        with("NaN y at both ends", noisy, {{0, {0, kNaN}}, {kN - 1, {100, kNaN}}}),
+        with("NaN around the runs of 512", noisy,
+             {{511, {511 / 30.0, kNaN}}, {512, {512 / 30.0, kNaN}}, {1024, {kNaN, 3}}}),
+        with("infinite x at both ends and in the middle", noisy,
+             {{0, {-kInf, 5}}, {1200, {kInf, 5}}, {kN - 1, {kInf, 5}}}),
+        with("infinite y at both ends and in the middle", noisy,
+             {{0, {0, -kInf}}, {1300, {1300 / 30.0, kInf}}, {kN - 1, {100, -kInf}}}),
+        with("x dips within a column", noisy, {{1500, {1501 / 30.0, 1}}, {1501, {1500 / 30.0, 2}}}),
+        with("x dips across a column's edge", noisy, {{1799, {60.0, 3}}, {1800, {1799 / 30.0, 4}}}),
+    };
+    // Column edges on whole x, and edges anywhere.
+    const plot_detail::Transform transforms[] = {
+        {{0, 100, -1, 11}, {0, 0}, {100, 50}},
+        {{-7.3, 93.1, -1, 11}, {12.4f, 3}, {149.9f, 80}},
+    };
+    auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    enum class Storage { Points, Queues, Arrays };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::deque<double> qx, qy;
+        for (int i = 0; i < 77; ++i) {
+            qy.push_back(-1);  // taken off the front again: y's blocks start elsewhere than x's
+        }
+        for (const PlotPoint& p : c.points) {
+            qx.push_back(p.x);
+            qy.push_back(p.y);
+        }
+        qy.erase(qy.begin(), qy.begin() + 77);
+        const std::vector<double> xs(qx.begin(), qx.end()), ys(qy.begin(), qy.end());
+        for (const Storage storage : {Storage::Points, Storage::Queues, Storage::Arrays}) {
+            SCOPED_TRACE(static_cast<int>(storage));
+            Line l = line_of(c.points);
+            if (storage == Storage::Queues) {
+                l.points.clear();
+                l.series = {&qx, &qy};
+            } else if (storage == Storage::Arrays) {
+                l.points.clear();
+                l.arrays = ArraySeries{xs, ys};
+            }
+            const plot_detail::PointReader reader(l);
+            for (const plot_detail::Transform& t : transforms) {
+                SCOPED_TRACE(t.min.x);
+                const plot_detail::ReducedLine fast = plot_detail::reduce_line(reader, t, true);
+                const plot_detail::ReducedLine slow =
+                    plot_detail::reduce_line_point_by_point(reader, t);
+                EXPECT_EQ(fast.ascending, slow.ascending);
+                EXPECT_EQ(bits(fast.extent.x0), bits(slow.extent.x0));
+                EXPECT_EQ(bits(fast.extent.x1), bits(slow.extent.x1));
+                EXPECT_EQ(bits(fast.extent.y0), bits(slow.extent.y0));
+                EXPECT_EQ(bits(fast.extent.y1), bits(slow.extent.y1));
+                ASSERT_EQ(fast.kept.size(), slow.kept.size());
+                for (std::size_t i = 0; i < slow.kept.size(); ++i) {
+                    ASSERT_EQ(bits(fast.kept[i].x), bits(slow.kept[i].x)) << i;
+                    ASSERT_EQ(bits(fast.kept[i].y), bits(slow.kept[i].y)) << i;
+                }
+            }
         }
     }
 }
