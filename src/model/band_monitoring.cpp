@@ -1,6 +1,7 @@
 #include "model/band_monitoring.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "model/app.h"
@@ -52,6 +53,11 @@ double elapsed_seconds(platform::Instant from, platform::Instant to) {
 
 }  // namespace
 
+void BandMonitoring::histories_changed() {
+    static std::atomic<std::uint64_t> last{0};
+    histories_revision = last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 Band& BandMonitoring::band1() {
     if (!bands[0]) {
         fatal("band 1 is missing");
@@ -71,6 +77,7 @@ BandMonitoring new_band_monitoring(platform::Instant now) {
     bm.bands[0] = new_band(0.0, 0.0, false);
     bm.started_at = now;
     bm.last_sample_at = now;
+    bm.histories_changed();
     return bm;
 }
 
@@ -81,9 +88,11 @@ void set_wavelength_limits(BandMonitoring& bm, double first, double last, bool s
     bm.wavelength_limits = {first, last};
     bm.bands[0] =
         new_band(default_start(sensor_class_100), first + default_width(sensor_class_100), true);
+    bm.histories_changed();
 }
 
 void add_band(BandMonitoring& bm, bool sensor_class_100) {
+    bm.histories_changed();
     if (!bm.bands[1]) {
         const double start = bm.band1().end + kBandGap;
         bm.bands[1] = new_band(start, start + default_width(sensor_class_100), false);
@@ -98,6 +107,7 @@ void add_band(BandMonitoring& bm, bool sensor_class_100) {
 }
 
 void remove_band(BandMonitoring& bm) {
+    bm.histories_changed();
     if (bm.bands[2]) {
         bm.bands[2].reset();
     } else {
@@ -109,6 +119,7 @@ void reset_band_monitoring(BandMonitoring& bm, platform::Instant now) {
     bm.started_at = now;
     bm.last_sample_at = now;
     bm.times.clear();
+    bm.histories_changed();
     Band& first = bm.band1();
     first.history.clear();
     first.stats = BandStats{};
@@ -173,6 +184,7 @@ void update_band(Band& band, const std::optional<Spectrum>& spectrum,
 void sample_bands(BandMonitoring& bm, const std::optional<Spectrum>& spectrum,
                   std::span<const double> wavelengths, platform::Instant now) {
     bm.times.push_back(elapsed_seconds(bm.started_at, now));
+    bm.histories_changed();
 
     Band& first = bm.band1();
     update_band(first, spectrum, wavelengths);

@@ -64,6 +64,12 @@ struct BandMonitoring {
     bool final_row_written = false;
     // App.spectra_measured at the last sample or at Start: a sample needs a newer spectrum.
     std::uint64_t sampled_spectrum = 0;
+    // Names what `times` and the bands' histories hold: every change of them takes a number that
+    // no other change in this process had (`histories_changed`), so that their drawing can be
+    // kept until the next change. Whatever changes them calls it; the functions below do.
+    std::uint64_t histories_revision = 0;
+
+    void histories_changed();
 
     Band& band1();
     const Band& band1() const;

@@ -655,47 +655,76 @@ PlotResponse plot(std::string_view id, const PlotOptions& options,
     }
 
     // Lines with a stroke are read once for both their extent and their screen path, or not at
-    // all when the last frame's path of their key still fits. Automatic bounds are not known
-    // before the extents are: the lines are traced for the bounds of the last frame, which
-    // usually still hold, and traced again when they do not.
+    // all when the last frame's path of their key still fits.
     const std::vector<Line>& lines = ui.items_.lines;
     std::vector<TracedLine> traced(lines.size());
-    std::optional<PlotBounds> traced_for;
     const bool reduce = line_reduction();
-    auto trace = [&](const PlotBounds& b) {
-        const Transform t{b, area.Min, area.Max};
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (lines[i].width <= 0) {
-                continue;
-            }
-            const std::uint64_t key = lines[i].points_key;
-            const auto kept = std::find_if(
-                st.kept_paths.begin(), st.kept_paths.end(),
-                [&](const plot_detail::KeptPath& k) { return key != 0 && k.fits(key, t, reduce); });
-            if (kept != st.kept_paths.end()) {
-                traced[i] = std::move(kept->line);
-                kept->key = 0;  // taken
-                continue;
-            }
-            traced[i] = plot_detail::trace_line(PointReader(lines[i]), t, reduce);
+    auto trace = [&](std::size_t i, const Transform& t) {
+        const std::uint64_t key = lines[i].points_key;
+        const auto kept = std::find_if(
+            st.kept_paths.begin(), st.kept_paths.end(),
+            [&](const plot_detail::KeptPath& k) { return key != 0 && k.fits(key, t, reduce); });
+        if (kept != st.kept_paths.end()) {
+            traced[i] = std::move(kept->line);
+            kept->key = 0;  // taken
+            return;
         }
-        traced_for = b;
+        traced[i] = plot_detail::trace_line(PointReader(lines[i]), t, reduce);
     };
     PlotBounds shown;
+    // Lines read for an x range guessed before the bounds were known.
+    std::vector<std::optional<plot_detail::ReducedLine>> reduced(lines.size());
+    std::optional<PlotBounds> reduced_for;
     if (ui.explicit_bounds_ || ui.zoomed_) {
         shown = ui.bounds_;
         st.view = shown;
     } else if (st.view) {
         shown = *st.view;
     } else {
-        if (area_ok) {
-            trace(st.last.valid() ? st.last : kDefaultBounds);
-        }
+        // Automatic bounds are not known before the extents are. A line under a key that was
+        // drawn in the last frame gives its extent without being read. Other lines are read
+        // once, for the x range that their first and last points give (the whole x range of a
+        // line that runs one way, as a series over time does): which points a path keeps
+        // depends on the x range alone, so they are placed for the y range once it is known.
+        // When a line that turns back made the guess wrong, the lines are read again for the
+        // bounds found.
         std::vector<Extent> extents(lines.size());
+        std::vector<Extent> guesses(lines.size());  // the x extents, as far as they are guessed
+        std::vector<bool> to_read(lines.size(), false);
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            extents[i] = traced[i].traced ? traced[i].extent
-                                          : plot_detail::point_extent(PointReader(lines[i]));
+            const Line& l = lines[i];
+            const PointReader points(l);
+            if (area_ok && l.width > 0) {
+                const auto kept = std::find_if(
+                    st.kept_paths.begin(), st.kept_paths.end(),
+                    [&](const plot_detail::KeptPath& k) { return k.key == l.points_key; });
+                if (l.points_key != 0 && kept != st.kept_paths.end()) {
+                    extents[i] = guesses[i] = kept->line.extent;
+                    continue;
+                }
+                to_read[i] = true;
+                const std::size_t n = points.size();
+                if (n == 0) {
+                    continue;
+                }
+                const PlotPoint first = points.at(0), last = points.at(n - 1);
+                if (finite(first.x) && finite(first.y) && finite(last.x) && finite(last.y)) {
+                    guesses[i].x0 = std::min(first.x, last.x);
+                    guesses[i].x1 = std::max(first.x, last.x);
+                    continue;
+                }
+            }
+            extents[i] = guesses[i] = plot_detail::point_extent(points);
         }
+        const PlotBounds guess = auto_bounds(ui.items_, guesses, options.margin_fraction);
+        const Transform t{guess, area.Min, area.Max};
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (to_read[i]) {
+                reduced[i] = plot_detail::reduce_line(PointReader(lines[i]), t, reduce);
+                extents[i] = reduced[i]->extent;
+            }
+        }
+        reduced_for = guess;
         shown = auto_bounds(ui.items_, extents, options.margin_fraction);
     }
     if (!shown.valid()) {
@@ -705,10 +734,19 @@ PlotResponse plot(std::string_view id, const PlotOptions& options,
 
     std::string hovered_name;
     if (area_ok) {
-        if (traced_for != shown) {
-            trace(shown);
-        }
         const Transform t{shown, area.Min, area.Max};
+        const bool x_guessed =
+            reduced_for && reduced_for->x_min == shown.x_min && reduced_for->x_max == shown.x_max;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].width <= 0) {
+                continue;
+            }
+            if (reduced[i] && x_guessed) {
+                traced[i] = plot_detail::place_line(*reduced[i], t);
+            } else {
+                trace(i, t);
+            }
+        }
         hovered_name = PlotDrawer::draw(ui, traced, st, options, bb, area, t, hovered);
         st.kept_paths.clear();
         for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -22,7 +22,9 @@
 // path. The automatic bounds use every point; the hover label measures the distance to the path
 // drawn, which lies within a pixel column of every point it stands for. A line whose points carry a
 // key (`Line::points_key`) keeps its path from one frame to the next while the bounds and the
-// plot area stay the same, so that a long line that does not change is read only once.
+// plot area stay the same, so that a long line that does not change is read only once. Under
+// automatic bounds a line that runs one way in x (a series over time) is read once per frame
+// even when its new points move the bounds.
 
 #include "ui/color.h"
 

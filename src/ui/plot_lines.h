@@ -30,21 +30,56 @@ inline constexpr float kFarAway = 1e5f;
 struct Transform {
     PlotBounds b;
     ImVec2 min, max;
+
+    Transform(const PlotBounds& bounds, ImVec2 area_min, ImVec2 area_max)
+        : b(bounds),
+          min(area_min),
+          max(area_max),
+          x_span_(b.x_max - b.x_min),
+          y_span_(b.y_max - b.y_min),
+          width_(max.x - min.x),
+          height_(max.y - min.y),
+          x_lo_(min.x - kFarAway),
+          x_hi_(max.x + kFarAway),
+          y_lo_(min.y - kFarAway),
+          y_hi_(max.y + kFarAway),
+          origin_{b.x_min, b.y_min},
+          spans_{x_span_, y_span_},
+          start_{min.x, max.y},
+          scale_{width_, -height_},
+          lo_{x_lo_, y_lo_},
+          hi_{x_hi_, y_hi_} {}
+
     float to_x(double x) const {
-        const double t = (x - b.x_min) / (b.x_max - b.x_min);
-        return static_cast<float>(std::clamp(min.x + t * (max.x - min.x), double{min.x - kFarAway},
-                                             double{max.x + kFarAway}));
+        const double t = (x - b.x_min) / x_span_;
+        return static_cast<float>(std::clamp(min.x + t * width_, x_lo_, x_hi_));
     }
     float to_y(double y) const {
-        const double t = (y - b.y_min) / (b.y_max - b.y_min);
-        return static_cast<float>(std::clamp(max.y - t * (max.y - min.y), double{min.y - kFarAway},
-                                             double{max.y + kFarAway}));
+        const double t = (y - b.y_min) / y_span_;
+        return static_cast<float>(std::clamp(max.y - t * height_, y_lo_, y_hi_));
     }
-    ImVec2 to_screen(PlotPoint p) const { return {to_x(p.x), to_y(p.y)}; }
+    // Both coordinates at once, each exactly as `to_x` and `to_y` give it (subtracting is adding
+    // the negated product): the lines' hottest mapping, with one division instead of two.
+    ImVec2 to_screen(PlotPoint p) const {
+        const Pair t = (Pair{p.x, p.y} - origin_) / spans_;
+        Pair s = start_ + t * scale_;
+        s = s < lo_ ? lo_ : s;
+        s = hi_ < s ? hi_ : s;
+        return {static_cast<float>(s[0]), static_cast<float>(s[1])};
+    }
     PlotPoint to_plot(ImVec2 s) const {
         return {b.x_min + (s.x - min.x) / static_cast<double>(max.x - min.x) * (b.x_max - b.x_min),
                 b.y_min + (max.y - s.y) / static_cast<double>(max.y - min.y) * (b.y_max - b.y_min)};
     }
+
+  private:
+    // Worked out once, as the mapping would work them out for every point: the spans in double,
+    // the area's sizes and reach in float (then widened).
+    double x_span_, y_span_;
+    double width_, height_;
+    double x_lo_, x_hi_, y_lo_, y_hi_;
+    using Pair = double __attribute__((vector_size(16)));
+    Pair origin_, spans_, start_, scale_, lo_, hi_;
 };
 
 // Steps through the caller's two queues together, giving their pairs as points.
@@ -145,7 +180,15 @@ class PointReader {
             y += run;
         }
     }
-    PlotPoint at(std::size_t i) const;
+    PlotPoint at(std::size_t i) const {
+        if (storage_ == Storage::Arrays) {
+            return {line_.arrays->x[i], line_.arrays->y[i]};
+        }
+        if (storage_ == Storage::Queues) {
+            return {(*line_.series.x)[i], (*line_.series.y)[i]};
+        }
+        return line_.points[i];
+    }
     // The first index whose x is not below `x`, for points whose x never decreases.
     std::size_t lower_bound_x(double x) const;
     // All points in one vector (the rarely used filled drawing, the item log).
@@ -196,6 +239,26 @@ struct TracedLine {
 // consecutive points in one column, the first, lowest, highest and last.
 TracedLine trace_line(const PointReader& points, const Transform& t, bool reduce);
 
+// A line read for the x range and width of a plot area, before its y range is known: which
+// points its path keeps does not depend on the y range, so they are kept in plot coordinates
+// and placed on the screen once it is known, without reading the line again.
+struct ReducedLine {
+    std::vector<PlotPoint> kept;  // a NaN point separates unbroken runs
+    bool ascending = false;
+    Extent extent;
+};
+
+// Reads the line once, as `trace_line` does, for the x range and the width of `t`.
+ReducedLine reduce_line(const PointReader& points, const Transform& t, bool reduce);
+
+// What `reduce_line` gives with reduction, found with every point taken on its own, as the
+// faster reading of a series over time must find it.
+ReducedLine reduce_line_point_by_point(const PointReader& points, const Transform& t);
+
+// The line for `t`: what `trace_line` gives for a `t` with the x range and the width that the
+// line was reduced for.
+TracedLine place_line(const ReducedLine& line, const Transform& t);
+
 // A line's path kept from the frame that traced it, for the line with the same key in the next
 // frame: it still fits while the bounds, the area and the reduction are those it was traced for.
 struct KeptPath {
@@ -212,7 +275,8 @@ struct KeptPath {
 };
 
 // Draws the path's segments each on its own: dense data turns back on itself within a pixel,
-// where joined segments would lose their width.
+// where joined segments would lose their width. Each segment comes out exactly as ImGui's
+// AddPolyline draws a path of two points, but they are written in batches.
 void draw_path(ImDrawList* dl, const std::vector<ImVec2>& path, ImU32 col, float width);
 
 }  // namespace tarmel::ui::plot_detail

@@ -19,11 +19,14 @@ constexpr const char* kBandLineNames[kBandCount] = {"Avg Value - Range 1", "Avg 
 constexpr float kSpanFillFactor = 0.1f;
 constexpr float kDeviationLineFactor = 0.6f;
 
+// A band's history can hold tens of thousands of samples, which arrive a few times a second at
+// most: the plot keeps the line's path until the histories change.
 ui::Line band_line(std::size_t k, const BandMonitoring& bm) {
     return {.name = kBandLineNames[k],
             .color = band_color(k),
             .width = kBandLineWidth,
-            .series = {&bm.times, &bm.bands[k]->history}};
+            .series = {&bm.times, &bm.bands[k]->history},
+            .points_key = (bm.histories_revision << 2) | (k + 1)};
 }
 
 // Band 1's mean, its ±p % lines with the shaded band between them over the sampled span, its

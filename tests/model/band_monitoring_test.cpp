@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -339,6 +342,57 @@ TEST_F(Sampling, LoweredMaximumTrimsOneEntryPerSample) {
     sample(Spectrum{1, 1, 1, 1}, t);
     EXPECT_EQ(bm.times.size(), 5u);
     EXPECT_EQ(bm.bands[0]->history.size(), 5u);
+}
+
+// A drawing of the histories is kept while their revision stays: every change of the times or a
+// history must take a revision that no earlier state had, in this or any other instance; what
+// changes none of them keeps it.
+TEST(BandMonitoring, EveryChangeOfTheHistoriesTakesANewRevision) {
+    BandMonitoring bm = tarmel::new_band_monitoring(kT0);
+    const BandMonitoring other = tarmel::new_band_monitoring(kT0);
+    std::vector<std::uint64_t> seen = {other.histories_revision, bm.histories_revision};
+    EXPECT_NE(seen[0], seen[1]);
+    const std::vector<double> wavelengths = {2.0, 3.0, 4.0, 5.0};
+    auto t = kT0;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool changes;
+    };
+    const Step steps[] = {
+        {"new limits", [&] { tarmel::set_wavelength_limits(bm, 2.0, 5.0, true); }, true},
+        {"the same limits", [&] { tarmel::set_wavelength_limits(bm, 2.0, 5.0, true); }, false},
+        {"a sample",
+         [&] {
+             tarmel::sample_bands(bm, Spectrum{1, 2, 3, 4}, wavelengths, t += 1s);
+         },
+         true},
+        {"a band added", [&] { tarmel::add_band(bm, true); }, true},
+        {"a sample of two bands",
+         [&] {
+             tarmel::sample_bands(bm, Spectrum{1, 2, 3, 4}, wavelengths, t += 1s);
+         },
+         true},
+        {"a band removed", [&] { tarmel::remove_band(bm); }, true},
+        {"a sample that drops the oldest",
+         [&] {
+             bm.max_data = 1;
+             tarmel::sample_bands(bm, std::nullopt, wavelengths, t += 1s);
+         },
+         true},
+        {"a reset", [&] { tarmel::reset_band_monitoring(bm, t); }, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::uint64_t before = bm.histories_revision;
+        step.change();
+        if (!step.changes) {
+            EXPECT_EQ(bm.histories_revision, before);
+            continue;
+        }
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), bm.histories_revision), 0);
+        seen.push_back(bm.histories_revision);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <deque>
@@ -666,6 +667,125 @@ TEST(UiLineReduction, FewPointsAndPointsBeyondTheAreaKeepTheirShape) {
     }
 }
 
+// A series over time is reduced a column at a time; that must keep exactly the points, breaks,
+// extent and ascent that taking every point on its own keeps, for every kind of storage (the
+// queues and the vector are read in runs of 512 points) and wherever the columns fall.
+TEST(UiLineReduction, ColumnsTakenWholeKeepWhatPointByPointKeeps) {
+    constexpr std::size_t kN = 3000;
+    auto noise = [](std::size_t i) { return static_cast<double>((i * 7919 + 13) % 1000) * 0.01; };
+    auto rising = [](std::size_t i) { return static_cast<double>(i) / 30.0; };
+    struct Case {
+        const char* what;
+        std::vector<PlotPoint> points;
+    };
+    auto line = [&](const char* what, auto x, auto y) {
+        Case c{what, {}};
+        for (std::size_t i = 0; i < kN; ++i) {
+            c.points.push_back({x(i), y(i)});
+        }
+        return c;
+    };
+    auto with = [](const char* what, Case c,
+                   std::initializer_list<std::pair<std::size_t, PlotPoint>> changes) {
+        c.what = what;
+        for (const auto& [i, p] : changes) {
+            c.points[i] = p;
+        }
+        return c;
+    };
+    const Case noisy = line("ascending, thirty points a column", rising, noise);
+    std::vector<Case> cases = {
+        noisy,
+        line("ties for the lowest and highest in every column", rising,
+             [](std::size_t i) { return static_cast<double>((i * 7) % 3); }),
+        line("signed zeros tie", rising,
+             [](std::size_t i) { return i % 97 == 0  ? 1.0
+                                        : i % 2 == 0 ? 0.0
+                                                     : -0.0; }),
+        line(
+            "equal x on the columns' edges", [](std::size_t i) { return (i / 45) * 0.5; }, noise),
+        line(
+            "equal x across the runs of 512", [](std::size_t i) { return (i / 200) * 1.0; }, noise),
+        line(
+            "columns longer than a run of 512", [](std::size_t i) { return i / 600.0; }, noise),
+        line(
+            "thinning out: from hundreds of points a column to columns without one",
+            [](std::size_t i) { return std::pow(static_cast<double>(i) / kN, 4) * 100; }, noise),
+        line(
+            "beyond the x range on both sides",
+            [](std::size_t i) { return -60 + static_cast<double>(i) * 220 / kN; }, noise),
+        line(
+            "descending after ascending",
+            [](std::size_t i) { return i < 1700 ? i / 30.0 : (3400 - i) / 30.0; }, noise),
+        line(
+            "descending", [](std::size_t i) { return 100 - i / 30.0; }, noise),
+        line(
+            "unsorted", [&](std::size_t i) { return noise(i * 31) * 10; }, noise),
+        line(
+            "one x", [](std::size_t) { return 50.0; }, noise),
+        with("NaN x in the middle", noisy, {{700, {kNaN, 1}}}),
+        with("NaN y in the middle", noisy, {{700, {1, kNaN}}, {701, {1, kNaN}}}),
+        with("NaN x at both ends", noisy, {{0, {kNaN, 5}}, {kN - 1, {kNaN, 5}}}),
+        with("NaN y at both ends", noisy, {{0, {0, kNaN}}, {kN - 1, {100, kNaN}}}),
+        with("NaN around the runs of 512", noisy,
+             {{511, {511 / 30.0, kNaN}}, {512, {512 / 30.0, kNaN}}, {1024, {kNaN, 3}}}),
+        with("infinite x at both ends and in the middle", noisy,
+             {{0, {-kInf, 5}}, {1200, {kInf, 5}}, {kN - 1, {kInf, 5}}}),
+        with("infinite y at both ends and in the middle", noisy,
+             {{0, {0, -kInf}}, {1300, {1300 / 30.0, kInf}}, {kN - 1, {100, -kInf}}}),
+        with("x dips within a column", noisy, {{1500, {1501 / 30.0, 1}}, {1501, {1500 / 30.0, 2}}}),
+        with("x dips across a column's edge", noisy, {{1799, {60.0, 3}}, {1800, {1799 / 30.0, 4}}}),
+    };
+    // Column edges on whole x, and edges anywhere.
+    const plot_detail::Transform transforms[] = {
+        {{0, 100, -1, 11}, {0, 0}, {100, 50}},
+        {{-7.3, 93.1, -1, 11}, {12.4f, 3}, {149.9f, 80}},
+    };
+    auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    enum class Storage { Points, Queues, Arrays };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::deque<double> qx, qy;
+        for (int i = 0; i < 77; ++i) {
+            qy.push_back(-1);  // taken off the front again: y's blocks start elsewhere than x's
+        }
+        for (const PlotPoint& p : c.points) {
+            qx.push_back(p.x);
+            qy.push_back(p.y);
+        }
+        qy.erase(qy.begin(), qy.begin() + 77);
+        const std::vector<double> xs(qx.begin(), qx.end()), ys(qy.begin(), qy.end());
+        for (const Storage storage : {Storage::Points, Storage::Queues, Storage::Arrays}) {
+            SCOPED_TRACE(static_cast<int>(storage));
+            Line l = line_of(c.points);
+            if (storage == Storage::Queues) {
+                l.points.clear();
+                l.series = {&qx, &qy};
+            } else if (storage == Storage::Arrays) {
+                l.points.clear();
+                l.arrays = ArraySeries{xs, ys};
+            }
+            const plot_detail::PointReader reader(l);
+            for (const plot_detail::Transform& t : transforms) {
+                SCOPED_TRACE(t.min.x);
+                const plot_detail::ReducedLine fast = plot_detail::reduce_line(reader, t, true);
+                const plot_detail::ReducedLine slow =
+                    plot_detail::reduce_line_point_by_point(reader, t);
+                EXPECT_EQ(fast.ascending, slow.ascending);
+                EXPECT_EQ(bits(fast.extent.x0), bits(slow.extent.x0));
+                EXPECT_EQ(bits(fast.extent.x1), bits(slow.extent.x1));
+                EXPECT_EQ(bits(fast.extent.y0), bits(slow.extent.y0));
+                EXPECT_EQ(bits(fast.extent.y1), bits(slow.extent.y1));
+                ASSERT_EQ(fast.kept.size(), slow.kept.size());
+                for (std::size_t i = 0; i < slow.kept.size(); ++i) {
+                    ASSERT_EQ(bits(fast.kept[i].x), bits(slow.kept[i].x)) << i;
+                    ASSERT_EQ(bits(fast.kept[i].y), bits(slow.kept[i].y)) << i;
+                }
+            }
+        }
+    }
+}
+
 // The rows that triangles in colour `color` cover in each pixel column of `area` (a pixel counts
 // when the interpolated alpha at its centre is at least half), as ImGui would rasterise them.
 struct Ink {
@@ -1109,6 +1229,231 @@ TEST(UiPlotItems, TheItemLogCarriesWhatTheBuildFunctionAdded) {
     EXPECT_EQ(items.polygons[0].fill, rgb(1, 2, 3));
     ASSERT_EQ(items.texts.size(), 1u);
     EXPECT_EQ(items.texts[0].text, "x = 1");
+}
+
+// What ImGui draws for a draw list's commands: each index resolved through its command's vertex
+// offset, so that lists split into commands at other places compare equal.
+std::vector<ImDrawVert> drawn_vertices(const ImDrawList& dl) {
+    std::vector<ImDrawVert> out;
+    for (const ImDrawCmd& cmd : dl.CmdBuffer) {
+        for (unsigned int i = cmd.IdxOffset; i < cmd.IdxOffset + cmd.ElemCount; ++i) {
+            const unsigned int v = cmd.VtxOffset + dl.IdxBuffer[static_cast<int>(i)];
+            if (v >= static_cast<unsigned int>(dl.VtxBuffer.Size)) {
+                ADD_FAILURE() << "index " << i << " beyond the vertices";
+                return out;
+            }
+            out.push_back(dl.VtxBuffer[static_cast<int>(v)]);
+        }
+    }
+    return out;
+}
+
+// A path far longer than one batch of 16-bit indices, broken by NaN points around the places
+// where the writer splits its work, is drawn at every width exactly as ImGui's AddPolyline draws
+// each of its segments: the same triangles with the same corners, colours and texture points.
+TEST(UiPlotDrawing, ALongPathIsDrawnAsImGuiDrawsEachSegmentAtEveryWidth) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<ImVec2> path(20000);
+    unsigned seed = 99;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        path[i] = {100.0f + static_cast<float>(i) * 0.05f,
+                   50.0f + static_cast<float>((seed >> 16) % 5000) * 0.1f};
+    }
+    for (std::size_t i : {std::size_t{40}, std::size_t{41}}) {
+        path[i] = path[i - 1];  // segments without length
+    }
+    for (std::size_t i :
+         {0, 63, 64, 65, 127, 7499, 7500, 7501, 9000, 9001, 9002, 14999, 15000, 15001, 19999}) {
+        path[i] = {nan, nan};
+    }
+    for (const float width : {0.7f, 1.0f, 1.5f, 2.0f, 2.5f, 4.0f}) {
+        SCOPED_TRACE(width);
+        std::vector<ImDrawVert> own, imgui;
+        std::size_t own_commands = 0;
+        UiDriver ui([&] {
+            ImDrawListSharedData* shared = ImGui::GetDrawListSharedData();
+            auto draw = [&](const std::function<void(ImDrawList&)>& lines) {
+                ImDrawList dl(shared);
+                dl._ResetForNewFrame();
+                dl.PushClipRectFullScreen();
+                dl.PushTextureID(ImGui::GetIO().Fonts->TexID);
+                lines(dl);
+                return std::make_pair(drawn_vertices(dl),
+                                      static_cast<std::size_t>(dl.CmdBuffer.Size));
+            };
+            const ImU32 col = IM_COL32(201, 13, 77, 255);
+            std::tie(imgui, std::ignore) = draw([&](ImDrawList& dl) {
+                for (std::size_t i = 1; i < path.size(); ++i) {
+                    if (!std::isnan(path[i - 1].x) && !std::isnan(path[i].x)) {
+                        dl.AddPolyline(&path[i - 1], 2, col, 0, width);
+                    }
+                }
+            });
+            std::tie(own, own_commands) =
+                draw([&](ImDrawList& dl) { plot_detail::draw_path(&dl, path, col, width); });
+        });
+        ui.run_frames(1);
+        EXPECT_GT(own_commands, 1u) << "more vertices than 16-bit indices reach";
+        ASSERT_EQ(own.size(), imgui.size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < own.size(); ++i) {
+            const ImDrawVert &a = own[i], &b = imgui[i];
+            if (a.pos.x != b.pos.x || a.pos.y != b.pos.y || a.uv.x != b.uv.x || a.uv.y != b.uv.y ||
+                a.col != b.col) {
+                if (++differing <= 5) {
+                    ADD_FAILURE() << "corner " << i << " of the triangles: (" << a.pos.x << ", "
+                                  << a.pos.y << ") against ImGui's (" << b.pos.x << ", " << b.pos.y
+                                  << ")";
+                }
+            }
+        }
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
+// Under automatic bounds a line is read for the x range its first and last points give, and its
+// path placed once the y range is known. Frame by frame, while the points change, it must come
+// out exactly as when the bounds found are set in the first place: with and without a key, for
+// a series growing to the right, lines that turn back or start and end with a gap, a long line
+// that is reduced to its pixel columns, a line that grows only upwards, and a line that falls.
+TEST(UiPlotDrawing, LinesUnderAutomaticBoundsAreDrawnAsUnderTheSameBoundsSetByHand) {
+    static constexpr Color kLine = rgb(201, 13, 77);
+    using Step = std::function<void(std::deque<double> & x, std::deque<double> & y)>;
+    struct Case {
+        const char* what;
+        std::size_t n;  // points before the first frame
+        std::function<PlotPoint(std::size_t)> point;
+        Step step;  // between frames
+    };
+    auto noisy = [](std::size_t i) {
+        return 3000 + static_cast<double>((i * 7919) % 1000) + (i % 997 == 0 ? 5000 : 0);
+    };
+    const Case cases[] = {
+        {"a series growing to the right", 200,
+         [](std::size_t i) -> PlotPoint {
+             return {static_cast<double>(i), std::sin(static_cast<double>(i) * 0.1)};
+         },
+         [](auto& x, auto& y) {
+             x.push_back(x.back() + 1);
+             y.push_back(y.back() * 1.5 + 2);
+         }},
+        {"a long series growing to the right", 30000,
+         [&](std::size_t i) -> PlotPoint {
+             return {static_cast<double>(i) * 0.1, noisy(i)};
+         },
+         [&](auto& x, auto& y) {
+             x.push_back(x.back() + 0.1);
+             y.push_back(noisy(x.size()) + 9000);
+             x.pop_front();
+             y.pop_front();
+         }},
+        {"a line that turns back", 300,
+         [](std::size_t i) -> PlotPoint {
+             const double d = static_cast<double>(i);
+             return {i < 200 ? d : 400 - d, d};
+         },
+         [](auto& x, auto& y) {
+             x.push_back(x.back() - 30);
+             y.push_back(y.back());
+         }},
+        {"a line with gaps at its ends", 300,
+         [](std::size_t i) -> PlotPoint {
+             const double d = static_cast<double>(i);
+             return {d, i < 3 || i > 296 ? kNaN : d * d};
+         },
+         [](auto& x, auto& y) {
+             x.push_front(x.front() - 50);
+             y.push_front(1);
+         }},
+        {"a long line that turns back", 30000,
+         [&](std::size_t i) -> PlotPoint {
+             const double d = static_cast<double>(i);
+             return {i < 20000 ? d : 40000 - d, noisy(i)};
+         },
+         [](auto& x, auto& y) {
+             x.push_back(x.back() - 5000);
+             y.push_back(y.back());
+         }},
+        {"a series growing upwards only", 5000,
+         [&](std::size_t i) -> PlotPoint {
+             return {static_cast<double>(i), noisy(i)};
+         },
+         [](auto&, auto& y) { y.back() += 20000; }},
+        {"a falling line", 5000,
+         [&](std::size_t i) -> PlotPoint {
+             return {-static_cast<double>(i), noisy(i)};
+         },
+         [](auto& x, auto& y) {
+             x.push_back(x.back() - 1);
+             y.push_back(-1000);
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const bool keyed : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (keyed ? ", with a key" : ""));
+            std::deque<double> x, y;
+            for (std::size_t i = 0; i < c.n; ++i) {
+                const PlotPoint p = c.point(i);
+                x.push_back(p.x);
+                y.push_back(p.y);
+            }
+            std::uint64_t key = 1;
+            struct Drawn {
+                PlotResponse response;
+                std::vector<ImVec2> vertices;
+            };
+            auto driver = [&](Drawn& drawn, const std::optional<PlotBounds>& bounds) {
+                return std::make_unique<UiDriver>([&, bounds] {
+                    Panel panel = Panel::central();
+                    ImDrawList* dl = ImGui::GetWindowDrawList();
+                    const int first = dl->VtxBuffer.Size;
+                    PlotOptions options;
+                    options.size = {800, 500};
+                    options.min_y_axis_width = 120;  // wider than any tick label
+                    drawn.response = plot("plot", options, [&](PlotUi& p) {
+                        if (bounds) {
+                            p.set_bounds(*bounds);
+                        }
+                        p.line({.color = kLine,
+                                .width = 1.5f,
+                                .series = {&x, &y},
+                                .points_key = keyed ? key : 0});
+                    });
+                    drawn.vertices.clear();
+                    for (int i = first; i < dl->VtxBuffer.Size; ++i) {
+                        const ImDrawVert& v = dl->VtxBuffer[i];
+                        if ((v.col & ~IM_COL32_A_MASK) == (kLine.to_u32() & ~IM_COL32_A_MASK)) {
+                            drawn.vertices.push_back(v.pos);
+                        }
+                    }
+                });
+            };
+            Drawn automatic, by_hand;
+            const auto automatic_ui = driver(automatic, std::nullopt);
+            automatic_ui->run_frames(2);
+            for (int frame = 0; frame < 4; ++frame) {
+                SCOPED_TRACE(frame);
+                if (frame > 0) {
+                    c.step(x, y);
+                    ++key;
+                    automatic_ui->run_frames(1);
+                }
+                const auto by_hand_ui = driver(by_hand, automatic.response.bounds);
+                by_hand_ui->run_frames(2);
+                ASSERT_EQ(by_hand.response.area_min.x, automatic.response.area_min.x);
+                ASSERT_EQ(by_hand.response.area_max.y, automatic.response.area_max.y);
+                ASSERT_FALSE(automatic.vertices.empty());
+                ASSERT_EQ(automatic.vertices.size(), by_hand.vertices.size());
+                std::size_t differing = 0;
+                for (std::size_t i = 0; i < automatic.vertices.size(); ++i) {
+                    differing += automatic.vertices[i].x != by_hand.vertices[i].x ||
+                                 automatic.vertices[i].y != by_hand.vertices[i].y;
+                }
+                EXPECT_EQ(differing, 0u);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -4,10 +4,14 @@
 #include "views/band_monitoring_plots.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
+#include <chrono>
+#include <deque>
 #include <string>
 #include <vector>
 
+#include "ui/theme.h"
 #include "view_fixture.h"
 #include "views/app_update.h"
 #include "views/page_frame.h"
@@ -56,6 +60,7 @@ class BandPlots : public ::testing::Test {
                 }
             }
         }
+        bm().histories_changed();
     }
     const ui::PlotItems& items(std::string_view id) {
         const ui::ItemRecord* record = ui.find(id);
@@ -355,6 +360,140 @@ TEST_F(BandPlots, PlusAndMinusZoomOnlyWithThePointerOverTheTimePlot) {
             << ui::key_code(c.key) << (c.over ? " over the plot" : " elsewhere");
         EXPECT_NEAR((before.y_max - before.y_min) / (shown.y_max - shown.y_min), c.factor, 1e-9);
     }
+}
+
+// The time plot keeps each band's path between samples. What it draws must still be each band's
+// history where the bounds shown put it, in every frame: after a sample, after the automatic
+// bounds moved, after zooming and the reset, after a resize, a change of theme and a band's
+// removal and return. Between samples a history is not read at all.
+TEST_F(BandPlots, TheTimePlotNeverDrawsAStalePath) {
+    add_band(bm(), true);
+    add_band(bm(), true);
+    bm().multi_range = true;
+    run_of(60);
+    ui::PlotResponse response;
+    std::vector<ImDrawVert> drawn;
+    ui.set_frame([&] {
+        top_panel(app);
+        icon_bar(app);
+        ui::Panel central = ui::Panel::central_without_scrolling();
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        const int first = dl->VtxBuffer.Size;
+        response = band_time_plot(bm());
+        drawn.assign(dl->VtxBuffer.Data + first, dl->VtxBuffer.Data + dl->VtxBuffer.Size);
+    });
+    const ui::Color colors[] = {kBand1, kBand2, kBand3};
+    // Band k's path as drawn: its segments are quads around them, two corners at each end.
+    auto drawn_path = [&](std::size_t k) {
+        std::vector<ImVec2> corners, path;
+        for (const ImDrawVert& v : drawn) {
+            if ((v.col & ~IM_COL32_A_MASK) == (colors[k].to_u32() & ~IM_COL32_A_MASK)) {
+                corners.push_back(v.pos);
+            }
+        }
+        EXPECT_EQ(corners.size() % 4, 0u);
+        for (std::size_t i = 0; i + 3 < corners.size(); i += 4) {
+            auto middle = [&](std::size_t a) {
+                return ImVec2((corners[a].x + corners[a + 1].x) / 2,
+                              (corners[a].y + corners[a + 1].y) / 2);
+            };
+            if (path.empty()) {
+                path.push_back(middle(i));
+            }
+            path.push_back(middle(i + 2));
+        }
+        return path;
+    };
+    // The samples of the first `bands` bands where the bounds shown put them (fewer than the
+    // pixel columns: each is a corner of the path), and inside the automatic bounds.
+    auto check = [&](const char* what, std::size_t bands = kBandCount, bool automatic = true) {
+        SCOPED_TRACE(what);
+        const ui::PlotBounds& b = response.bounds;
+        const ImVec2 lo = response.area_min, hi = response.area_max;
+        for (std::size_t k = 0; k < bands; ++k) {
+            const std::vector<ImVec2> path = drawn_path(k);
+            const std::deque<double>& values = bm().bands[k]->history;
+            const std::size_t n = std::min(values.size(), bm().times.size());
+            ASSERT_EQ(path.size(), n < 2 ? 0 : n) << "band " << k + 1;
+            for (std::size_t i = 0; i < path.size(); ++i) {
+                if (automatic) {
+                    ASSERT_TRUE(b.x_min < bm().times[i] && bm().times[i] < b.x_max &&
+                                b.y_min < values[i] && values[i] < b.y_max)
+                        << "band " << k + 1 << ", sample " << i;
+                }
+                const double x =
+                    lo.x + (bm().times[i] - b.x_min) / (b.x_max - b.x_min) * (hi.x - lo.x);
+                const double y = hi.y - (values[i] - b.y_min) / (b.y_max - b.y_min) * (hi.y - lo.y);
+                ASSERT_NEAR(path[i].x, x, 0.01) << "band " << k + 1 << ", sample " << i;
+                ASSERT_NEAR(path[i].y, y, 0.01) << "band " << k + 1 << ", sample " << i;
+            }
+        }
+    };
+    ui.run_frames(2);
+    check("a run of 60 samples");
+
+    sample_bands(bm(), testing::constant_spectrum(40000), app.x_axes[XAxisUnit::Micrometre].values,
+                 bm().started_at + std::chrono::seconds(61));
+    ui.run_frames(1);
+    check("a sample");
+
+    // Behind the model's back, without a new revision: between samples nothing is read again.
+    const std::vector<ImVec2> before = drawn_path(0);
+    bm().band1().history[30] += 500;
+    ui.run_frames(1);
+    const std::vector<ImVec2> kept = drawn_path(0);
+    ASSERT_EQ(kept.size(), before.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(kept[i].x, before[i].x);
+        EXPECT_EQ(kept[i].y, before[i].y);
+    }
+    bm().histories_changed();
+    ui.run_frames(1);
+    check("the change made known");
+
+    bm().multi_range = false;
+    ui.run_frames(1);
+    const ui::PlotBounds band_alone = response.bounds;
+    stats().mean = 2000;
+    stats().max = 90000;
+    stats().show_deviation = false;
+    ui.run_frames(1);
+    EXPECT_GT(response.bounds.y_max, band_alone.y_max);
+    check("the automatic bounds moved by the maximum", 1);
+    bm().multi_range = true;  // the other bands' lines again, the statistics no longer
+    ui.run_frames(1);
+    check("the automatic bounds moving and back");
+
+    ui.move_mouse({(response.area_min.x + response.area_max.x) / 2,
+                   (response.area_min.y + response.area_max.y) / 2});
+    ui.run_frames(1);
+    const ui::PlotBounds automatic = response.bounds;
+    ui.press(ui::Key::Equal);
+    ASSERT_NE(response.bounds, automatic);
+    check("zoomed in", kBandCount, false);
+    ui.double_click(kTimePlotId);
+    ui.run_frames(1);
+    ASSERT_EQ(response.bounds, automatic);
+    check("back to the automatic bounds");
+
+    const ImVec2 area = response.area_max;
+    ImGui::SetCurrentContext(ui.context());
+    ImGui::GetIO().DisplaySize = {1100, 800};
+    ui.run_frames(2);
+    ASSERT_NE(response.area_max.x, area.x);
+    check("a smaller window");
+
+    ui::set_theme(ui::Theme::Light);
+    app.dark_mode = false;
+    ui.run_frames(1);
+    check("the light theme");
+
+    // Between two frames: the same line of the plot, with no values now.
+    remove_band(bm());
+    add_band(bm(), true);
+    ui.run_frames(1);
+    EXPECT_TRUE(bm().bands[2]->history.empty());
+    check("band 3 removed and added again");
 }
 
 }  // namespace

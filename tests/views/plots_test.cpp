@@ -656,6 +656,124 @@ TEST(LoadDataPlotKeptLines, AfterEveryChangeTheFrameDrawsWhatAFreshPlotDraws) {
     }
 }
 
+// The Main Panel plot of an App of its own, with the vertices it added in the last frame. The
+// traces vary along the sensor, so that every point of a path has a place of its own.
+struct MainPlotRig {
+    App app = make_test_app();
+    std::vector<ImDrawVert> drawn;
+    UiDriver ui{[this] {
+        ui::Panel central = ui::Panel::central();
+        central_body(
+            app,
+            [this] {
+                ImDrawList* dl = ImGui::GetWindowDrawList();
+                const int first = dl->VtxBuffer.Size;
+                main_plot_area(app);
+                drawn.assign(dl->VtxBuffer.Data + first, dl->VtxBuffer.Data + dl->VtxBuffer.Size);
+            },
+            false);
+    }};
+
+    static Spectrum wave(double base, double depth) {
+        Spectrum s(kPixelCount);
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            s[i] = base + depth * std::sin(static_cast<double>(i) / 40.0);
+        }
+        return s;
+    }
+
+    MainPlotRig() {
+        Spectrum w(kPixelCount);
+        for (std::size_t i = 0; i < w.size(); ++i) {
+            w[i] = 2.0 + 3.0 * static_cast<double>(i) / (kPixelCount - 1);
+        }
+        app.x_axes = build_x_axes(w, true);
+        app.background = wave(100, 20);
+        app.reference = wave(1100, 50);
+        app.show_background = app.show_reference = true;
+        for (std::uint8_t i = 0; i < kTraceCount; ++i) {
+            app.traces.current = i;
+            store_spectrum(app.traces, wave(300.0 + 100.0 * i, 40));
+        }
+        app.traces.current = 0;
+        app.main_shows_logo = false;
+        app.y_modes[YMode::Raw].range = {0, 1200};
+        app.y_modes[YMode::Transmission].range = {-0.5, 1.5};
+        app.y_modes[YMode::Absorbance].range = {-1, 2};
+    }
+};
+
+// The spectra keep their screen paths from one frame to the next while nothing about them
+// changes: after each change, the next frames must draw what a plot that never saw the state
+// before draws, however small the change.
+TEST(MainPlotKeptLines, AfterEveryChangeTheFrameDrawsWhatAFreshPlotDraws) {
+    using Change = std::function<void(App&)>;
+    auto mode = [](YMode m) { return [m](App& a) { a.y_modes.mode = m; }; };
+    struct Case {
+        const char* what;
+        Change before, change;
+    };
+    const Case cases[] = {
+        {"one value of a trace",
+         {},
+         [](App& a) {
+             Spectrum s = *a.traces.traces[2].data;
+             s[1000] += 300;
+             a.traces.current = 2;
+             store_spectrum(a.traces, s);
+         }},
+        {"two values of a trace swapped",
+         {},
+         [](App& a) {
+             Spectrum s = *a.traces.traces[1].data;
+             std::swap(s[100], s[700]);
+             a.traces.current = 1;
+             store_spectrum(a.traces, s);
+         }},
+        {"a trace cleared", {}, [](App& a) { a.traces.traces[3].data.reset(); }},
+        {"a trace hidden", {}, [](App& a) { a.traces.traces[0].visible = false; }},
+        {"another Background in Transmission", mode(YMode::Transmission),
+         [](App& a) { a.background = MainPlotRig::wave(150, 20); }},
+        {"the Background subtracted from the Reference",
+         {},
+         [](App& a) { a.subtract_background = true; }},
+        {"Raw to Transmission", {}, mode(YMode::Transmission)},
+        {"Transmission to Absorbance", mode(YMode::Transmission), mode(YMode::Absorbance)},
+        {"the x unit", {}, [](App& a) { a.x_axes.unit = XAxisUnit::Nanometre; }},
+        {"the x range",
+         {},
+         [](App& a) {
+             a.x_axes[XAxisUnit::Micrometre].range = {3, 4};
+         }},
+        {"the y range",
+         {},
+         [](App& a) {
+             a.y_modes.current().range = {200, 900};
+         }},
+        {"the light theme", {}, [](App& a) { a.dark_mode = false; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainPlotRig kept;
+        if (c.before) {
+            c.before(kept.app);
+        }
+        kept.ui.run_frames(3);
+        const std::vector<ImDrawVert> before = kept.drawn;
+        c.change(kept.app);
+        kept.ui.run_frames(3);
+
+        MainPlotRig fresh;
+        if (c.before) {
+            c.before(fresh.app);
+        }
+        c.change(fresh.app);
+        fresh.ui.run_frames(3);
+        EXPECT_FALSE(same_drawing(kept.drawn, before)) << "the change shows";
+        EXPECT_TRUE(same_drawing(kept.drawn, fresh.drawn));
+    }
+}
+
 // Bytes asked of operator new so far (replaced below for this test program).
 std::atomic<std::size_t> g_new_bytes{0};
 
