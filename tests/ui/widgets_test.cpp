@@ -326,11 +326,12 @@ TEST(UiNumberFields, DraggingWritesWhileThePointerMoves) {
     ui.run_frames(2);
     const ItemRecord* r = ui.find("s");
     ASSERT_NE(r, nullptr);
-    const float y = r->center().y;
-    ui.move_mouse({r->min.x + 5, y});
+    // The record lives only until the next frame.
+    const float x = r->min.x, y = r->center().y;
+    ui.move_mouse({x + 5, y});
     ui.mouse_down();
-    ui.move_mouse({r->min.x + 100, y});
-    ui.move_mouse({r->min.x + 105, y});
+    ui.move_mouse({x + 100, y});
+    ui.move_mouse({x + 105, y});
     EXPECT_GT(value, 30.0) << "before the button is released";
     ui.mouse_up();
 }
