@@ -9,6 +9,7 @@
 #include <functional>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -577,16 +578,43 @@ bool same_drawing(const std::vector<ImDrawVert>& a, const std::vector<ImDrawVert
                       });
 }
 
+// A change to what a plot shows, after an optional state to start from.
+struct KeptPlotCase {
+    const char* what;
+    std::function<void(App&)> before, change;
+};
+
+// For each case: a plot that has drawn the state before and then meets the change must draw what
+// a plot that never saw the state before draws, and the change must show.
+template <class Rig>
+void expect_kept_plot_draws_as_fresh(std::span<const KeptPlotCase> cases) {
+    for (const KeptPlotCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig kept;
+        if (c.before) {
+            c.before(kept.app);
+        }
+        kept.ui.run_frames(3);
+        const std::vector<ImDrawVert> before = kept.drawn;
+        c.change(kept.app);
+        kept.ui.run_frames(3);
+
+        Rig fresh;
+        if (c.before) {
+            c.before(fresh.app);
+        }
+        c.change(fresh.app);
+        fresh.ui.run_frames(3);
+        EXPECT_FALSE(same_drawing(kept.drawn, before)) << "the change shows";
+        EXPECT_TRUE(same_drawing(kept.drawn, fresh.drawn));
+    }
+}
+
 // The file's lines are converted and traced once and then kept: after each change of what the
 // plot shows, the next frames must draw what a plot that never saw the state before draws.
 TEST(LoadDataPlotKeptLines, AfterEveryChangeTheFrameDrawsWhatAFreshPlotDraws) {
-    using Change = std::function<void(App&)>;
     auto mode = [](YMode m) { return [m](App& a) { a.imported.y_modes.mode = m; }; };
-    struct Case {
-        const char* what;
-        Change before, change;
-    };
-    const Case cases[] = {
+    const KeptPlotCase cases[] = {
         {"another file",
          {},
          [](App& a) { import_file(a, varying_file(kPixelCount, 100, 1100, 1)); }},
@@ -634,26 +662,7 @@ TEST(LoadDataPlotKeptLines, AfterEveryChangeTheFrameDrawsWhatAFreshPlotDraws) {
          [](App& a) { a.dark_mode = false; }},
         {"another live spectrum", {}, [](App& a) { a.latest_spectrum = constant_spectrum(700); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        LoadDataRig kept;
-        if (c.before) {
-            c.before(kept.app);
-        }
-        kept.ui.run_frames(3);
-        const std::vector<ImDrawVert> before = kept.drawn;
-        c.change(kept.app);
-        kept.ui.run_frames(3);
-
-        LoadDataRig fresh;
-        if (c.before) {
-            c.before(fresh.app);
-        }
-        c.change(fresh.app);
-        fresh.ui.run_frames(3);
-        EXPECT_FALSE(same_drawing(kept.drawn, before)) << "the change shows";
-        EXPECT_TRUE(same_drawing(kept.drawn, fresh.drawn));
-    }
+    expect_kept_plot_draws_as_fresh<LoadDataRig>(cases);
 }
 
 // The Main Panel plot of an App of its own, with the vertices it added in the last frame. The
@@ -707,13 +716,8 @@ struct MainPlotRig {
 // changes: after each change, the next frames must draw what a plot that never saw the state
 // before draws, however small the change.
 TEST(MainPlotKeptLines, AfterEveryChangeTheFrameDrawsWhatAFreshPlotDraws) {
-    using Change = std::function<void(App&)>;
     auto mode = [](YMode m) { return [m](App& a) { a.y_modes.mode = m; }; };
-    struct Case {
-        const char* what;
-        Change before, change;
-    };
-    const Case cases[] = {
+    const KeptPlotCase cases[] = {
         {"one value of a trace",
          {},
          [](App& a) {
@@ -752,26 +756,7 @@ TEST(MainPlotKeptLines, AfterEveryChangeTheFrameDrawsWhatAFreshPlotDraws) {
          }},
         {"the light theme", {}, [](App& a) { a.dark_mode = false; }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        MainPlotRig kept;
-        if (c.before) {
-            c.before(kept.app);
-        }
-        kept.ui.run_frames(3);
-        const std::vector<ImDrawVert> before = kept.drawn;
-        c.change(kept.app);
-        kept.ui.run_frames(3);
-
-        MainPlotRig fresh;
-        if (c.before) {
-            c.before(fresh.app);
-        }
-        c.change(fresh.app);
-        fresh.ui.run_frames(3);
-        EXPECT_FALSE(same_drawing(kept.drawn, before)) << "the change shows";
-        EXPECT_TRUE(same_drawing(kept.drawn, fresh.drawn));
-    }
+    expect_kept_plot_draws_as_fresh<MainPlotRig>(cases);
 }
 
 // Bytes asked of operator new so far (replaced below for this test program).
