@@ -160,7 +160,6 @@ struct Reducer {
     // unless every point is finite and x never decreases, and then tells which did not hold.
     Run take_run(const double* x, const double* y, std::size_t base, std::size_t k,
                  std::size_t end) {
-        using Pair = double __attribute__((vector_size(16)));
         using Index = std::int64_t __attribute__((vector_size(16)));
         if (!finite(x[k]) || !finite(x[end - 1])) {
             return Run::NotFinite;
@@ -169,16 +168,16 @@ struct Reducer {
         std::size_t lo_i = pick(y[k] < low_y, base + k, low),
                     hi_i = pick(y[k] > high_y, base + k, high);
         double lo_y = std::min(low_y, y[k]), hi_y = std::max(high_y, y[k]);
-        Pair lo = {lo_y, lo_y}, hi = {hi_y, hi_y};
+        DoublePair lo = {lo_y, lo_y}, hi = {hi_y, hi_y};
         Index lo_at = {static_cast<std::int64_t>(lo_i), static_cast<std::int64_t>(lo_i)};
         Index hi_at = {static_cast<std::int64_t>(hi_i), static_cast<std::int64_t>(hi_i)};
         Index at = {static_cast<std::int64_t>(base + k + 1),
                     static_cast<std::int64_t>(base + k + 2)};
-        Pair nan_sum = {y[k] - y[k], 0.0};
+        DoublePair nan_sum = {y[k] - y[k], 0.0};
         Index rises = {-1, -1};  // all bits set: true
         std::size_t i = k + 1;
         for (; i + 2 <= end; i += 2) {
-            Pair px, py, before;
+            DoublePair px, py, before;
             std::memcpy(&px, x + i, sizeof px);
             std::memcpy(&before, x + i - 1, sizeof before);
             std::memcpy(&py, y + i, sizeof py);
@@ -319,16 +318,15 @@ Extent point_extent(const PointReader& points) {
     // Two points at a time, without jumps, on plain arrays: a point that is not finite takes
     // part as NaN, which loses every comparison and so changes nothing, as `Extent::take` leaves
     // it out.
-    using Pair = double __attribute__((vector_size(16)));
     constexpr double kInf = std::numeric_limits<double>::infinity();
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     constexpr double kMax = std::numeric_limits<double>::max();
     struct Lanes {
-        Pair x0, x1, y0, y1;
-        void take(Pair x, Pair y) {
-            const Pair nan = {kNaN, kNaN}, max = {kMax, kMax};
+        DoublePair x0, x1, y0, y1;
+        void take(DoublePair x, DoublePair y) {
+            const DoublePair nan = {kNaN, kNaN}, max = {kMax, kMax};
             const auto finite = (x <= max) & (-max <= x) & (y <= max) & (-max <= y);
-            const Pair px = finite ? x : nan, py = finite ? y : nan;
+            const DoublePair px = finite ? x : nan, py = finite ? y : nan;
             x0 = px < x0 ? px : x0;
             x1 = x1 < px ? px : x1;
             y0 = py < y0 ? py : y0;
@@ -341,13 +339,13 @@ Extent point_extent(const PointReader& points) {
         Lanes lanes = all;
         std::size_t k = 0;
         for (; k + 2 <= n; k += 2) {
-            Pair px, py;
+            DoublePair px, py;
             std::memcpy(&px, x + k, sizeof px);
             std::memcpy(&py, y + k, sizeof py);
             lanes.take(px, py);
         }
         if (k < n) {
-            lanes.take(Pair{x[k], kNaN}, Pair{y[k], kNaN});
+            lanes.take(DoublePair{x[k], kNaN}, DoublePair{y[k], kNaN});
         }
         all = lanes;
     });

@@ -24,6 +24,9 @@ inline bool finite(double v) {
     return std::isfinite(v);
 }
 
+// Two doubles worked on at once (one SSE register): the hot loops' x and y, or two lanes.
+using DoublePair = double __attribute__((vector_size(16)));
+
 // Screen coordinates are clamped to this distance around the area.
 inline constexpr float kFarAway = 1e5f;
 
@@ -61,8 +64,8 @@ struct Transform {
     // Both coordinates at once, each exactly as `to_x` and `to_y` give it (subtracting is adding
     // the negated product): the lines' hottest mapping, with one division instead of two.
     ImVec2 to_screen(PlotPoint p) const {
-        const Pair t = (Pair{p.x, p.y} - origin_) / spans_;
-        Pair s = start_ + t * scale_;
+        const DoublePair t = (DoublePair{p.x, p.y} - origin_) / spans_;
+        DoublePair s = start_ + t * scale_;
         s = s < lo_ ? lo_ : s;
         s = hi_ < s ? hi_ : s;
         return {static_cast<float>(s[0]), static_cast<float>(s[1])};
@@ -78,8 +81,7 @@ struct Transform {
     double x_span_, y_span_;
     double width_, height_;
     double x_lo_, x_hi_, y_lo_, y_hi_;
-    using Pair = double __attribute__((vector_size(16)));
-    Pair origin_, spans_, start_, scale_, lo_, hi_;
+    DoublePair origin_, spans_, start_, scale_, lo_, hi_;
 };
 
 // Steps through the caller's two queues together, giving their pairs as points.
