@@ -436,22 +436,31 @@ std::expected<std::string, std::string> header_text(const Metadata& m, FileKind 
         }
         return "# " + *json + "\n#\n";
     }
+    // Each value stays on its line: a line break from the instrument's serial number would add
+    // a header line of its own, and the file would no longer read back.
     std::string text;
-    text += "# Software: " + m.Software + "\n";
-    text += "# Device Serial Number: " + m.DeviceSerialNumber + "\n";
-    text += "# Start DateTime: " + m.StartDateTime + "\n";
-    text += "# Exposure Time [ms]: " + number_text(m.ExposureTimeMs) + "\n";
-    text += "# Number of Averages: " + std::to_string(m.NumberOfAverages) + "\n";
-    text += "# Trace Mode: " + m.TraceMode + "\n";
+    auto line = [&text](std::string_view key, std::string_view value) {
+        text += "# ";
+        text += key;
+        text += ": ";
+        text += controls_escaped(value);
+        text += '\n';
+    };
+    line("Software", m.Software);
+    line("Device Serial Number", m.DeviceSerialNumber);
+    line("Start DateTime", m.StartDateTime);
+    line("Exposure Time [ms]", number_text(m.ExposureTimeMs));
+    line("Number of Averages", std::to_string(m.NumberOfAverages));
+    line("Trace Mode", m.TraceMode);
     if (kind == FileKind::MultiSpectra) {
-        text += "# Capture Mode: " + m.CaptureMode + "\n";
+        line("Capture Mode", m.CaptureMode);
     }
     if (kind == FileKind::BandMonitoring) {
-        text += "# Bands: " + m.Bands + "\n";
+        line("Bands", m.Bands);
     } else {
-        text += "# Rows: " + m.Rows + "\n";
+        line("Rows", m.Rows);
     }
-    text += "# Columns: " + m.Columns + "\n";
+    line("Columns", m.Columns);
     text += "#\n";
     return text;
 }

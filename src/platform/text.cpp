@@ -11,7 +11,13 @@ namespace tarmel {
 
 namespace {
 
-enum class Quoting { Quoted, Bare };
+// Quoted: the debug form. Bare: the same without quotes. Controls: only control characters
+// escaped, everything else (bad bytes too) as it is.
+enum class Quoting { Quoted, Bare, Controls };
+
+bool is_c1_control(char32_t c) {
+    return c >= 0x80 && c <= 0x9F;
+}
 
 void append_escaped(std::string& out, std::string_view s, Quoting quoting) {
     for (std::size_t i = 0; i < s.size();) {
@@ -19,9 +25,14 @@ void append_escaped(std::string& out, std::string_view s, Quoting quoting) {
         if (c >= 0x80) {
             const auto code_point = textbase::utf8::decode(s, i);
             if (!code_point) {
-                out += fmt::format("\\x{:02x}", c);
+                if (quoting == Quoting::Controls) {
+                    out += static_cast<char>(c);
+                } else {
+                    out += fmt::format("\\x{:02x}", c);
+                }
                 ++i;
-            } else if (is_non_printing(code_point->value)) {
+            } else if (quoting == Quoting::Controls ? is_c1_control(code_point->value)
+                                                    : is_non_printing(code_point->value)) {
                 out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(code_point->value));
                 i += code_point->length;
             } else {
@@ -99,6 +110,13 @@ std::string escaped_text(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     append_escaped(out, text, Quoting::Bare);
+    return out;
+}
+
+std::string controls_escaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    append_escaped(out, text, Quoting::Controls);
     return out;
 }
 

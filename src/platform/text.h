@@ -27,6 +27,11 @@ void append_debug_text(std::string& out, std::string_view text);
 // printable text reads exactly as before.
 std::string escaped_text(std::string_view text);
 
+// Only the control characters (C0, DEL and C1) escaped as above; everything else, backslashes,
+// quotes and bytes that are not UTF-8 included, stays as it is. For a value that must stay on
+// its line in a file that others read, where a printable value must read exactly as given.
+std::string controls_escaped(std::string_view text);
+
 // A text for the screen: each byte that is not part of valid UTF-8 becomes U+FFFD; everything
 // after it stays.
 std::string display_text(std::string_view text);

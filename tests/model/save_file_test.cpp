@@ -908,5 +908,44 @@ TEST_F(SaveFile, TypedBandNamesGetTheirOwnCounters) {
     EXPECT_EQ(read_lines(*o.bm_raw_path).size(), 12u);
 }
 
+// The instrument's serial number goes into every header; a line break in it must not add a
+// header line of its own, and the file must load again. Printable text is written as it is.
+TEST_F(SaveFile, HeaderValuesKeepTheirLineWhateverTheInstrumentSends) {
+    struct Case {
+        const char* serial;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"SN-1\n# Start DateTime: FORGED", "SN-1\\n# Start DateTime: FORGED"},
+        {"SN\r\n2", "SN\\r\\n2"},
+        {"A\tB\x1b[31mC\x07", "A\\tB\\u{1b}[31mC\\u{7}"},
+        {"SN\u0085\u009b2", "SN\\u{85}\\u{9b}2"},
+        {"SN \\ \"quoted\" μm \u200b", "SN \\ \"quoted\" μm \u200b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        app().device_id = c.serial;
+        for (MetadataFormat format : {MetadataFormat::MultiLine, MetadataFormat::Json}) {
+            services_.clock->advance(std::chrono::seconds(1));
+            app().save_options.metadata_format = format;
+            ASSERT_TRUE(save_single_spectrum(app()).has_value());
+            const fs::path path = *app().save_options.single_path;
+            const auto lines = read_lines(path);
+            auto loaded = read_data_file(path);
+            ASSERT_TRUE(loaded.has_value()) << loaded.error();
+            if (format == MetadataFormat::MultiLine) {
+                ASSERT_EQ(lines.size(), 9u + 8u);
+                EXPECT_EQ(lines[1], std::string("# Device Serial Number: ") + c.written);
+                EXPECT_TRUE(lines[2].starts_with("# Start DateTime: 2026-"));
+                EXPECT_EQ(loaded->metadata.DeviceSerialNumber, c.written);
+            } else {
+                // JSON has escapes of its own, which read back to the very text.
+                ASSERT_EQ(lines.size(), 2u + 8u);
+                EXPECT_EQ(loaded->metadata.DeviceSerialNumber, c.serial);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarmel
