@@ -169,6 +169,8 @@ std::expected<void, std::string> OutputFile::discard() {
 
 namespace {
 
+constexpr std::string_view kNotRegular = "open: not a regular file";
+
 std::expected<void, std::string> write_all_to(int fd, std::string_view data) {
     while (!data.empty()) {
         const ssize_t n = ::write(fd, data.data(), data.size());
@@ -305,7 +307,7 @@ std::expected<void, std::string> write_in_place(const std::filesystem::path& tar
             return std::unexpected(errno_text("fstat"));
         }
         if (!S_ISREG(info.st_mode)) {
-            return std::unexpected("open: not a regular file");
+            return std::unexpected(std::string(kNotRegular));
         }
         if (::ftruncate(fd, 0) != 0) {
             return std::unexpected(errno_text("truncate"));
@@ -335,6 +337,11 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& path,
     struct stat existing {};
     const bool exists = ::stat(target->c_str(), &existing) == 0;
     if (exists) {
+        // A rename would put a plain file where a pipe or a device node was, which another
+        // program may be waiting on; the in-place write refuses such a thing just the same.
+        if (!S_ISREG(existing.st_mode)) {
+            return std::unexpected(std::string(kNotRegular));
+        }
         if (auto refused = write_refusal(*target, existing)) {
             return std::unexpected(std::move(*refused));
         }

@@ -60,7 +60,9 @@ class OutputFile {
 
 // Replaces the file at `path` with `content` so that readers see either the old or the new
 // content, never a torn one: written to a temporary file beside it, flushed to the disk, then
-// renamed over it. A failure leaves the file as it was and removes the temporary file. A symbolic
+// renamed over it. Only a regular file is replaced: anything else at the path (a named pipe, a
+// device, a folder, also at the end of a link) is left alone and the call fails ("open: not a
+// regular file"). A failure leaves the file as it was and removes the temporary file. A symbolic
 // link is followed and its target replaced, the link stays. The replacement keeps the mode (and,
 // where the system allows, the owner) of the file it replaces; a new file gets the permissions any
 // new file of the user would get. A file that may not be written, or that has no write permission

@@ -395,6 +395,28 @@ TEST(SaveConfig, WritesThroughALinkAndLeavesAReadOnlyFileAlone) {
     }
 }
 
+// A named pipe where the record should be, or at the end of its link, is no record: it stays
+// a pipe, and the write is reported like any other that failed.
+TEST(SaveConfig, LeavesANamedPipeAlone) {
+    for (bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link to a named pipe" : "a named pipe");
+        AppDataFolder app;
+        fs::create_directories(app.folder());
+        const fs::path pipe = link ? app.path() / "pipe" : app.file();
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        if (link) {
+            fs::create_symlink(pipe, app.file());
+        }
+        CapturedLog log;
+        Config config{"2025-01-01T00:00:00+01:00", false};
+        tarmel::save_config(app.path(), config, "2026-03-14T10:00:00+01:00");
+        EXPECT_TRUE(log.contains(spdlog::level::warn, TARGET, "Couldn't update config file"));
+        EXPECT_TRUE(fs::is_fifo(pipe));
+        EXPECT_EQ(fs::is_symlink(app.file()), link);
+        EXPECT_EQ(app.folder_entries(), std::vector<std::string>{"app.json"});
+    }
+}
+
 TEST(SaveConfig, FailuresAreLoggedAndTheCopyKeepsTheNewDate) {
     struct Case {
         const char* name;

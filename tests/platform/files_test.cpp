@@ -138,12 +138,12 @@ TEST(ReplaceFile, ReplacesWholeAndLeavesNothingBehind) {
     EXPECT_EQ(read_text(path), "new");
     EXPECT_EQ(entries(folder.path()), std::vector<std::string>{"app.json"});
 
-    // A folder in the way: the rename fails, the temporary file goes, the folder stays.
+    // A folder in the way is no file to replace: it stays, and nothing is made beside it.
     fs::create_directory(folder / "taken");
     std::ofstream(folder / "taken" / "inside") << "x";
     auto refused = tarmel::platform::replace_file(folder / "taken", "new");
     ASSERT_FALSE(refused.has_value());
-    EXPECT_TRUE(refused.error().starts_with("rename: ")) << refused.error();
+    EXPECT_EQ(refused.error(), "open: not a regular file");
     EXPECT_EQ(entries(folder.path()).size(), 2u);
     EXPECT_TRUE(fs::is_directory(folder / "taken"));
 
@@ -342,6 +342,51 @@ TEST(ReplaceFile, FolderThatTakesNoNewFileGetsItsFileWrittenInPlace) {
             GTEST_SKIP() << "running as root, and no ordinary user to run as";
         }
         check(tmp, c, *outcome);
+    }
+}
+
+// Only a regular file is replaced: a named pipe, at the path or at the end of a link, stays what it
+// is, whether the file would have been replaced by a rename or written in place.
+TEST(ReplaceFile, LeavesAnythingButARegularFileAlone) {
+    struct Case {
+        const char* name;
+        bool link;
+        bool folders_writable;
+    };
+    const Case cases[] = {
+        {"a named pipe", false, true},
+        {"a link to a named pipe", true, true},
+        {"a named pipe in a folder that takes no new file", false, false},
+        {"a link to a named pipe in a folder that takes no new file", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder tmp("tarmel_files");
+        fs::create_directory(tmp / "conf");
+        fs::create_directory(tmp / "dots");
+        const fs::path pipe = tmp / (c.link ? "dots" : "conf") / "app.json";
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        if (c.link) {
+            fs::create_symlink("../dots/app.json", tmp / "conf" / "app.json");
+        }
+        const fs::path path = tmp / "conf" / "app.json";
+        std::optional<std::string> outcome;
+        if (c.folders_writable) {
+            outcome = replace_and_tell(path);
+        } else {
+            fs::permissions(tmp / "conf", kReadOnlyFolder);
+            fs::permissions(tmp / "dots", kReadOnlyFolder);
+            outcome = as_ordinary_user(tmp.path(), [&] { return replace_and_tell(path); });
+            if (!outcome) {
+                GTEST_SKIP() << "running as root, and no ordinary user to run as";
+            }
+        }
+        EXPECT_EQ(*outcome, "open: not a regular file");
+        EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
+        EXPECT_EQ(fs::is_symlink(path), c.link);
+        EXPECT_EQ(entries(tmp / "conf"), std::vector<std::string>{"app.json"});
+        EXPECT_EQ(entries(tmp / "dots"),
+                  c.link ? std::vector<std::string>{"app.json"} : std::vector<std::string>{});
     }
 }
 
