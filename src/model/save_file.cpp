@@ -21,10 +21,6 @@ constexpr const char* kTarget = "Tarmel::save_file";
 
 using Result = std::expected<void, std::string>;
 
-Result fail(std::string_view message) {
-    return std::unexpected(std::string(message));
-}
-
 const Spectrum& nan_row() {
     static const Spectrum row(kPixelCount, std::numeric_limits<double>::quiet_NaN());
     return row;
@@ -135,15 +131,30 @@ Result write_whole(DataWriter& writer, Body&& body) {
     return {};
 }
 
-// A new file written by `body` and finished, or, when anything fails after it was created, no
-// file at all: a file cut off midway would look like a whole one.
+// A new file at the first free name of `name`, written by `body` and finished; its length, or,
+// when anything fails after it was made, no file at all: a file cut off midway would look like a
+// whole one. The file is made by this call, so nothing that stood at the name before (another
+// program's file, a link to elsewhere) is written; when the name is taken between the search
+// and the making, the next free one serves. `recorded` names the file tried last, for records.
 template <typename Body>
-Result write_new_file(const std::filesystem::path& path, Body&& body) {
-    auto writer = DataWriter::create(path);
-    if (!writer) {
-        return std::unexpected(writer.error());
+std::expected<std::uint64_t, std::string> write_new_file(
+    const NewFileName& name, std::optional<std::filesystem::path>& recorded, Body&& body) {
+    // Bounds a race with a program that keeps taking the next name.
+    constexpr int kAttempts = 100;
+    for (int attempt = 1;; ++attempt) {
+        recorded = name.first_free();
+        auto writer = DataWriter::create(*recorded);
+        if (!writer) {
+            if (writer.error().name_taken && attempt < kAttempts) {
+                continue;
+            }
+            return std::unexpected(std::move(writer.error().message));
+        }
+        if (auto written = write_whole(*writer, body); !written) {
+            return std::unexpected(std::move(written.error()));
+        }
+        return writer->finished_length();
     }
-    return write_whole(*writer, std::forward<Body>(body));
 }
 
 // Why a row could not be appended, and to which file.
@@ -152,16 +163,29 @@ struct AppendFailure {
     std::string reason;
 };
 
-// `line` at the end of the file, whole or not at all. The finished writer is returned so that
-// the row can still be taken back when its partner row in another file fails.
+constexpr std::string_view kTakesNoRows =
+    "the file ends in part of a row that could not be taken back, so it takes no further rows";
+
+// `line` at the end of the run's file, whole or not at all. The finished writer is returned so
+// that the row can still be taken back when its partner row in another file fails; the caller
+// records the file's new whole length once the row stays.
 std::expected<DataWriter, AppendFailure> append_line(
-    const std::optional<std::filesystem::path>& path, const std::string& line) {
+    const std::optional<std::filesystem::path>& path, RunFile& file, const std::string& line) {
     if (!path) {
         return std::unexpected(AppendFailure{path, std::string(kFilePathIsNone)});
+    }
+    if (file.refusal) {
+        return std::unexpected(AppendFailure{path, *file.refusal});
     }
     auto writer = DataWriter::append(*path);
     if (!writer) {
         return std::unexpected(AppendFailure{path, writer.error()});
+    }
+    if (file.whole_length) {
+        if (auto cut = writer->cut_back_to(*file.whole_length); !cut) {
+            file.refusal = std::string(kTakesNoRows) + ": " + cut.error();
+            return std::unexpected(AppendFailure{path, *file.refusal});
+        }
     }
     if (auto written = write_whole(*writer, [&](DataWriter& w) { return w.write(line); });
         !written) {
@@ -189,8 +213,9 @@ Result write_spectra_head(const App& app, DataWriter& writer, std::string_view s
     return write_fixed_rows(app, writer);
 }
 
-Result write_multispectra_file(App& app, const std::filesystem::path& path) {
-    return write_new_file(path, [&](DataWriter& writer) -> Result {
+std::expected<std::uint64_t, std::string> write_multispectra_file(App& app,
+                                                                  const NewFileName& name) {
+    return write_new_file(name, app.save_options.multi_path, [&](DataWriter& writer) -> Result {
         if (auto r = write_spectra_head(app, writer, local_start_text(app), FileKind::MultiSpectra);
             !r) {
             return r;
@@ -209,31 +234,34 @@ Result write_multispectra_file(App& app, const std::filesystem::path& path) {
     });
 }
 
-Result write_band_files(App& app) {
+Result write_band_files(App& app, const BandMonitoringNames& names) {
     SaveOptions& o = app.save_options;
     const std::string start = local_start_text(app);
-    if (!o.bm_path) {
-        return fail(kFilePathIsNone);
-    }
-    auto band = write_new_file(*o.bm_path, [&](DataWriter& writer) {
+    auto band = write_new_file(names.band, o.bm_path, [&](DataWriter& writer) {
         return write_header(app, writer, start, FileKind::BandMonitoring);
     });
-    if (!band || !o.bm_save_raw) {
-        return band;
+    if (!band) {
+        return std::unexpected(std::move(band.error()));
     }
-    if (!o.bm_raw_path) {
-        return fail(kFilePathIsNone);
+    o.bm_run.file.whole_length = *band;
+    if (!o.bm_save_raw) {
+        return {};
     }
-    return write_new_file(*o.bm_raw_path, [&](DataWriter& writer) {
+    auto raw = write_new_file(names.raw, o.bm_raw_path, [&](DataWriter& writer) {
         return write_spectra_head(app, writer, start, FileKind::BandMonitoringRaw);
     });
+    if (!raw) {
+        return std::unexpected(std::move(raw.error()));
+    }
+    o.bm_run.raw_file.whole_length = *raw;
+    return {};
 }
 
 // Whether a row was written (no sample yet: nothing to write, which is no failure). With the
 // raw file, a sample's band row and its raw row are written both or neither, so that the two
 // files stay row for row.
 std::expected<bool, AppendFailure> append_band_rows(App& app) {
-    const SaveOptions& o = app.save_options;
+    SaveOptions& o = app.save_options;
     const auto row = band_row(app.band_monitoring, delimiter_char(o.delimiter),
                               o.decimal_point == DecimalPoint::Comma);
     if (!o.bm_path) {
@@ -242,15 +270,16 @@ std::expected<bool, AppendFailure> append_band_rows(App& app) {
     if (!row) {
         return false;
     }
-    auto band = append_line(o.bm_path, *row + "\n");
+    auto band = append_line(o.bm_path, o.bm_run.file, *row + "\n");
     if (!band) {
         return std::unexpected(band.error());
     }
     if (!o.bm_save_raw) {
+        o.bm_run.file.whole_length = band->finished_length();
         return true;
     }
-    auto raw =
-        append_line(o.bm_raw_path, row_line(app, spectrum_in_data_mode(app, app.latest_spectrum)));
+    auto raw = append_line(o.bm_raw_path, o.bm_run.raw_file,
+                           row_line(app, spectrum_in_data_mode(app, app.latest_spectrum)));
     if (!raw) {
         AppendFailure failure = raw.error();
         if (auto undone = band->discard(); !undone) {
@@ -259,6 +288,8 @@ std::expected<bool, AppendFailure> append_band_rows(App& app) {
         }
         return std::unexpected(failure);
     }
+    o.bm_run.file.whole_length = band->finished_length();
+    o.bm_run.raw_file.whole_length = raw->finished_length();
     return true;
 }
 
@@ -512,14 +543,13 @@ std::string debug_path(const std::optional<std::filesystem::path>& path) {
 
 std::expected<void, std::string> save_single_spectrum(App& app) {
     SaveOptions& o = app.save_options;
-    auto path = save_file_path(o, kind_word(FileKind::Spectrum), app.services.clock->local_now());
-    if (!path) {
+    auto name = save_file_name(o, kind_word(FileKind::Spectrum), app.services.clock->local_now());
+    if (!name) {
         o.single_path.reset();
-        TLOG_WARN(kTarget, "{}.", path.error());
-        return std::unexpected(path.error());
+        TLOG_WARN(kTarget, "{}.", name.error());
+        return std::unexpected(name.error());
     }
-    o.single_path = *path;
-    return write_new_file(*path, [&](DataWriter& writer) -> Result {
+    auto written = write_new_file(*name, o.single_path, [&](DataWriter& writer) -> Result {
         if (auto r = write_spectra_head(app, writer, local_start_text(app), FileKind::Spectrum);
             !r) {
             return r;
@@ -533,31 +563,35 @@ std::expected<void, std::string> save_single_spectrum(App& app) {
         }
         return {};
     });
+    if (!written) {
+        return std::unexpected(std::move(written.error()));
+    }
+    return {};
 }
 
 void start_multispectra_file(App& app, double now) {
     SaveOptions& o = app.save_options;
     o.multi_run = SeriesRun{};
-    const auto path =
-        save_file_path(o, kind_word(FileKind::MultiSpectra), app.services.clock->local_now());
-    if (path) {
-        o.multi_path = *path;
+    const auto name =
+        save_file_name(o, kind_word(FileKind::MultiSpectra), app.services.clock->local_now());
+    std::expected<std::uint64_t, std::string> made = std::unexpected(std::string());
+    if (name) {
+        made = write_multispectra_file(app, *name);
     } else {
         // No file of this capture exists, so no later row may go into an earlier one.
         o.multi_path.reset();
-        TLOG_WARN(kTarget, "{}.", path.error());
+        TLOG_WARN(kTarget, "{}.", name.error());
+        made = std::unexpected(name.error());
     }
     const bool periodic = app.capture_mode == CaptureMode::Periodic;
-    if (!path || !write_multispectra_file(app, *path)) {
-        if (periodic) {
-            TLOG_ERROR(kTarget, "Failed to create file '{}'.", debug_path(o.multi_path));
-        } else {
-            TLOG_ERROR(kTarget, "Failed to save file '{}'.", debug_path(o.multi_path));
-        }
+    if (!made) {
+        TLOG_ERROR(kTarget, "Failed to {} file '{}': {}", periodic ? "create" : "save",
+                   debug_path(o.multi_path), escaped_text(made.error()));
         not_created(multi_series(o), now);
         return;
     }
     if (periodic) {
+        o.multi_run.file.whole_length = *made;
         log_created(o.multi_path);
         return;
     }
@@ -568,9 +602,12 @@ void start_multispectra_file(App& app, double now) {
 void append_multispectra_row(App& app, double now) {
     SaveOptions& o = app.save_options;
     const auto written =
-        append_line(o.multi_path, row_line(app, spectrum_in_data_mode(app, app.latest_spectrum)));
+        append_line(o.multi_path, o.multi_run.file,
+                    row_line(app, spectrum_in_data_mode(app, app.latest_spectrum)));
     std::expected<bool, AppendFailure> outcome = true;
-    if (!written) {
+    if (written) {
+        o.multi_run.file.whole_length = written->finished_length();
+    } else {
         outcome = std::unexpected(written.error());
     }
     note_append(multi_series(o), outcome, now);
@@ -585,17 +622,22 @@ void start_band_monitoring_files(App& app, double now) {
     SaveOptions& o = app.save_options;
     app.band_final_row_pending = false;
     o.bm_run = SeriesRun{};
-    const auto paths = band_monitoring_paths(o, app.services.clock->local_now());
-    if (paths) {
-        o.bm_path = paths->band;
-        o.bm_raw_path = paths->raw;
+    const auto names = band_monitoring_names(o, app.services.clock->local_now());
+    Result made;
+    if (names) {
+        // Both paths are known from the start, the raw one also when no raw file is written.
+        o.bm_path = names->band.first_free();
+        o.bm_raw_path = names->raw.first_free();
+        made = write_band_files(app, *names);
     } else {
         o.bm_path.reset();
         o.bm_raw_path.reset();
-        TLOG_WARN(kTarget, "{}.", paths.error());
+        TLOG_WARN(kTarget, "{}.", names.error());
+        made = std::unexpected(names.error());
     }
-    if (!paths || !write_band_files(app)) {
-        TLOG_ERROR(kTarget, "Failed to create file '{}'.", debug_path(o.bm_path));
+    if (!made) {
+        TLOG_ERROR(kTarget, "Failed to create file '{}': {}", debug_path(o.bm_path),
+                   escaped_text(made.error()));
         not_created(band_series(o), now);
         return;
     }

@@ -67,7 +67,7 @@ std::filesystem::path unique_file_path(const std::filesystem::path& folder, std:
                                        std::string_view extension) {
     auto exists = [](const std::filesystem::path& p) {
         std::error_code ec;
-        return std::filesystem::exists(p, ec) && !ec;
+        return std::filesystem::exists(std::filesystem::symlink_status(p, ec)) && !ec;
     };
     const std::string name(base);
     std::filesystem::path candidate = folder / (name + "." + std::string(extension));
@@ -85,37 +85,55 @@ std::optional<std::string> typed_name_refusal(std::string_view name) {
            ": a typed name must not contain \"/\" or be \".\" or \"..\"";
 }
 
-std::expected<std::filesystem::path, std::string> save_file_path(
-    const SaveOptions& options, std::string_view kind_word, const platform::LocalDateTime& now) {
-    const auto ext = extension(options.file_format);
+std::expected<NewFileName, std::string> save_file_name(const SaveOptions& options,
+                                                       std::string_view kind_word,
+                                                       const platform::LocalDateTime& now) {
+    const std::string ext(extension(options.file_format));
     if (options.auto_naming) {
-        const std::string base = "VESK-" + std::string(kind_word) + "_" + file_timestamp(now);
-        return unique_file_path(options.folder, base, ext);
+        return NewFileName{options.folder,
+                           "VESK-" + std::string(kind_word) + "_" + file_timestamp(now), ext};
     }
     if (auto refused = typed_name_refusal(options.file_name)) {
         return std::unexpected(std::move(*refused));
     }
-    return unique_file_path(options.folder, options.file_name, ext);
+    return NewFileName{options.folder, options.file_name, ext};
 }
 
-std::expected<BandMonitoringPaths, std::string> band_monitoring_paths(
+std::expected<std::filesystem::path, std::string> save_file_path(
+    const SaveOptions& options, std::string_view kind_word, const platform::LocalDateTime& now) {
+    auto name = save_file_name(options, kind_word, now);
+    if (!name) {
+        return std::unexpected(std::move(name.error()));
+    }
+    return name->first_free();
+}
+
+std::expected<BandMonitoringNames, std::string> band_monitoring_names(
     const SaveOptions& options, const platform::LocalDateTime& now) {
-    const auto ext = extension(options.file_format);
+    const std::string ext(extension(options.file_format));
     if (options.auto_naming) {
         const std::string stamp = file_timestamp(now);
         auto name = [&](FileKind kind) {
-            return "VESK-" + std::string(kind_word(kind)) + "_" + stamp;
+            return NewFileName{options.folder, "VESK-" + std::string(kind_word(kind)) + "_" + stamp,
+                               ext};
         };
-        return BandMonitoringPaths{
-            unique_file_path(options.folder, name(FileKind::BandMonitoring), ext),
-            unique_file_path(options.folder, name(FileKind::BandMonitoringRaw), ext)};
+        return BandMonitoringNames{name(FileKind::BandMonitoring),
+                                   name(FileKind::BandMonitoringRaw)};
     }
     if (auto refused = typed_name_refusal(options.bm_file_name)) {
         return std::unexpected(std::move(*refused));
     }
-    return BandMonitoringPaths{
-        unique_file_path(options.folder, options.bm_file_name, ext),
-        unique_file_path(options.folder, options.bm_file_name + "_raw", ext)};
+    return BandMonitoringNames{NewFileName{options.folder, options.bm_file_name, ext},
+                               NewFileName{options.folder, options.bm_file_name + "_raw", ext}};
+}
+
+std::expected<BandMonitoringPaths, std::string> band_monitoring_paths(
+    const SaveOptions& options, const platform::LocalDateTime& now) {
+    auto names = band_monitoring_names(options, now);
+    if (!names) {
+        return std::unexpected(std::move(names.error()));
+    }
+    return BandMonitoringPaths{names->band.first_free(), names->raw.first_free()};
 }
 
 }  // namespace tarmel

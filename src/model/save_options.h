@@ -29,6 +29,16 @@ std::string_view extension(FileFormat format);
 // The word of an automatic name: "Spectra", "MultiSpectra", "BandMonitoring", "BandMonitoring_raw".
 std::string_view kind_word(FileKind kind);
 
+// What a run knows of one of the files it appends to.
+struct RunFile {
+    // The file's length after its last whole row, once the run made the file; a longer file
+    // holds part of a row that could not be taken back, which the next append cuts off first.
+    std::optional<std::uint64_t> whole_length;
+    // Why the file takes no further rows: that cut failed too, and a row written now would be
+    // glued to the part.
+    std::optional<std::string> refusal;
+};
+
 // How the rows of the running periodic capture or band-monitoring run fared, so that its end
 // reports every lost row instead of a success.
 struct SeriesRun {
@@ -37,6 +47,9 @@ struct SeriesRun {
     std::uint64_t lost_rows = 0;
     // The reason of the last failure logged: a disk that stays full is logged once, not per row.
     std::optional<std::string> logged_reason;
+    // The multi-spectra file or the band file, and the raw band file.
+    RunFile file;
+    RunFile raw_file;
 
     bool failed() const { return start_failed || lost_rows > 0; }
 };
@@ -83,9 +96,20 @@ inline constexpr std::string_view kNoDocumentsFolder = "Could not find Documents
 SaveOptions default_save_options(const std::optional<std::filesystem::path>& documents);
 
 // The first of folder/base.ext, folder/base(1).ext, folder/base(2).ext, ... that does not exist.
-// An entry whose metadata cannot be read counts as absent.
+// A link counts as the entry it is, also when it points nowhere; an entry whose metadata cannot be
+// read counts as absent.
 std::filesystem::path unique_file_path(const std::filesystem::path& folder, std::string_view base,
                                        std::string_view extension);
+
+// The name sequence of one new data file. The file is made at the first free name; when another
+// program takes that name before the file is made, the next free one serves.
+struct NewFileName {
+    std::filesystem::path folder;
+    std::string base;
+    std::string extension;
+
+    std::filesystem::path first_free() const { return unique_file_path(folder, base, extension); }
+};
 
 // Why a typed base name cannot be used, or nothing when it can. A name with "/", or "." or "..",
 // would put the file outside the chosen folder (or at the root of the file system). The text
@@ -98,6 +122,10 @@ std::optional<std::string> typed_name_refusal(std::string_view name);
 // gives its refusal.
 std::expected<std::filesystem::path, std::string> save_file_path(
     const SaveOptions& options, std::string_view kind_word, const platform::LocalDateTime& now);
+// The same as a name sequence, for making the file.
+std::expected<NewFileName, std::string> save_file_name(const SaveOptions& options,
+                                                       std::string_view kind_word,
+                                                       const platform::LocalDateTime& now);
 
 // The band file and the raw file of one band-monitoring run; automatic names share one time stamp.
 struct BandMonitoringPaths {
@@ -105,6 +133,12 @@ struct BandMonitoringPaths {
     std::filesystem::path raw;
 };
 std::expected<BandMonitoringPaths, std::string> band_monitoring_paths(
+    const SaveOptions& options, const platform::LocalDateTime& now);
+struct BandMonitoringNames {
+    NewFileName band;
+    NewFileName raw;
+};
+std::expected<BandMonitoringNames, std::string> band_monitoring_names(
     const SaveOptions& options, const platform::LocalDateTime& now);
 
 }  // namespace tarmel

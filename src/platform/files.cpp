@@ -52,7 +52,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       regular_(std::exchange(other.regular_, false)),
       device_(other.device_),
       inode_(other.inode_),
-      opened_size_(other.opened_size_) {}
+      opened_size_(other.opened_size_),
+      finished_length_(other.finished_length_) {}
 
 OutputFile::~OutputFile() {
     if (fd_ >= 0) {
@@ -60,20 +61,38 @@ OutputFile::~OutputFile() {
     }
 }
 
-std::expected<OutputFile, std::string> OutputFile::create(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+std::expected<OutputFile, CreateError> OutputFile::create(const std::filesystem::path& path) {
+    // O_EXCL also refuses a link, dangling or not, without following it.
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
-        return std::unexpected(os_error(errno));
+        const int error = errno;
+        return std::unexpected(CreateError{os_error(error), error == EEXIST});
     }
     return OutputFile(fd, path, true);
 }
 
 std::expected<OutputFile, std::string> OutputFile::append(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         return std::unexpected(os_error(errno));
     }
     return OutputFile(fd, path, false);
+}
+
+std::expected<void, std::string> OutputFile::cut_back_to(std::uint64_t length) {
+    if (fd_ < 0) {
+        return std::unexpected(os_error(EBADF));
+    }
+    if (!regular_ || opened_size_ <= length) {
+        return {};
+    }
+    if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
+        return std::unexpected(os_error(errno));
+    }
+    opened_size_ = length;
+    return {};
 }
 
 std::expected<void, std::string> OutputFile::write_all(const char* data, std::size_t size) {
@@ -122,6 +141,10 @@ std::expected<void, std::string> OutputFile::finish() {
         return std::unexpected(os_error(EBADF));
     }
     auto flushed = flush();
+    struct stat info {};
+    if (flushed && ::fstat(fd_, &info) == 0) {
+        finished_length_ = static_cast<std::uint64_t>(info.st_size);
+    }
     const int fd = std::exchange(fd_, -1);
     const int closed = ::close(fd);
     const int close_error = errno;

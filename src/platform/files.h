@@ -15,6 +15,12 @@
 
 namespace tarmel::platform {
 
+// Why a new file could not be made.
+struct CreateError {
+    std::string message;      // the system's one-line message
+    bool name_taken = false;  // something (a file, a link, a folder) already has the name
+};
+
 // A file open for writing through an 8192-byte buffer. `finish` flushes and closes and reports
 // any error of either; a file dropped without `finish` closes quietly (only error paths do that,
 // which have already reported their error). `discard` takes back everything this object wrote,
@@ -23,9 +29,14 @@ class OutputFile {
   public:
     static constexpr std::size_t kBufferSize = 8192;
 
-    // A new file: created when missing, emptied when present.
-    static std::expected<OutputFile, std::string> create(const std::filesystem::path& path);
-    // An existing file, written at its end; a missing file is an error, it is not created.
+    // A new file, made by this call: whatever already has the name (a file, a dangling link, a
+    // folder) is left alone and the call fails with `name_taken`, so that a save never writes
+    // into a file it did not make, nor through a link to somewhere else.
+    static std::expected<OutputFile, CreateError> create(const std::filesystem::path& path);
+    // An existing file, written at its end; a missing file is an error, it is not created. A
+    // symbolic link is not followed (the error is the system's), so a file swapped for a link
+    // never sends a row elsewhere, and something that is no file (a named pipe) cannot hold the
+    // caller up.
     static std::expected<OutputFile, std::string> append(const std::filesystem::path& path);
 
     OutputFile(OutputFile&& other) noexcept;
@@ -34,8 +45,15 @@ class OutputFile {
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile();
 
+    // Cuts an appended regular file back to `length` when it has grown past it, before anything
+    // is written: what lies beyond is a part that an earlier `discard` could not take back. The
+    // error is the system's when the cut fails; the file is then left as it is.
+    std::expected<void, std::string> cut_back_to(std::uint64_t length);
+
     std::expected<void, std::string> write(std::string_view text);
+    // On success the file's length at that moment is `finished_length()`.
     std::expected<void, std::string> finish();
+    std::uint64_t finished_length() const { return finished_length_; }
     // Leaves the file as it was before this object opened it, also after `finish`: a created
     // file is removed, an appended one is cut back to its length at the opening. Something other
     // than a regular file (a device) has nothing to cut back. Closes the file.
@@ -56,6 +74,7 @@ class OutputFile {
     std::uint64_t device_ = 0;
     std::uint64_t inode_ = 0;
     std::uint64_t opened_size_ = 0;
+    std::uint64_t finished_length_ = 0;
 };
 
 // Replaces the file at `path` with `content` so that readers see either the old or the new

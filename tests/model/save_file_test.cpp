@@ -15,6 +15,7 @@
 #include "files_fixture.h"
 #include "model/data_text.h"
 #include "model/load_file.h"
+#include "truncate_refusal.h"
 
 namespace tarmel {
 namespace {
@@ -469,6 +470,7 @@ TEST_F(SaveFile, AppendsFailWithoutRecreatingADeletedFile) {
                              "Failed to append a row to file 'None': File path is None"));
 }
 
+// Every failed start says why, as the single save does: the system's reason follows the record.
 TEST_F(SaveFile, MissingAndReadOnlyFoldersFailEveryStart) {
     for (const fs::path& folder : {dir_ / "missing", read_only_folder()}) {
         testing::CapturedLog log;
@@ -482,18 +484,20 @@ TEST_F(SaveFile, MissingAndReadOnlyFoldersFailEveryStart) {
         if (folder == dir_ / "missing") {
             EXPECT_EQ(single.error(), "No such file or directory");
         }
+        // The folder refuses every new file for the same reason.
+        const std::string why = ": " + single.error();
 
         app().capture_mode = CaptureMode::Burst;
         start_multispectra_file(app(), 8.0);
         EXPECT_TRUE(o.multi_failed);
         EXPECT_EQ(o.multi_saved_at, 8.0);
         EXPECT_TRUE(log.contains(Level::err, kTarget,
-                                 "Failed to save file '" + quoted(*o.multi_path) + "'."));
+                                 "Failed to save file '" + quoted(*o.multi_path) + "'" + why));
 
         app().capture_mode = CaptureMode::Periodic;
         start_multispectra_file(app(), 9.0);
         EXPECT_TRUE(log.contains(Level::err, kTarget,
-                                 "Failed to create file '" + quoted(*o.multi_path) + "'."));
+                                 "Failed to create file '" + quoted(*o.multi_path) + "'" + why));
 
         o.status_dismissed = true;
         start_band_monitoring_files(app(), 10.0);
@@ -501,7 +505,7 @@ TEST_F(SaveFile, MissingAndReadOnlyFoldersFailEveryStart) {
         EXPECT_EQ(o.bm_saved_at, 10.0);
         EXPECT_FALSE(o.status_dismissed);
         EXPECT_TRUE(log.contains(Level::err, kTarget,
-                                 "Failed to create file '" + quoted(*o.bm_path) + "'."));
+                                 "Failed to create file '" + quoted(*o.bm_path) + "'" + why));
     }
 }
 
@@ -826,8 +830,8 @@ TEST_F(SaveFile, TypedNamesThatWouldLeaveTheFolderWriteNothing) {
         EXPECT_FALSE(o.bm_raw_path.has_value());
 
         EXPECT_EQ(log.count(Level::warn, kTarget, refusal + "."), 4u);
-        EXPECT_TRUE(log.contains(Level::err, kTarget, "Failed to create file 'None'."));
-        EXPECT_TRUE(log.contains(Level::err, kTarget, "Failed to save file 'None'."));
+        EXPECT_TRUE(log.contains(Level::err, kTarget, "Failed to create file 'None': " + refusal));
+        EXPECT_TRUE(log.contains(Level::err, kTarget, "Failed to save file 'None': " + refusal));
     }
     std::vector<fs::path> written;
     for (const auto& e : fs::recursive_directory_iterator(dir_)) {
@@ -906,6 +910,227 @@ TEST_F(SaveFile, TypedBandNamesGetTheirOwnCounters) {
     EXPECT_EQ(*o.bm_raw_path, dir_ / "x_raw.csv");
     EXPECT_EQ(read_text(dir_ / "x.csv"), "old");
     EXPECT_EQ(read_lines(*o.bm_raw_path).size(), 12u);
+}
+
+// A link in the save folder named as the next file, dangling or pointing at someone's file, is
+// taken like any file that has the name: the next free name serves, and nothing outside the
+// folder is written, made or removed.
+TEST_F(SaveFile, NewFilesAreMadeNewAndNeverThroughALink) {
+    SaveOptions& o = app().save_options;
+    o.auto_naming = false;
+    o.file_name = "x";
+    o.bm_file_name = "x";
+    o.bm_save_raw = true;
+    app().multi_raw.assign(2048, 1000);
+    const fs::path outside = dir_ / "outside";
+    fs::create_directory(outside);
+    fs::create_directory(dir_ / "folder");
+    o.folder = dir_ / "folder";
+    std::ofstream(outside / "theirs.csv") << "theirs";
+    fs::create_symlink(outside / "nowhere.csv", o.folder / "x.csv");
+    fs::create_symlink(outside / "theirs.csv", o.folder / "x_raw.csv");
+
+    enum class Op { Single, Burst, Periodic, Band };
+    const std::pair<Op, const char*> ops[] = {{Op::Single, "single"},
+                                              {Op::Burst, "burst"},
+                                              {Op::Periodic, "periodic"},
+                                              {Op::Band, "band"}};
+    for (const auto& [op, name] : ops) {
+        SCOPED_TRACE(name);
+        std::vector<fs::path> made;
+        switch (op) {
+            case Op::Single:
+                ASSERT_TRUE(save_single_spectrum(app()).has_value());
+                made = {*o.single_path};
+                break;
+            case Op::Burst:
+            case Op::Periodic:
+                app().capture_mode = op == Op::Burst ? CaptureMode::Burst : CaptureMode::Periodic;
+                o.multi_failed = false;
+                start_multispectra_file(app(), 1.0);
+                EXPECT_FALSE(o.multi_failed);
+                made = {*o.multi_path};
+                break;
+            case Op::Band:
+                o.bm_failed = false;
+                start_band_monitoring_files(app(), 1.0);
+                EXPECT_FALSE(o.bm_failed);
+                made = {*o.bm_path, *o.bm_raw_path};
+                EXPECT_EQ(o.bm_raw_path->filename(), "x_raw(1).csv");
+                break;
+        }
+        for (const fs::path& path : made) {
+            EXPECT_EQ(path.parent_path(), o.folder) << path;
+            EXPECT_NE(path.filename(), "x.csv");
+            EXPECT_FALSE(fs::is_symlink(path)) << path;
+            EXPECT_TRUE(read_text(path).starts_with("# Software: ")) << path;
+        }
+    }
+    EXPECT_FALSE(fs::exists(outside / "nowhere.csv"));
+    EXPECT_EQ(read_text(outside / "theirs.csv"), "theirs");
+    EXPECT_EQ(fs::read_symlink(o.folder / "x.csv"), outside / "nowhere.csv");
+    EXPECT_EQ(fs::read_symlink(o.folder / "x_raw.csv"), outside / "theirs.csv");
+}
+
+// A run's file that was swapped for a link while the run went on takes no row through it: the row
+// is lost and counted, and the file the link points at stays as it was.
+TEST_F(SaveFile, AppendsNeverFollowALink) {
+    SaveOptions& o = app().save_options;
+    o.bm_save_raw = true;
+    app().capture_mode = CaptureMode::Periodic;
+    app().latest_spectrum = ramp(10.0, 1.0);
+    const fs::path outside = dir_ / "outside.csv";
+    enum class File { Multi, Band, Raw };
+    const std::pair<File, const char*> cases[] = {
+        {File::Multi, "multi-spectra file"}, {File::Band, "band file"}, {File::Raw, "raw file"}};
+    for (const auto& [file, name] : cases) {
+        SCOPED_TRACE(name);
+        testing::CapturedLog log;
+        services_.clock->advance(std::chrono::seconds(1));
+        const bool multi = file == File::Multi;
+        if (multi) {
+            start_multispectra_file(app(), 1.0);
+        } else {
+            start_band_monitoring_files(app(), 1.0);
+            sample_bands(app().band_monitoring, app().latest_spectrum,
+                         app().x_axes[XAxisUnit::Micrometre].values,
+                         services_.clock->monotonic_now());
+        }
+        const fs::path swapped = file == File::Multi  ? *o.multi_path
+                                 : file == File::Band ? *o.bm_path
+                                                      : *o.bm_raw_path;
+        const std::string kept = read_text(swapped);
+        std::ofstream(outside) << "theirs";
+        fs::rename(swapped, dir_ / "kept.csv");
+        fs::create_symlink(outside, swapped);
+        auto append = [&](double now) {
+            if (multi) {
+                append_multispectra_row(app(), now);
+            } else {
+                append_band_monitoring_row(app(), now);
+            }
+        };
+        append(2.0);
+        EXPECT_EQ(read_text(outside), "theirs");
+        EXPECT_TRUE(log.contains(Level::warn, kTarget,
+                                 "Failed to append a row to file '\"" + swapped.string() +
+                                     "\"': Too many levels of symbolic links"));
+        fs::remove(swapped);
+        fs::rename(dir_ / "kept.csv", swapped);
+        EXPECT_EQ(read_text(swapped), kept);
+
+        append(3.0);
+        if (multi) {
+            EXPECT_EQ(read_lines(swapped).size(), 13u + 1u);
+            finish_multispectra_file(app(), 4.0);
+            EXPECT_TRUE(o.multi_failed);
+            EXPECT_TRUE(log.contains(Level::warn, kTarget,
+                                     "Lost 1 of 2 rows of file '\"" + swapped.string() + "\"'."));
+        } else {
+            // Both or neither: the band and raw files hold the one row that got through.
+            EXPECT_EQ(read_lines(*o.bm_path).size(), 9u + 1u);
+            EXPECT_EQ(read_lines(*o.bm_raw_path).size(), 12u + 1u);
+            finish_band_monitoring_files(app(), 4.0);
+            EXPECT_TRUE(o.bm_failed);
+        }
+        fs::remove(outside);
+    }
+}
+
+// When a failed row cannot be cut back (an append-only file refuses the cut), its part stays at the
+// end of the file; the next row must not be glued to it. The next append cuts it off first; when
+// that is refused too, the file takes no further rows, each counted as lost.
+TEST_F(SaveFile, ARowStaysWholeWhenItsTakeBackFails) {
+    app().capture_mode = CaptureMode::Periodic;
+    SaveOptions& o = app().save_options;
+    struct Case {
+        const char* name;
+        bool cut_refused_later;  // the next appends are refused their cut as well
+        std::size_t rows;        // whole rows in the file at the end
+        const char* lost;
+    };
+    const Case cases[] = {
+        {"the cut works again at the next append", false, 2, "Lost 1 of 3 rows"},
+        {"the cut stays refused", true, 0, "Lost 3 of 3 rows"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::CapturedLog log;
+        services_.clock->advance(std::chrono::seconds(1));
+        start_multispectra_file(app(), 1.0);
+        const fs::path path = *o.multi_path;
+        const auto whole = fs::file_size(path);
+        app().latest_spectrum = ramp(100.0, 1.0);
+        {
+            testing::TruncateRefusal refused;
+            testing::FileSizeLimit full(whole + 5000);
+            append_multispectra_row(app(), 2.0);
+        }
+        ASSERT_EQ(fs::file_size(path), whole + 5000) << "a part of the row stays";
+        for (int i = 0; i < 2; ++i) {
+            std::optional<testing::TruncateRefusal> refused;
+            if (c.cut_refused_later) {
+                refused.emplace();
+            }
+            app().latest_spectrum = ramp(200.0 + i, 1.0);
+            append_multispectra_row(app(), 3.0 + i);
+        }
+        const auto lines = read_lines(path);
+        ASSERT_GE(lines.size(), 13u);
+        std::size_t rows = 0;
+        for (std::size_t i = 13; i < lines.size(); ++i) {
+            if (c.cut_refused_later && i + 1 == lines.size()) {
+                EXPECT_LT(value_count(lines[i]), 2048u) << "the part, alone";
+                continue;
+            }
+            EXPECT_EQ(lines[i],
+                      format_row(ramp(200.0 + static_cast<double>(rows), 1.0), '\t', false))
+                << i;
+            ++rows;
+        }
+        EXPECT_EQ(rows, c.rows);
+        if (c.cut_refused_later) {
+            EXPECT_EQ(log.count(Level::warn, kTarget,
+                                "Failed to append a row to file '\"" + path.string() +
+                                    "\"': the file ends in part of a row that could not be taken "
+                                    "back, so it takes no further rows: Operation not permitted"),
+                      1u);
+        }
+        finish_multispectra_file(app(), 9.0);
+        EXPECT_TRUE(o.multi_failed);
+        EXPECT_TRUE(log.contains(Level::warn, kTarget,
+                                 std::string(c.lost) + " of file '\"" + path.string() + "\"'."));
+    }
+}
+
+// A band row whose raw row failed stays when it cannot be taken back; the next append cuts it off
+// before its own row, so the band file and the raw file stay row for row.
+TEST_F(SaveFile, ABandRowThatCouldNotBeTakenBackGoesBeforeTheNextRow) {
+    SaveOptions& o = app().save_options;
+    o.bm_save_raw = true;
+    start_band_monitoring_files(app(), 1.0);
+    const fs::path band = *o.bm_path;
+    const fs::path raw = *o.bm_raw_path;
+    auto sample = [&](double value) {
+        app().latest_spectrum = ramp(value, 1.0);
+        sample_bands(app().band_monitoring, app().latest_spectrum,
+                     app().x_axes[XAxisUnit::Micrometre].values, services_.clock->monotonic_now());
+    };
+    sample(100.0);
+    {
+        testing::TruncateRefusal refused;
+        testing::FileSizeLimit full(fs::file_size(raw) + 100);
+        append_band_monitoring_row(app(), 2.0);
+    }
+    EXPECT_EQ(read_lines(band).size(), 9u + 1u) << "the band row could not be taken back";
+    sample(300.0);
+    append_band_monitoring_row(app(), 3.0);
+    const auto band_lines = read_lines(band);
+    const auto raw_lines = read_lines(raw);
+    ASSERT_EQ(band_lines.size(), 9u + 1u);
+    ASSERT_EQ(raw_lines.size(), 12u + 1u);
+    EXPECT_EQ(raw_lines[12], format_row(ramp(300.0, 1.0), '\t', false));
+    EXPECT_EQ(band_lines[9], band_row(app().band_monitoring, '\t', false));
 }
 
 // The instrument's serial number goes into every header; a line break in it must not add a

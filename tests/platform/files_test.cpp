@@ -36,7 +36,7 @@ TEST(OutputFile, BuffersShortTextAndWritesLongTextStraightThrough) {
     TempFolder folder("tarmel_files");
     const fs::path path = folder / "data.csv";
     auto file = OutputFile::create(path);
-    ASSERT_TRUE(file.has_value()) << file.error();
+    ASSERT_TRUE(file.has_value()) << file.error().message;
     ASSERT_TRUE(file->write("head\n").has_value());
     EXPECT_EQ(read_text(path), "");
     const std::string row(OutputFile::kBufferSize, 'x');
@@ -102,7 +102,7 @@ TEST(OutputFile, DiscardLeavesTheFileAsItWasBeforeTheOpening) {
     // A created file goes, whether finished or not.
     for (bool finish : {false, true}) {
         auto created = OutputFile::create(folder / "new.csv");
-        ASSERT_TRUE(created.has_value()) << created.error();
+        ASSERT_TRUE(created.has_value()) << created.error().message;
         ASSERT_TRUE(created->write(row).has_value());
         if (finish) {
             ASSERT_TRUE(created->finish().has_value());
@@ -113,7 +113,7 @@ TEST(OutputFile, DiscardLeavesTheFileAsItWasBeforeTheOpening) {
 
     // A file put in its place since is someone else's and stays.
     auto moved = OutputFile::create(folder / "moved.csv");
-    ASSERT_TRUE(moved.has_value()) << moved.error();
+    ASSERT_TRUE(moved.has_value()) << moved.error().message;
     ASSERT_TRUE(moved->finish().has_value());
     fs::rename(folder / "moved.csv", folder / "elsewhere.csv");
     std::ofstream(folder / "moved.csv") << "other";
@@ -127,6 +127,107 @@ TEST(OutputFile, DiscardLeavesTheFileAsItWasBeforeTheOpening) {
     ASSERT_TRUE(full->write(row).has_value());
     ASSERT_FALSE(full->finish().has_value());
     EXPECT_TRUE(full->discard().has_value());
+}
+
+// Whatever already has the name is left as it is: the file is never emptied, a link never
+// followed, whether it points at a file or nowhere.
+TEST(OutputFile, CreateMakesANewFileOrNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& at, const fs::path& outside)> put;
+    };
+    const Case cases[] = {
+        {"a file", [](const fs::path& at, const fs::path&) { std::ofstream(at) << "theirs"; }},
+        {"a link to a file",
+         [](const fs::path& at, const fs::path& outside) {
+             std::ofstream(outside) << "theirs";
+             fs::create_symlink(outside, at);
+         }},
+        {"a dangling link",
+         [](const fs::path& at, const fs::path& outside) { fs::create_symlink(outside, at); }},
+        {"a folder", [](const fs::path& at, const fs::path&) { fs::create_directory(at); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder("tarmel_files");
+        const fs::path at = folder / "data.csv";
+        const fs::path outside = folder / "outside.csv";
+        c.put(at, outside);
+        const auto before = fs::symlink_status(at).type();
+        const bool outside_there = fs::exists(outside);
+
+        auto created = OutputFile::create(at);
+        ASSERT_FALSE(created.has_value());
+        EXPECT_TRUE(created.error().name_taken);
+        EXPECT_EQ(created.error().message, "File exists");
+        EXPECT_EQ(fs::symlink_status(at).type(), before);
+        EXPECT_EQ(fs::exists(outside), outside_there);
+        if (outside_there) {
+            EXPECT_EQ(read_text(outside), "theirs");
+        } else if (fs::is_regular_file(at)) {
+            EXPECT_EQ(read_text(at), "theirs");
+        }
+    }
+
+    TempFolder folder("tarmel_files");
+    auto missing = OutputFile::create(folder / "missing" / "data.csv");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_FALSE(missing.error().name_taken);
+    EXPECT_EQ(missing.error().message, "No such file or directory");
+}
+
+// A file swapped for a link, or for a named pipe, takes no row: the link is not followed, and
+// the pipe, which no one reads, does not hold the program up.
+TEST(OutputFile, AppendWritesOnlyTheFileItself) {
+    TempFolder folder("tarmel_files");
+    const fs::path outside = folder / "outside.csv";
+    std::ofstream(outside) << "theirs";
+    fs::create_symlink(outside, folder / "link.csv");
+    auto linked = OutputFile::append(folder / "link.csv");
+    ASSERT_FALSE(linked.has_value());
+    EXPECT_EQ(linked.error(), "Too many levels of symbolic links");
+    EXPECT_EQ(read_text(outside), "theirs");
+
+    ASSERT_EQ(::mkfifo((folder / "pipe.csv").c_str(), 0600), 0);
+    auto piped = OutputFile::append(folder / "pipe.csv");
+    ASSERT_FALSE(piped.has_value());
+    EXPECT_EQ(piped.error(), "No such device or address");
+}
+
+TEST(OutputFile, CutBackTakesOffOnlyWhatLiesPastTheLength) {
+    TempFolder folder("tarmel_files");
+    const fs::path path = folder / "series.csv";
+    struct Case {
+        const char* content;
+        std::uint64_t length;
+        const char* after;  // once "row\n" is appended
+    };
+    const Case cases[] = {
+        {"head\npart", 5, "head\nrow\n"},
+        {"head\n", 5, "head\nrow\n"},
+        // Shorter than the length (cut by someone else): nothing to take off, nothing added.
+        {"he", 5, "herow\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        std::ofstream(path, std::ios::trunc) << c.content;
+        auto file = OutputFile::append(path);
+        ASSERT_TRUE(file.has_value()) << file.error();
+        ASSERT_TRUE(file->cut_back_to(c.length).has_value());
+        ASSERT_TRUE(file->write("row\n").has_value());
+        ASSERT_TRUE(file->finish().has_value());
+        EXPECT_EQ(read_text(path), c.after);
+        EXPECT_EQ(file->finished_length(), std::string(c.after).size());
+    }
+    // What is taken back after a cut ends at the cut.
+    std::ofstream(path, std::ios::trunc) << "head\npart";
+    auto file = OutputFile::append(path);
+    ASSERT_TRUE(file.has_value()) << file.error();
+    ASSERT_TRUE(file->cut_back_to(5).has_value());
+    ASSERT_TRUE(file->write("row\n").has_value());
+    ASSERT_TRUE(file->finish().has_value());
+    ASSERT_TRUE(file->discard().has_value());
+    EXPECT_EQ(read_text(path), "head\n");
 }
 
 TEST(ReplaceFile, ReplacesWholeAndLeavesNothingBehind) {
