@@ -1,10 +1,10 @@
 #include "model/band_monitoring.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 #include "model/app.h"
+#include "model/revision.h"
 #include "model/save_file.h"
 #include "model/x_axes.h"
 #include "platform/fatal.h"
@@ -54,8 +54,7 @@ double elapsed_seconds(platform::Instant from, platform::Instant to) {
 }  // namespace
 
 void BandMonitoring::histories_changed() {
-    static std::atomic<std::uint64_t> last{0};
-    histories_revision = last.fetch_add(1, std::memory_order_relaxed) + 1;
+    histories_revision = new_revision();
 }
 
 Band& BandMonitoring::band1() {

@@ -1,15 +1,11 @@
 #include "model/imported_data.h"
 
-#include <atomic>
-
 #include "model/spectrum.h"
 #include "platform/fatal.h"
 
 namespace tarmel {
 
 namespace {
-
-std::atomic<std::uint64_t> g_last_revision{0};
 
 std::optional<std::span<const double>> values_of(const std::optional<Spectrum>& values) {
     if (!values) {
@@ -23,10 +19,6 @@ const std::optional<Spectrum>& row(const ImportedData& imported, RowIndex index)
 }
 
 }  // namespace
-
-std::uint64_t new_revision() {
-    return ++g_last_revision;
-}
 
 ImportedData new_imported_data() {
     ImportedData data;

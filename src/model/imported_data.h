@@ -9,6 +9,7 @@
 #include <string>
 
 #include "model/load_file.h"
+#include "model/revision.h"
 #include "model/traces.h"
 #include "model/x_axes.h"
 #include "model/y_modes.h"
@@ -16,10 +17,6 @@
 namespace tarmel {
 
 struct ImportedData;
-
-// A number no earlier call in this process gave: it names one state of some values, so that a
-// new state (or a copy with values of its own) is never taken for one seen before.
-std::uint64_t new_revision();
 
 // One line of the loaded file as the Load Data plot draws it: y values paired with x values up
 // to the shorter of the two, nothing when `y` is absent. `revision` changes whenever the values

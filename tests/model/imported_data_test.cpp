@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <functional>
+#include <set>
 #include <vector>
+
+#include "model/band_monitoring.h"
 
 namespace tarmel {
 namespace {
@@ -157,6 +160,21 @@ TEST(ImportedLines, ConversionsThatLackTheFileRowsHoldNothing) {
     EXPECT_FALSE(imported.lines.shifted_up().y.has_value());
     EXPECT_FALSE(imported.lines.reference().y.has_value());
     EXPECT_TRUE(imported.lines.background().y.has_value());
+}
+
+// Band histories and imports are named by revisions of one counter: a number that named a state
+// of one never names a state of the other, so a drawing kept under one can never be taken for
+// the other's.
+TEST(Revisions, BandHistoriesAndImportsNeverShareANumber) {
+    std::set<std::uint64_t> seen;
+    BandMonitoring bm = new_band_monitoring(platform::Instant{});
+    EXPECT_TRUE(seen.insert(bm.histories_revision).second);
+    for (int i = 0; i < 3; ++i) {
+        ImportedData imported = imported_raw_file();
+        EXPECT_TRUE(seen.insert(imported.revision).second) << i;
+        bm.histories_changed();
+        EXPECT_TRUE(seen.insert(bm.histories_revision).second) << i;
+    }
 }
 
 }  // namespace
