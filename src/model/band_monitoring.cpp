@@ -262,6 +262,10 @@ void toggle_band_pause(App& app) {
     bm.paused = !bm.paused;
 }
 
+void measurement_failed_after_spectrum(App& app) {
+    app.band_monitoring.sampled_spectrum = app.spectra_measured;
+}
+
 void sample_when_due(App& app, double frame_time) {
     BandMonitoring& bm = app.band_monitoring;
     if (!app.continuous || !bm.running || bm.paused) {

@@ -116,6 +116,11 @@ bool band_pause_allowed(const App& app);
 // Pause or Continue; ignored unless `band_pause_allowed`.
 void toggle_band_pause(App& app);
 
+// The measurement after the latest spectrum failed: that spectrum makes no sample. It is no
+// longer what the instrument sees, and a sample taken now would date it to a later time than it
+// was measured at (by as much as a read time-out).
+void measurement_failed_after_spectrum(App& app);
+
 // The per-frame step: takes a sample once the interval has passed since the last one and a
 // spectrum was measured since then, and writes its row to the band-monitoring files until the
 // maximum number of data is reached.

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "model/app.h"
+#include "model/band_monitoring.h"
 #include "model/main_panel_device.h"
 #include "model/traces.h"
 #include "model/x_axes.h"
@@ -194,6 +195,7 @@ void measured(App& app) {
 // the waiting requests are given up instead of resetting the instrument over and over. Runs
 // that nobody watches are held instead (`hold_run`).
 void measurement_failed(App& app, const rask::Error& error) {
+    measurement_failed_after_spectrum(app);
     app.rask.reset();
     app.show_connection_warning = true;
     if (unattended_run(app)) {

@@ -278,6 +278,37 @@ TEST_F(BandRunWithInstrument, StopEndsARunWhoseInstrumentFails) {
     EXPECT_EQ(read_plain(band_path).rows.size(), 1u);
 }
 
+// The frame that finds a measurement timed out must not sample the spectrum before it: the row
+// would date that spectrum to this frame, a read time-out and more after it was measured.
+TEST_F(BandRunWithInstrument, NoRowFromASpectrumWhoseNextMeasurementFailed) {
+    ASSERT_TRUE(ui.click("▶ Start"));
+    const fs::path band_path = *app.save_options.bm_path;
+    next_sample();
+    // Measured half an interval after the sample: not yet due.
+    ts.clock->advance(500ms);
+    ui.run_frames(1);
+    ASSERT_EQ(bm().times.size(), 1u);
+    ASSERT_EQ(app.latest_spectrum, expected_spectrum(measurements() - 1));
+
+    // The interval has passed when the next measurement goes unanswered.
+    inst.meas.replace_single({}, 1);
+    ts.clock->advance(600ms);
+    ui.run_frames(1);
+    ASSERT_TRUE(app.run_waits_for_device);
+    EXPECT_EQ(bm().times.size(), 1u);
+    EXPECT_EQ(read_plain(band_path).rows.size(), 1u);
+
+    // Once the instrument measures again, its new spectra are sampled as before.
+    for (int i = 0; i < 3 && app.run_waits_for_device; ++i) {
+        ts.clock->advance(kRunReconnectPause);
+        ui.run_frames(2);
+    }
+    ASSERT_FALSE(app.run_waits_for_device);
+    next_sample();
+    EXPECT_GE(bm().times.size(), 2u);
+    EXPECT_EQ(read_plain(band_path).rows.size(), bm().times.size());
+}
+
 TEST_F(BandRunWithInstrument, CtrlSpaceEndsARunWhoseInstrumentIsAway) {
     ui.press(ui::Key::Space, {.ctrl = true});
     ASSERT_TRUE(bm().running);
