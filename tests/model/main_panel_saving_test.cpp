@@ -291,10 +291,14 @@ TEST_F(MainPanelSaving, SingleSaveRecordsItsResultAndLogsIt) {
         EXPECT_EQ(files_in(dir_), saved);
     }
 
-    // A refused name made no path: the record names what was typed.
+    // A refused name made no path: the record names what was typed. The saving folder lies
+    // inside the test's own, so that a file that escaped it would be seen there, and no file of
+    // another program in a shared folder can be taken for one.
     a.save_options.auto_naming = false;
     a.save_options.file_name = "../up";
-    a.save_options.folder = dir_;
+    const fs::path inner = dir_ / "inner";
+    fs::create_directory(inner);
+    a.save_options.folder = inner;
     save_single_and_record(a, 20.0);
     EXPECT_TRUE(a.save_options.single_failed);
     EXPECT_FALSE(a.save_options.single_path.has_value());
@@ -304,7 +308,8 @@ TEST_F(MainPanelSaving, SingleSaveRecordsItsResultAndLogsIt) {
     EXPECT_TRUE(log.contains(err, kPanel, "Failed to save file '\"../up\"': " + refusal));
     EXPECT_TRUE(log.contains(spdlog::level::warn, "Tarmel::save_file", refusal + "."));
     EXPECT_EQ(files_in(dir_), saved);
-    EXPECT_FALSE(fs::exists(dir_.parent_path() / "up.csv"));
+    EXPECT_TRUE(files_in(inner).empty());
+    EXPECT_FALSE(fs::exists(dir_ / "up.csv"));
 }
 
 TEST_F(MainPanelSaving, IncludeFlagsFollowTheSpectraOnce) {
