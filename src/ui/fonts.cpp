@@ -302,6 +302,10 @@ std::expected<void, std::string> build_fonts(ImFontAtlas& atlas) {
     return {};
 }
 
+std::expected<void, std::string> build_fonts() {
+    return build_fonts(*ImGui::GetIO().Fonts);
+}
+
 void release_atlas_pixels(ImFontAtlas& atlas) {
     if (atlas.TexID != ImTextureID{}) {
         atlas.ClearTexData();

@@ -28,6 +28,8 @@ inline constexpr const char* kProportionalFontName = "inter_font";
 // Clears `atlas`, adds all faces and sizes, builds it and draws our own glyphs into it.
 // The default font (ImGui's FontDefault) becomes Inter at the default size.
 std::expected<void, std::string> build_fonts(ImFontAtlas& atlas);
+// The same into the current ImGui context's atlas, for callers that draw only through this layer.
+std::expected<void, std::string> build_fonts();
 
 // Frees the atlas's pixels (tens of megabytes) once a renderer has taken them as its texture,
 // i.e. once the atlas has a texture id; before that it does nothing. ImGui reads the pixels only

@@ -1,7 +1,5 @@
 #include "views/app_update.h"
 
-#include <imgui.h>
-
 #include <utility>
 
 #include "model/main_panel_saving.h"
@@ -63,7 +61,7 @@ KeySnapshot key_snapshot() {
 
 App new_app(Services services) {
     ui::set_theme(ui::Theme::Dark);
-    if (auto fonts = ui::build_fonts(*ImGui::GetIO().Fonts); !fonts) {
+    if (auto fonts = ui::build_fonts(); !fonts) {
         // The fonts are built into the program; without them no text can be drawn.
         fatal(fonts.error());
     }

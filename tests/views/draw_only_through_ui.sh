@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
-# The views draw through the toolkit layer: no view but app_update.cpp (which builds the font
-# atlas at start-up) includes an ImGui header or calls an ImGui function. ImVec2, the point type of
-# the toolkit layer's interface, is theirs to use.
+# The views draw through the toolkit layer. The build stops a view that calls an ImGui function
+# (src/views/CMakeLists.txt); this catches what the build cannot: an ImGui header included, ImGui's
+# namespace or types named (a bare ImDrawList or ImGuiIO draws nothing until something hands one
+# over), ImGui's macros, and a pragma that would silence the build's rule. ImVec2, the point type
+# of the toolkit layer's interface, is the one ImGui name the views may use.
 #   draw_only_through_ui.sh <src/views>
 set -euo pipefail
 views=$1
 status=0
+forbidden='#[[:space:]]*include[[:space:]]*[<"][^>"]*imgui'
+forbidden+='|\b(Im[A-Z_][A-Za-z0-9_]*|GImGui|IM_[A-Z0-9_]+|IMGUI_[A-Z0-9_]+)\b'
+forbidden+='|(#[[:space:]]*pragma|\b_Pragma).*deprecated'
+shopt -s nullglob
 for file in "$views"/*.cpp "$views"/*.h; do
-  case $(basename "$file") in
-    app_update.cpp | app_update.h) continue ;;
-  esac
-  # Comments may name ImGui's functions; code may not.
-  if found=$(sed 's://.*$::' "$file" | grep -nE 'ImGui::|#include *[<"]imgui'); then
+  # Comments may name ImGui and its functions; code may not. ImVec2 is set aside before looking.
+  if found=$(sed -E 's://.*$::; s/\bImVec2\b//g' "$file" | grep -nE "$forbidden" |
+    cut -d: -f1); then
     while IFS= read -r line; do
-      echo "$file:$line" >&2
+      echo "$file:$line: $(sed -n "${line}p" "$file")" >&2
     done <<<"$found"
     status=1
   fi
