@@ -51,6 +51,13 @@ UpdateCheckOutcome check_for_updates(const std::string& url, const HttpTimeouts&
 
 void open_release_address(platform::DesktopServices* desktop, std::string_view address) {
     // The list comes from the network: it may send the user to a web page, nothing else.
+    if (has_control_or_blank(address)) {
+        TLOG_WARN(LOG_TARGET,
+                  "Ignored the address {} from the release list: it holds control characters or "
+                  "blanks.",
+                  debug_text(address));
+        return;
+    }
     if (!platform::is_web_address(address)) {
         TLOG_WARN(LOG_TARGET,
                   "Ignored the address {} from the release list: only http and https addresses "
