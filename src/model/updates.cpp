@@ -22,7 +22,7 @@ UpdateCheckOutcome outcome_of_list(const std::string& body, const std::string& u
     auto list = parse_update_list(body);
     if (!list) {
         TLOG_WARN(LOG_TARGET, "Some problem with {}: error decoding response body: {}",
-                  host_of(url), escaped_text(list.error()));
+                  escaped_text(host_of(url)), escaped_text(list.error()));
         return {std::nullopt, UpdateCheckStatus::RequestFailed};
     }
     TLOG_INFO(LOG_TARGET, "Response: {}", debug_string(*list));
@@ -41,7 +41,8 @@ UpdateCheckOutcome check_for_updates(const std::string& url, const HttpTimeouts&
             TLOG_WARN(LOG_TARGET, "Failed to fetch the URL: {}", status_text(fetched.status));
             return {std::nullopt, UpdateCheckStatus::HttpStatusError};
         case HttpFailure::Other:
-            TLOG_WARN(LOG_TARGET, "Some problem with {}: {}", host_of(url), fetched.diagnostic);
+            TLOG_WARN(LOG_TARGET, "Some problem with {}: {}", escaped_text(host_of(url)),
+                      escaped_text(fetched.diagnostic));
             return {std::nullopt, UpdateCheckStatus::RequestFailed};
         case HttpFailure::None:
             return outcome_of_list(fetched.body, url);

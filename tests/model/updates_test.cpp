@@ -439,6 +439,26 @@ TEST(UpdateLogText, AddressesWithControlCharactersOrBlanksAreRefused) {
     }
 }
 
+// The transfer library's diagnostic quotes the address it was given; its record stays one line
+// whatever the address holds.
+TEST(UpdateLogText, TheTransferDiagnosticStaysOnTheRecordsLine) {
+    tarmel::testing::CapturedLog log;
+    const std::string url =
+        "http://127.0.0.1:1/list.json\n[2026-01-01 00:00:00.000000 +00:00] WARN "
+        "[Tarmel::updates] forged\x1b[2K";
+    auto outcome = tarmel::check_for_updates(url, SHORT_TIMEOUTS);
+    EXPECT_EQ(outcome.status, UpdateCheckStatus::RequestFailed);
+    ASSERT_TRUE(has_warn_starting(log, "Some problem with ")) << log.records().size();
+    bool quoted = false;
+    for (const auto& r : log.records()) {
+        EXPECT_EQ(r.message.find_first_of("\n\x1b"), std::string::npos) << r.message;
+        quoted = quoted || r.message.find(
+                               "list.json\\n[2026-01-01 00:00:00.000000 +00:00] WARN "
+                               "[Tarmel::updates] forged\\u{1b}[2K") != std::string::npos;
+    }
+    EXPECT_TRUE(quoted);
+}
+
 TEST(UpdateLogText, DecodingErrorsKeepTheBodyOffTheRecordRaw) {
     const std::string bodies[] = {
         "{\"applications\":[{\"display_name\":\"\xff\xfe\"}]}",
