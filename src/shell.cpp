@@ -118,8 +118,9 @@ std::expected<ui::RgbaImage, std::string> window_icon() {
 int run_program(const ProgramOptions& options) {
     platform::SystemClock start_clock;
     if (auto logging = log::start_logging(start_clock); !logging) {
-        // The program works without its log file; say so once where someone may see it.
-        std::fprintf(stderr, "Could not create the log file: %s\n", logging.error().c_str());
+        // The program works without its log file; say so once where someone may see it. The
+        // error names the file already.
+        std::fprintf(stderr, "%s\n", logging.error().c_str());
     }
     panic::install_hook();
 

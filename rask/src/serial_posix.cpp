@@ -83,6 +83,10 @@ Result<std::unique_ptr<SerialPort>> PosixSerialPort::open(const std::string& pat
     return std::unique_ptr<SerialPort>(std::move(port));
 }
 
+std::unique_ptr<SerialPort> PosixSerialPort::adopt(int fd) {
+    return std::unique_ptr<SerialPort>(new PosixSerialPort(fd));
+}
+
 PosixSerialPort::~PosixSerialPort() {
     ::close(fd_);
 }

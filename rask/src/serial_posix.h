@@ -8,6 +8,10 @@ namespace rask {
 class PosixSerialPort final : public SerialPort {
   public:
     static Result<std::unique_ptr<SerialPort>> open(const std::string& path);
+    // Takes over a descriptor that is open already, as it is: nothing is set on it, and it is
+    // closed with the port. Tests put the port over a socket this way, whose output queue a peer
+    // that does not read keeps full; a pseudo-terminal's queue is always empty.
+    static std::unique_ptr<SerialPort> adopt(int fd);
     ~PosixSerialPort() override;
     PosixSerialPort(const PosixSerialPort&) = delete;
     PosixSerialPort& operator=(const PosixSerialPort&) = delete;

@@ -128,7 +128,7 @@ void capture_burst(App& app) {
     auto interval = rask::Duration::try_from_secs_f64(interval_s);
     if (!interval) {
         TLOG_ERROR(kTarget, "Error occurred while capturing multispectra in burst mode: {}",
-                   interval.error());
+                   escaped_text(interval.error().message()));
         return;
     }
     TLOG_INFO(kTarget, "Started capturing multispectra in burst mode ({}).",
@@ -137,7 +137,7 @@ void capture_burst(App& app) {
         rask::meas_cont_dark(*app.rask, *interval, static_cast<std::uint32_t>(capture_count(app)));
     if (!samples) {
         TLOG_ERROR(kTarget, "Error occurred while capturing multispectra in burst mode: {}",
-                   samples.error());
+                   escaped_text(samples.error().message()));
         return;
     }
     app.multi_raw = std::move(*samples);

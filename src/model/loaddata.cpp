@@ -14,6 +14,7 @@
 #include "model/main_panel_saving.h"
 #include "model/save_file.h"
 #include "platform/log.h"
+#include "platform/text.h"
 
 namespace tarmel {
 
@@ -81,7 +82,7 @@ void import_data_file(App& app, double now) {
         app.save_options.status_dismissed = false;
         // The path is the file still shown (empty before the first import).
         TLOG_WARN(kTarget, "When loading file '{}': {}", quoted_path(imported.file_path),
-                  imported.status_text);
+                  escaped_text(imported.status_text));
         return;
     }
     apply_import_success(app, now);

@@ -264,7 +264,8 @@ std::string device_error_text(std::string_view what, const rask::Error& error) {
     for (const std::string& inner : error.context_lines()) {
         text += ": " + inner;
     }
-    return text;
+    // The library's texts can hold what came from outside (a port's name, a system message).
+    return escaped_text(text);
 }
 
 void log_device_error(App& app, std::string_view what, const rask::Error& error) {
@@ -279,7 +280,7 @@ void log_device_error(App& app, std::string_view what, const rask::Error& error)
     if (record == app.last_device_error) {
         return;
     }
-    TLOG_WARN(kTarget, "{}", escaped_text(record));
+    TLOG_WARN(kTarget, "{}", record);
     app.last_device_error = std::move(record);
 }
 
@@ -291,7 +292,7 @@ std::optional<std::pair<std::string, bool>> identify_device(rask::Spectrometer& 
     } else {
         TLOG_TRACE(kTarget,
                    "Failed to unwrap Result 'rask.p().id_device().get_cached()' - error: {}",
-                   name.error());
+                   escaped_text(name.error().message()));
     }
     bool calibrated = false;
     if (auto fit0 = rask.p().fit0().get_cached(); fit0 && *fit0 != 100.0) {

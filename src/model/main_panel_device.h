@@ -35,7 +35,8 @@ rask::Result<rask::Spectrometer> connect_device(App& app);
 // instrument port was there to try, an attempt that costs no time.
 bool connect_and_identify(App& app);
 
-// "{what}: {error}", followed by the error's inner messages.
+// The record of a failed exchange with the instrument: "{what}: {error}", followed by the
+// error's inner messages, escaped as the log escapes every text from outside.
 std::string device_error_text(std::string_view what, const rask::Error& error);
 
 // Writes the warn record `device_error_text` unless it is the last one written, so a repeating

@@ -62,7 +62,7 @@ void save_single_and_record(App& app, double now) {
         // A refused name made no path; the record then names what was typed.
         const std::string file =
             quoted_path(o.single_path ? *o.single_path : std::filesystem::path(o.file_name));
-        TLOG_ERROR(kTarget, "Failed to save file '{}': {}", file, result.error());
+        TLOG_ERROR(kTarget, "Failed to save file '{}': {}", file, escaped_text(result.error()));
         return;
     }
     TLOG_INFO(kTarget, "Successfully saved file '{}'.", debug_path(o.single_path));

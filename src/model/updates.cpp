@@ -22,7 +22,7 @@ UpdateCheckOutcome outcome_of_list(const std::string& body, const std::string& u
     auto list = parse_update_list(body);
     if (!list) {
         TLOG_WARN(LOG_TARGET, "Some problem with {}: error decoding response body: {}",
-                  host_of(url), escaped_text(list.error()));
+                  escaped_text(host_of(url)), escaped_text(list.error()));
         return {std::nullopt, UpdateCheckStatus::RequestFailed};
     }
     TLOG_INFO(LOG_TARGET, "Response: {}", debug_string(*list));
@@ -41,7 +41,8 @@ UpdateCheckOutcome check_for_updates(const std::string& url, const HttpTimeouts&
             TLOG_WARN(LOG_TARGET, "Failed to fetch the URL: {}", status_text(fetched.status));
             return {std::nullopt, UpdateCheckStatus::HttpStatusError};
         case HttpFailure::Other:
-            TLOG_WARN(LOG_TARGET, "Some problem with {}: {}", host_of(url), fetched.diagnostic);
+            TLOG_WARN(LOG_TARGET, "Some problem with {}: {}", escaped_text(host_of(url)),
+                      escaped_text(fetched.diagnostic));
             return {std::nullopt, UpdateCheckStatus::RequestFailed};
         case HttpFailure::None:
             return outcome_of_list(fetched.body, url);
@@ -51,6 +52,13 @@ UpdateCheckOutcome check_for_updates(const std::string& url, const HttpTimeouts&
 
 void open_release_address(platform::DesktopServices* desktop, std::string_view address) {
     // The list comes from the network: it may send the user to a web page, nothing else.
+    if (has_control_or_blank(address)) {
+        TLOG_WARN(LOG_TARGET,
+                  "Ignored the address {} from the release list: it holds control characters or "
+                  "blanks.",
+                  debug_text(address));
+        return;
+    }
     if (!platform::is_web_address(address)) {
         TLOG_WARN(LOG_TARGET,
                   "Ignored the address {} from the release list: only http and https addresses "

@@ -48,10 +48,16 @@ std::optional<std::filesystem::path> ask_zenity(std::vector<std::string> argv) {
 }  // namespace
 
 bool is_openable_address(std::string_view address) {
-    return has_scheme(address, "mailto") || is_web_address(address);
+    return !has_control_or_blank(address) &&
+           (has_scheme(address, "mailto") || is_web_address(address));
 }
 
 bool is_web_address(std::string_view address) {
+    // A line break or a blank would reach the browser as part of the address, unlike anything
+    // a real address holds.
+    if (has_control_or_blank(address)) {
+        return false;
+    }
     for (std::string_view scheme : {"http", "https"}) {
         if (has_scheme(address, scheme)) {
             auto rest = address.substr(scheme.size() + 1);
@@ -74,6 +80,11 @@ std::optional<std::filesystem::path> XdgDesktop::pick_folder() {
 }
 
 void XdgDesktop::open_url(std::string_view url) {
+    if (has_control_or_blank(url)) {
+        TLOG_WARN(log_target, "Refused to open {}: it holds control characters or blanks.",
+                  debug_text(url));
+        return;
+    }
     if (!is_openable_address(url)) {
         TLOG_WARN(log_target, "Refused to open {}: only http, https and mailto addresses open.",
                   debug_text(url));

@@ -28,9 +28,11 @@ class DesktopServices {
 
 namespace tarmel::platform {
 
-// True for the addresses the program may hand to the desktop: http, https and mailto.
+// True for the addresses the program may hand to the desktop: http, https and mailto, without
+// control characters or blanks.
 bool is_openable_address(std::string_view address);
-// True for http and https addresses with something after the "//".
+// True for http and https addresses with something after the "//" and without control
+// characters or blanks.
 bool is_web_address(std::string_view address);
 
 // The desktop of a freedesktop system: xdg-open for addresses, zenity for the dialogs. Helpers are

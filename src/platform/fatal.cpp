@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/log.h"
+#include "platform/text.h"
 
 namespace tarmel {
 
@@ -119,7 +120,8 @@ void install_signal_handlers() {
         try {
             std::rethrow_exception(current);
         } catch (const std::exception& e) {
-            text = e.what();
+            // What an exception says may quote its input (a path, a parsed text).
+            text = escaped_text(e.what());
         } catch (...) {
         }
     }

@@ -15,10 +15,6 @@ namespace {
 // escaped, everything else (bad bytes too) as it is.
 enum class Quoting { Quoted, Bare, Controls };
 
-bool is_c1_control(char32_t c) {
-    return c >= 0x80 && c <= 0x9F;
-}
-
 void append_escaped(std::string& out, std::string_view s, Quoting quoting) {
     for (std::size_t i = 0; i < s.size();) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
@@ -31,7 +27,7 @@ void append_escaped(std::string& out, std::string_view s, Quoting quoting) {
                     out += fmt::format("\\x{:02x}", c);
                 }
                 ++i;
-            } else if (quoting == Quoting::Controls ? is_c1_control(code_point->value)
+            } else if (quoting == Quoting::Controls ? is_control(code_point->value)
                                                     : is_non_printing(code_point->value)) {
                 out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(code_point->value));
                 i += code_point->length;
@@ -93,6 +89,25 @@ bool is_non_printing(char32_t c) {
     return std::ranges::any_of(ranges, [c](const Range& r) { return c >= r.first && c <= r.last; });
 }
 
+bool is_control(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+bool has_control_or_blank(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto code_point = textbase::utf8::decode(text, i);
+        if (!code_point) {
+            ++i;
+            continue;
+        }
+        if (is_control(code_point->value) || textbase::utf8::is_white_space(code_point->value)) {
+            return true;
+        }
+        i += code_point->length;
+    }
+    return false;
+}
+
 void append_debug_text(std::string& out, std::string_view text) {
     out += '"';
     append_escaped(out, text, Quoting::Quoted);
@@ -125,7 +140,11 @@ std::string display_text(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         if (const auto code_point = textbase::utf8::decode(text, i)) {
-            out.append(text.substr(i, code_point->length));
+            if (is_control(code_point->value)) {
+                out += "\uFFFD";
+            } else {
+                out.append(text.substr(i, code_point->length));
+            }
             i += code_point->length;
         } else {
             out += "\uFFFD";

@@ -15,6 +15,14 @@ namespace tarmel {
 // characters and noncharacters.
 bool is_non_printing(char32_t c);
 
+// Characters that break a line or steer a terminal: the C0 controls, DEL, the C1 controls and the
+// line and paragraph separators.
+bool is_control(char32_t c);
+
+// Whether a text holds a control character (`is_control`) or white space of any kind. An address
+// with either is no address a launcher should be handed, whatever its scheme.
+bool has_control_or_blank(std::string_view text);
+
 // The debug form of a text: in double quotes, with backslash and double quote preceded by a
 // backslash, line feed, carriage return, tab and NUL as \n, \r, \t and \0, every other control
 // or non-printing character as \u{hex}, and each byte that is not part of valid UTF-8 as \xhh.
@@ -27,13 +35,14 @@ void append_debug_text(std::string& out, std::string_view text);
 // printable text reads exactly as before.
 std::string escaped_text(std::string_view text);
 
-// Only the control characters (C0, DEL and C1) escaped as above; everything else, backslashes,
+// Only the control characters (`is_control`) escaped as above; everything else, backslashes,
 // quotes and bytes that are not UTF-8 included, stays as it is. For a value that must stay on
 // its line in a file that others read, where a printable value must read exactly as given.
 std::string controls_escaped(std::string_view text);
 
-// A text for the screen: each byte that is not part of valid UTF-8 becomes U+FFFD; everything
-// after it stays.
+// A text for the screen: each byte that is not part of valid UTF-8 and each control character
+// (`is_control`) becomes U+FFFD, so one value stays one line; everything after it stays, and
+// printable text is shown as it is.
 std::string display_text(std::string_view text);
 
 }  // namespace tarmel

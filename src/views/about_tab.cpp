@@ -6,6 +6,7 @@
 #include "model/config.h"
 #include "model/updates.h"
 #include "platform/log.h"
+#include "platform/text.h"
 #include "ui/fonts.h"
 #include "ui/images.h"
 #include "ui/strip.h"
@@ -68,7 +69,9 @@ void about_contents(App& app, float height) {
         const UpdateData& entry = *app.available_update;
         ui::label(version, {.size = 15});
         ui::space(15);
-        ui::label(fmt::format("New Update Available: {}", entry.latest_version), {.bold = true});
+        // The version comes from the network: a line break in it must not start a line of its own.
+        ui::label(fmt::format("New Update Available: {}", display_text(entry.latest_version)),
+                  {.bold = true});
         ui::space(2);
         if (ui::button("Go to downlaod page", {.min_size = {150, 22},
                                                .fill = ui::rgb(164, 29, 33),

@@ -36,6 +36,11 @@ status=0
   ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" "$harness" </dev/null >"$work/out" 2>"$work/err") ||
   status=$?
 [ "$status" -eq 1 ] || fail "without a log file: exit status $status instead of 1"
-grep -q '^Could not create the log file: ' "$work/err" || fail "no notice of the missing log file"
+# One line that names the file once: "Could not create the log file ./VESK_Logging_….log: …".
+notice=$(head -n 1 "$work/err")
+[[ "$notice" =~ ^Could\ not\ create\ the\ log\ file\ \./VESK_Logging_[0-9_-]+\.log:\ [^\ ] ]] ||
+  fail "no notice of the missing log file: $notice"
+[ "$(grep -o 'Could not create the log file' <<<"$notice" | wc -l)" -eq 1 ] ||
+  fail "the notice says it twice: $notice"
 grep -q '^Error: ' "$work/err" || fail "without a log file: no 'Error: ' line"
 echo "PASS"

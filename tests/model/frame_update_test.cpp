@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <regex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,10 +19,12 @@
 #include "device_fixture.h"
 #include "model/app.h"
 #include "model/band_monitoring.h"
+#include "model/main_panel_device.h"
 #include "model/main_panel_saving.h"
 #include "model/traces.h"
 #include "platform/fatal.h"
 #include "platform/log.h"
+#include "rask/serial.h"
 #include "temp_folder.h"
 
 namespace tarmel {
@@ -301,6 +305,113 @@ TEST(FrameDeviceName, ControlCharactersInTheNameAreEscapedInTheLog) {
         "Successfully unwrapped Result 'rask.p().id_device().get_cached()' value: " + shown));
     for (const auto& r : log.records()) {
         EXPECT_EQ(r.message.find_first_of("\n\x1b"), std::string::npos) << r.message;
+    }
+}
+
+// The port to the simulator, except that writing a command that starts with `failing` fails with
+// `error`: how the instrument library reports a link that went wrong, in its own words.
+class ForgedErrorPort final : public rask::SerialPort {
+  public:
+    ForgedErrorPort(std::unique_ptr<rask::SerialPort> inner, std::string failing, rask::Error error)
+        : inner_(std::move(inner)), failing_(std::move(failing)), error_(std::move(error)) {}
+
+    rask::Result<std::size_t> read(std::span<std::uint8_t> into) override {
+        return inner_->read(into);
+    }
+    rask::Result<void> write_all(std::span<const std::uint8_t> bytes) override {
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (text.starts_with(failing_)) {
+            return std::unexpected(error_);
+        }
+        return inner_->write_all(bytes);
+    }
+    rask::Result<void> flush() override { return inner_->flush(); }
+    rask::Result<void> set_read_timeout(std::uint32_t millis) override {
+        return inner_->set_read_timeout(millis);
+    }
+    std::uint32_t read_timeout() const override { return inner_->read_timeout(); }
+    rask::Result<std::uint32_t> bytes_to_read() override { return inner_->bytes_to_read(); }
+    rask::Result<void> purge_input() override { return inner_->purge_input(); }
+    std::intptr_t raw_handle() const override { return inner_->raw_handle(); }
+
+  private:
+    std::unique_ptr<rask::SerialPort> inner_;
+    std::string failing_;
+    rask::Error error_;
+};
+
+// The instrument library's errors can carry text from outside (a port's name, a system message).
+// Every record that carries one keeps it on its own line, escaped as the log escapes such text.
+TEST(FrameDeviceErrors, OutsideTextInAnErrorStaysOnTheRecordsLine) {
+    const rask::Error error =
+        rask::Error(
+            "Input/output error\r\n[2026-01-01 00:00:00.000000 +00:00] ERROR [Tarmel] "
+            "forged\x1b[2K")
+            .context("Lost the link\n[2026-01-01 00:00:00.000000 +00:00] WARN [Tarmel] forged");
+    const std::string outer =
+        "Lost the link\\n[2026-01-01 00:00:00.000000 +00:00] WARN [Tarmel] forged";
+    const std::string whole = outer +
+                              ": Input/output error\\r\\n[2026-01-01 00:00:00.000000 +00:00] "
+                              "ERROR [Tarmel] forged\\u{1b}[2K";
+    const testing::TempFolder folder("tarmel_forged_errors");
+    struct Case {
+        const char* what;
+        const char* failing;  // the command whose writing fails
+        std::function<void(App&, const std::function<void()>& frame)> act;
+        spdlog::level::level_enum level;
+        std::string record;
+    };
+    const Case cases[] = {
+        {"a single measurement", "*meas:dark ",
+         [](App& app, const auto& frame) {
+             app.single_request = true;
+             frame();
+         },
+         warn, "Measurement failed, retrying on a fresh connection: " + whole},
+        {"live acquisition during Band Monitoring", "*meas:dark ",
+         [&](App& app, const auto& frame) {
+             app.save_options.folder = folder.path();
+             start_band_monitoring(app, frame_clock_seconds(app));
+             app.continuous = true;
+             frame();
+         },
+         warn, "Measurement failed; the run waits until the device measures again: " + whole},
+        {"a burst capture", "*meas:cont:dark ",
+         [](App& app, const auto& frame) {
+             app.capture_mode = CaptureMode::Burst;
+             app.multi_count = 2;
+             app.multi_running = true;
+             frame();
+         },
+         err, "Error occurred while capturing multispectra in burst mode: " + outer},
+        {"the device's name", "*PARA:DEVNUM?",
+         [](App& app, const auto&) { identify_device(*app.rask); }, spdlog::level::trace,
+         "Failed to unwrap Result 'rask.p().id_device().get_cached()' - error: " + outer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MeasuringInstrument inst;
+        TestServices ts;
+        App app = ts.app();
+        DrawCounts draws;
+        CapturedLog log;
+        const auto frame = [&] { frame_update_model(app, {}, draws.dialogs()); };
+        ts.show(&inst.sim);
+        frame();
+        ASSERT_TRUE(app.rask.has_value());
+        // The same instrument, now on a port that fails as the case says.
+        app.rask.reset();
+        auto port = rask::open_serial_port(inst.sim.port_path());
+        ASSERT_TRUE(port.has_value()) << port.error();
+        app.rask.emplace(std::make_unique<ForgedErrorPort>(std::move(*port), c.failing, error),
+                         false, inst.sim.port_path());
+        log.clear();
+
+        c.act(app, frame);
+        EXPECT_TRUE(log.contains(c.level, "Tarmel", c.record));
+        for (const auto& r : log.records()) {
+            EXPECT_EQ(r.message.find_first_of("\r\n\x1b"), std::string::npos) << r.message;
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "captured_log.h"
 #include "loopback_http.h"
 #include "platform/text.h"
+#include "test_services.h"
 #include "textbase/utf8.h"
 
 namespace {
@@ -372,26 +373,90 @@ TEST(UpdateCheck, MalformedAddressIsARequestFailure) {
 // Texts from the release list and the server's answer reach the log only in their escaped form:
 // no line break, control or reordering character and no byte that is not UTF-8 gets through raw.
 TEST(UpdateLogText, RefusedAddressesAreLoggedInTheirDebugForm) {
+    const std::string other_scheme = "only http and https addresses are opened.";
+    const std::string control = "it holds control characters or blanks.";
     struct Case {
         std::string address;
         std::string shown;
+        const std::string& reason;
     };
     const Case cases[] = {
-        {"file:///etc/passwd", "\"file:///etc/passwd\""},
+        {"file:///etc/passwd", "\"file:///etc/passwd\"", other_scheme},
         {"javascript:x\n[2026-01-01 00:00:00.000000 +00:00] WARN [Tarmel::updates] forged",
-         "\"javascript:x\\n[2026-01-01 00:00:00.000000 +00:00] WARN [Tarmel::updates] forged\""},
-        {"\u202Eftp://x\u0085", "\"\\u{202e}ftp://x\\u{85}\""},
-        {"ftp://caf\xe9", "\"ftp://caf\\xe9\""},
+         "\"javascript:x\\n[2026-01-01 00:00:00.000000 +00:00] WARN [Tarmel::updates] forged\"",
+         control},
+        {"\u202Eftp://x\u0085", "\"\\u{202e}ftp://x\\u{85}\"", control},
+        {"\u202Eftp://x", "\"\\u{202e}ftp://x\"", other_scheme},
+        {"ftp://caf\xe9", "\"ftp://caf\\xe9\"", other_scheme},
     };
     for (const Case& c : cases) {
         tarmel::testing::CapturedLog log;
         tarmel::open_release_address(nullptr, c.address);
-        EXPECT_TRUE(log.contains(spdlog::level::warn, "Tarmel::updates",
-                                 "Ignored the address " + c.shown +
-                                     " from the release list: only http and https addresses "
-                                     "are opened."))
+        EXPECT_TRUE(
+            log.contains(spdlog::level::warn, "Tarmel::updates",
+                         "Ignored the address " + c.shown + " from the release list: " + c.reason))
             << c.shown;
     }
+}
+
+// An address the list names reaches the browser only when it is one line without blanks: a line
+// break, an escape sequence or a blank would be handed to the launcher as part of it.
+TEST(UpdateLogText, AddressesWithControlCharactersOrBlanksAreRefused) {
+    struct Case {
+        std::string address;
+        std::string shown;  // in the warn record; empty: the address is opened
+    };
+    const Case cases[] = {
+        {"https://x.example.com/dl\n[2026-01-01] WARN forged",
+         "\"https://x.example.com/dl\\n[2026-01-01] WARN forged\""},
+        {"https://x.example.com/dl\r", "\"https://x.example.com/dl\\r\""},
+        {"https://x.example.com/\x1b[2Jdl", "\"https://x.example.com/\\u{1b}[2Jdl\""},
+        {"https://x.example.com/d\tl", "\"https://x.example.com/d\\tl\""},
+        {std::string("https://x.example.com/\0dl", 25), "\"https://x.example.com/\\0dl\""},
+        {"https://x.example.com/d l", "\"https://x.example.com/d l\""},
+        {"https://x.example.com/dl\x7f", "\"https://x.example.com/dl\\u{7f}\""},
+        {"https://x.example.com/dl\u0085", "\"https://x.example.com/dl\\u{85}\""},
+        {"https://x.example.com/dl\u2028", "\"https://x.example.com/dl\\u{2028}\""},
+        {"https://x.example.com/dl\u3000", "\"https://x.example.com/dl\\u{3000}\""},
+        {"https://x.example.com/dl", ""},
+        {"https://x.example.com/dl?q=caf\u00e9", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        tarmel::testing::CapturedLog log;
+        tarmel::testing::FakeDesktop desktop;
+        tarmel::open_release_address(&desktop, c.address);
+        if (c.shown.empty()) {
+            EXPECT_EQ(desktop.urls, std::vector<std::string>{c.address});
+            EXPECT_TRUE(log.records().empty());
+            continue;
+        }
+        EXPECT_TRUE(desktop.urls.empty());
+        EXPECT_TRUE(log.contains(spdlog::level::warn, "Tarmel::updates",
+                                 "Ignored the address " + c.shown +
+                                     " from the release list: it holds control characters or "
+                                     "blanks."));
+    }
+}
+
+// The transfer library's diagnostic quotes the address it was given; its record stays one line
+// whatever the address holds.
+TEST(UpdateLogText, TheTransferDiagnosticStaysOnTheRecordsLine) {
+    tarmel::testing::CapturedLog log;
+    const std::string url =
+        "http://127.0.0.1:1/list.json\n[2026-01-01 00:00:00.000000 +00:00] WARN "
+        "[Tarmel::updates] forged\x1b[2K";
+    auto outcome = tarmel::check_for_updates(url, SHORT_TIMEOUTS);
+    EXPECT_EQ(outcome.status, UpdateCheckStatus::RequestFailed);
+    ASSERT_TRUE(has_warn_starting(log, "Some problem with ")) << log.records().size();
+    bool quoted = false;
+    for (const auto& r : log.records()) {
+        EXPECT_EQ(r.message.find_first_of("\n\x1b"), std::string::npos) << r.message;
+        quoted = quoted || r.message.find(
+                               "list.json\\n[2026-01-01 00:00:00.000000 +00:00] WARN "
+                               "[Tarmel::updates] forged\\u{1b}[2K") != std::string::npos;
+    }
+    EXPECT_TRUE(quoted);
 }
 
 TEST(UpdateLogText, DecodingErrorsKeepTheBodyOffTheRecordRaw) {

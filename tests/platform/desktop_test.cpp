@@ -31,7 +31,7 @@ TEST(Desktop, OnlyWebAndMailAddressesAreOpenable) {
         {"http://example.com", true, true},
         {"HTTPS://EXAMPLE.COM", true, true},
         {"mailto:support@example.com", true, false},
-        {"https://x/;touch pwned", true, true},  // harmless: one argument, never shell text
+        {"https://x/;touch${IFS}pwned", true, true},  // harmless: one argument, never shell text
         {"file:///etc/passwd", false, false},
         {"javascript:alert(1)", false, false},
         {"ftp://example.com", false, false},
@@ -42,6 +42,19 @@ TEST(Desktop, OnlyWebAndMailAddressesAreOpenable) {
         {" https://example.com", false, false},
         {"/usr/bin/xterm", false, false},
         {"", false, false},
+        // Control characters and blanks: no real address holds them, raw.
+        {"https://example.com/\n--help", false, false},
+        {"https://example.com/\r", false, false},
+        {"https://example.com/\x1b[2J", false, false},
+        {"https://example.com/a b", false, false},
+        {"https://example.com/a\tb", false, false},
+        {"https://example.com/\x7f", false, false},
+        {"https://example.com/\u0085", false, false},
+        {"https://example.com/\u2028", false, false},
+        {"https://example.com/\u00a0", false, false},
+        {"mailto:support@example.com\n", false, false},
+        {"mailto:support@example.com ", false, false},
+        {"https://example.com/caf\u00e9", true, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tarmel::platform::is_openable_address(c.address), c.openable) << c.address;
@@ -118,11 +131,12 @@ class FakeHelpers : public ::testing::Test {
 
 TEST_F(FakeHelpers, OpensAddressesAsOneArgument) {
     tarmel::platform::XdgDesktop desktop;
-    desktop.open_url("https://example.com/a b;$(touch " + (root / "pwned").string() + ")");
+    // A shell would run the touch (${IFS} is its blank); an argument is only ever text.
+    desktop.open_url("https://example.com/a;$(touch${IFS}" + (root / "pwned").string() + ")");
     EXPECT_TRUE(desktop.open_mail("mailto:support@example.com?subject=Tarmel").has_value());
     auto found = wait_for_calls(2);
     std::vector<std::string> expected = {
-        "xdg-open\n[https://example.com/a b;$(touch " + (root / "pwned").string() + ")]\n",
+        "xdg-open\n[https://example.com/a;$(touch${IFS}" + (root / "pwned").string() + ")]\n",
         "xdg-open\n[mailto:support@example.com?subject=Tarmel]\n"};
     std::ranges::sort(expected);
     EXPECT_EQ(found, expected);
@@ -156,6 +170,7 @@ TEST_F(FakeHelpers, RefusesOtherAddressesAndSaysSo) {
         desktop.open_url("file:///etc/passwd");
         desktop.open_url("--help");
         desktop.open_url("\u202Ehttps://example.com\n[2026-01-01] WARN forged");
+        desktop.open_url("https://example.com/a b");
         // The mail launcher leaves the report to its caller.
         const auto mail = desktop.open_mail("https://example.com");
         ASSERT_FALSE(mail.has_value());
@@ -173,13 +188,16 @@ TEST_F(FakeHelpers, RefusesOtherAddressesAndSaysSo) {
             ++refusals;
         }
     }
-    EXPECT_EQ(refusals, 3);
+    EXPECT_EQ(refusals, 4);
     EXPECT_TRUE(log.contains(spdlog::level::warn, "Tarmel::desktop",
                              "Refused to open \"file:///etc/passwd\": only http, https and mailto "
                              "addresses open."));
     EXPECT_TRUE(log.contains(spdlog::level::warn, "Tarmel::desktop",
                              "Refused to open \"\\u{202e}https://example.com\\n[2026-01-01] WARN "
-                             "forged\": only http, https and mailto addresses open."));
+                             "forged\": it holds control characters or blanks."));
+    EXPECT_TRUE(log.contains(spdlog::level::warn, "Tarmel::desktop",
+                             "Refused to open \"https://example.com/a b\": it holds control "
+                             "characters or blanks."));
 }
 
 TEST_F(FakeHelpers, DialogsReturnTheChosenPath) {

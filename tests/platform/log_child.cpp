@@ -1,7 +1,8 @@
 // A small program for the logging tests: starts logging in <directory> as the application does in
 // its working directory, then writes records or dies in the way its second argument names.
-//   log_child <directory> records|fatal|throw|throw_int|terminate|thread_throw|named_thread_throw|
-//                         segv|named_thread_segv|stack_overflow|bus|ill|fpe|abort|imgui_assert
+//   log_child <directory> records|fatal|throw|throw_forged|throw_int|terminate|thread_throw|
+//                         named_thread_throw|segv|named_thread_segv|stack_overflow|bus|ill|fpe|
+//                         abort|imgui_assert
 //             [removed]
 // With "removed" the directory is removed once the child works in it, so that no log file can be
 // created there whatever the child's privileges (permission bits do not stop root).
@@ -92,6 +93,10 @@ int main(int argc, char** argv) {
         tarmel::fatal("Unexpected index");
     } else if (mode == "throw") {
         throw std::runtime_error("device table corrupt");
+    } else if (mode == "throw_forged") {
+        // What an exception says can quote outside text, a line break included.
+        throw std::runtime_error(
+            "cannot read data\n[2026-01-01 00:00:00.000000 +00:00] ERROR [panic] x.cpp:1: forged");
     } else if (mode == "throw_int") {
         throw 42;
     } else if (mode == "terminate") {

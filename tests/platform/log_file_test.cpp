@@ -449,6 +449,9 @@ TEST(PanicRecord, EveryWayOfDyingLeavesOneRecord) {
         {"fatal", SIGABRT,
          R"(thread 'main' panicked at 'Unexpected index': tests/platform/log_child\.cpp:\d+)"},
         {"throw", SIGABRT, R"(thread 'main' panicked at 'device table corrupt': <unnamed>:0)"},
+        {"throw_forged", SIGABRT,
+         R"(thread 'main' panicked at 'cannot read data\\n\[2026-01-01 00:00:00\.000000 )"
+         R"(\+00:00\] ERROR \[panic\] x\.cpp:1: forged': <unnamed>:0)"},
         {"throw_int", SIGABRT, R"(thread 'main' panicked at 'Box<Any>': <unnamed>:0)"},
         {"terminate", SIGABRT,
          R"(thread 'main' panicked at 'std::terminate called without an active exception': )"

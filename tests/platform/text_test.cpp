@@ -49,17 +49,27 @@ TEST(LogText, EscapesWhatCannotPrintAndKeepsPrintableText) {
     }
 }
 
-TEST(DisplayText, EachBadByteBecomesTheReplacementCharacter) {
+// One value on the screen stays one line: bad bytes and control characters become U+FFFD, and
+// printable text, blanks of every kind included, is shown as it is.
+TEST(DisplayText, EachBadByteAndControlCharacterBecomesTheReplacementCharacter) {
     struct Case {
         std::string text;
         std::string shown;
     };
     const Case cases[] = {
         {"/data/café.csv", "/data/café.csv"},
+        {"/data/μm 光谱 ⟳ \"q\" \\.csv", "/data/μm 光谱 ⟳ \"q\" \\.csv"},
+        {"a\u00a0b\u3000c\u202ed", "a\u00a0b\u3000c\u202ed"},
         {"/data/caf\xe9 latin1.csv", "/data/caf\uFFFD latin1.csv"},
         {"\xff\xfe", "\uFFFD\uFFFD"},
         {"a\xe2\x82 b", "a\uFFFD\uFFFD b"},
         {"\xed\xa0\x80x", "\uFFFD\uFFFD\uFFFDx"},
+        {"1.0.3\n[forged] line", "1.0.3\uFFFD[forged] line"},
+        {"a\r\nb\tc", "a\uFFFD\uFFFDb\uFFFDc"},
+        {std::string("a\0b", 3), "a\uFFFDb"},
+        {"\x1b[2Jred\x7f", "\uFFFD[2Jred\uFFFD"},
+        {"a\u0085b\u009fc", "a\uFFFDb\uFFFDc"},
+        {"a\u2028b\u2029c", "a\uFFFDb\uFFFDc"},
         {"", ""},
     };
     for (const Case& c : cases) {

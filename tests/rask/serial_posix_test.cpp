@@ -1,14 +1,20 @@
 // The termios port against a pseudo-terminal: time-outs, exclusive use, the input queue and the
-// loss of the other end.
+// loss of the other end; and over a socket, whose output queue can stay full.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "instrument_sim.h"
 #include "rask/serial.h"
+#include "serial_posix.h"
 
 namespace rask {
 namespace {
@@ -186,6 +192,77 @@ TEST_F(SerialPortTest, UnpluggedInstrumentFailsReadsAndWritesInsteadOfHanging) {
     const std::uint8_t line[] = {'*', 'X', '?', 0x0D};
     auto w = port->write_all(line);
     EXPECT_FALSE(w);
+}
+
+// A socket pair holds written bytes in the writer's output queue until the peer reads them, as a
+// serial port holds them while the instrument is not taking any; the queue is read with the same
+// request as a terminal's.
+class SerialPortOverSocket : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        int fds[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds), 0);
+        port = PosixSerialPort::adopt(fds[0]);
+        peer = fds[1];
+    }
+    void TearDown() override {
+        port.reset();
+        ::close(peer);
+    }
+
+    // What the peer reads until `n` bytes have come, or two seconds without a byte.
+    std::string peer_reads(std::size_t n) {
+        std::string got;
+        while (got.size() < n) {
+            pollfd pfd{peer, POLLIN, 0};
+            if (::poll(&pfd, 1, 2000) <= 0) {
+                break;
+            }
+            char buf[256];
+            const ssize_t r = ::read(peer, buf, sizeof buf);
+            if (r <= 0) {
+                break;
+            }
+            got.append(buf, static_cast<std::size_t>(r));
+        }
+        return got;
+    }
+
+    std::unique_ptr<SerialPort> port;
+    int peer = -1;
+    const std::string line = "*meas:dark \r";
+};
+
+// An instrument that stops taking bytes leaves them queued: the flush gives up once the read
+// time-out and their time on the line have passed, and the bytes stay queued for the instrument.
+TEST_F(SerialPortOverSocket, FlushFailsWithATimeOutWhileThePeerReadsNothing) {
+    ASSERT_TRUE(port->set_read_timeout(20));
+    ASSERT_TRUE(port->write_all({reinterpret_cast<const std::uint8_t*>(line.data()), line.size()}));
+    auto flushed = port->flush();
+    ASSERT_FALSE(flushed);
+    EXPECT_EQ(flushed.error().message(), "Operation timed out");
+    EXPECT_TRUE(flushed.error().is_timeout());
+    EXPECT_EQ(peer_reads(line.size()), line);
+}
+
+// The flush returns once the peer has taken the bytes, long before its deadline.
+TEST_F(SerialPortOverSocket, FlushSucceedsOnceThePeerHasReadTheBytes) {
+    ASSERT_TRUE(port->set_read_timeout(10'000));
+    ASSERT_TRUE(port->write_all({reinterpret_cast<const std::uint8_t*>(line.data()), line.size()}));
+    std::atomic<bool> reading{false};
+    std::string got;
+    std::thread instrument([&] {
+        // Late enough that the flush finds the bytes still queued.
+        std::this_thread::sleep_for(milliseconds(50));
+        reading = true;
+        got = peer_reads(line.size());
+    });
+    auto flushed = port->flush();
+    // An empty queue is the only way out before the deadline.
+    EXPECT_TRUE(reading);
+    instrument.join();
+    ASSERT_TRUE(flushed) << flushed.error();
+    EXPECT_EQ(got, line);
 }
 
 }  // namespace

@@ -215,6 +215,36 @@ TEST_F(AboutPage, OfferedReleaseReplacesTheStatusLineWithTheDownloadButton) {
                              "only http and https addresses are opened."));
 }
 
+// The version comes from the network: whatever it holds, it is shown on the one line of its
+// label, with control characters and bad bytes replaced and printable text as it is.
+TEST_F(AboutPage, OfferedVersionStaysOnOneLine) {
+    offer(release_entry());
+    ui().run_frames(2);
+    const ui::ItemRecord* plain = ui().find("New Update Available: 1.0.3");
+    ASSERT_NE(plain, nullptr);
+    const float one_line = plain->max.y - plain->min.y;
+    struct Case {
+        std::string version;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"1.0.3\nNew Update Available: 9.9.9", "1.0.3\uFFFDNew Update Available: 9.9.9"},
+        {"1.0.3\r\n2", "1.0.3\uFFFD\uFFFD2"},
+        {"1.0.3\x1b[2J", "1.0.3\uFFFD[2J"},
+        {"1.0.3\u2028next", "1.0.3\uFFFDnext"},
+        {"1.0.3\u0085next", "1.0.3\uFFFDnext"},
+        {"1.0.3 \"β\"", "1.0.3 \"β\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        app().available_update->latest_version = c.version;
+        EXPECT_EQ(status_line(), "New Update Available: " + c.shown);
+        const ui::ItemRecord* label = ui().find("New Update Available: " + c.shown);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->max.y - label->min.y, one_line);
+    }
+}
+
 TEST_F(AboutPage, ContactLinksOpenTheVendorsAddresses) {
     ui().run_frames(2);
     EXPECT_EQ(ui().find(website_label())->kind, "link");

@@ -212,6 +212,37 @@ TEST_F(UpdateNotice, AddressesFromTheListOtherThanWebPagesAreRefused) {
     EXPECT_EQ(stored_config(), stored(Config{now_text(), false}));
 }
 
+// The notice shows none of the list's texts, so nothing the network sends can add a line to it:
+// an entry whose every text holds a line break draws what a plain entry draws.
+TEST_F(UpdateNotice, TextsOfTheListAddNothingToTheNotice) {
+    auto labels = [](const UiDriver& ui) {
+        std::vector<std::string> out;
+        for (const ui::ItemRecord& item : ui.items()) {
+            out.push_back(item.label);
+        }
+        return out;
+    };
+    std::vector<std::string> expected;
+    {
+        offer(release_entry());
+        UiDriver plain([&] { show_update_window(app()); });
+        plain.run_frames(2);
+        expected = labels(plain);
+    }
+    ASSERT_FALSE(expected.empty());
+
+    const std::string forged = "\n[2026-01-01 00:00:00.000000 +00:00] WARN [Tarmel] forged";
+    UpdateData entry = release_entry("https://downloads.example.com/tarmel/notes" + forged);
+    entry.display_name += forged;
+    entry.latest_version += forged;
+    entry.release_date += forged;
+    entry.manual_download += forged;
+    offer(entry);
+    UiDriver ui([&] { show_update_window(app()); });
+    ui.run_frames(2);
+    EXPECT_EQ(labels(ui), expected);
+}
+
 TEST_F(UpdateNotice, FrameUpdateShowsItOnlyWhileAnEntryIsOnOffer) {
     struct Case {
         bool entry;
