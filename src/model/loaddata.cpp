@@ -67,8 +67,9 @@ std::string count_text(std::uint32_t count) {
     return count == 0 ? std::string(kNothing) : std::to_string(count);
 }
 
+// A value from the file as one screen line: a line break in it would start a line of its own.
 std::string text_or_nothing(const std::string& text) {
-    return text.empty() ? std::string(kNothing) : text;
+    return text.empty() ? std::string(kNothing) : display_text(text);
 }
 
 }  // namespace
@@ -155,7 +156,8 @@ std::array<MetadataRow, kMetadataRowCount> imported_metadata_rows(const Metadata
         {"Number of\naverages:", count_text(metadata.NumberOfAverages)},
         {"Trace Mode:", text_or_nothing(metadata.TraceMode)},
         // Single-spectrum files carry no capture mode.
-        {"Capture Mode:", metadata.CaptureMode.empty() ? "Single" : metadata.CaptureMode},
+        {"Capture Mode:",
+         metadata.CaptureMode.empty() ? "Single" : display_text(metadata.CaptureMode)},
         {"Wavelength Unit:", text_or_nothing(metadata.Wavelength)},
     }};
 }

@@ -4,6 +4,7 @@
 
 #include "model/app.h"
 #include "model/main_panel_saving.h"
+#include "platform/text.h"
 #include "ui/widgets.h"
 #include "views/axis_controls.h"
 #include "views/multi_capture.h"
@@ -40,7 +41,8 @@ DeviceStatus device_status(const App& app) {
         // Grey while the warning window already says so; red once the user has dismissed it.
         base = app.show_connection_warning ? ui::rgb(96, 96, 96) : ui::rgb(255, 0, 0);
     } else if (app.has_calibration) {
-        text = "Connected to device with SN: " + app.device_id;
+        // The instrument's own text, on one line whatever it holds.
+        text = "Connected to device with SN: " + display_text(app.device_id);
         base = ui::rgb(26, 147, 111);
     } else {
         text = "Device missing x axis";

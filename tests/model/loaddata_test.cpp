@@ -46,6 +46,15 @@ TEST(ImportedMetadataRows, PlaceholdersBeforeAnyImportAndValuesAfter) {
     for (std::size_t i = 0; i < kMetadataRowCount; ++i) {
         EXPECT_EQ(rows[i].value, values[i]) << labels[i];
     }
+
+    // The texts come from the file: each stays one line on screen, whatever it holds.
+    m.TraceMode = "Raw\nForged";
+    m.CaptureMode = "Burst\r\x1b[2J";
+    m.Wavelength = "um\u2028x";
+    const auto forged = imported_metadata_rows(m);
+    EXPECT_EQ(forged[3].value, "Raw\uFFFDForged");
+    EXPECT_EQ(forged[4].value, "Burst\uFFFD\uFFFD[2J");
+    EXPECT_EQ(forged[5].value, "um\uFFFDx");
 }
 
 TEST(StartDateTimeText, ShownInTheOffsetItWasWrittenIn) {

@@ -54,6 +54,12 @@ TEST(DeviceStatus, TextAndBrightenedColourFollowTheConnection) {
         EXPECT_EQ(status.text, c.text);
         EXPECT_EQ(status.color, c.color);
     }
+    // The serial number is the instrument's text: a line break in it stays on the one line.
+    App app = make_test_app();
+    app.connected = true;
+    app.has_calibration = true;
+    app.device_id = "SN-1\nforged\x1b[2J";
+    EXPECT_EQ(device_status(app).text, "Connected to device with SN: SN-1\uFFFDforged\uFFFD[2J");
 }
 
 TEST_F(MainPanel, StatusDotExplainsItselfEvenWhileTheControlsAreDisabled) {
