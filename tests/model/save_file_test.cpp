@@ -105,6 +105,13 @@ class SaveFile : public FilesFixture {
         return files.empty() ? fs::path() : files.front();
     }
 
+    // A band sample of a spectrum of values from `value` up, taken as the latest spectrum.
+    void sample(double value) {
+        app().latest_spectrum = ramp(value, 1.0);
+        sample_bands(app().band_monitoring, app().latest_spectrum,
+                     app().x_axes[XAxisUnit::Micrometre].values, services_.clock->monotonic_now());
+    }
+
     std::string start_ = "2026-03-14T10:00:00+01:00";
 };
 
@@ -652,11 +659,6 @@ TEST_F(SaveFile, ABandRowAndItsRawRowAreWrittenBothOrNeither) {
     ASSERT_FALSE(o.bm_failed);
     const fs::path band = *o.bm_path;
     const fs::path raw = *o.bm_raw_path;
-    auto sample = [&](double value) {
-        app().latest_spectrum = ramp(value, 1.0);
-        sample_bands(app().band_monitoring, app().latest_spectrum,
-                     app().x_axes[XAxisUnit::Micrometre].values, services_.clock->monotonic_now());
-    };
     sample(100.0);
     append_band_monitoring_row(app(), 2.0);
     ASSERT_FALSE(o.bm_failed);
@@ -1111,11 +1113,6 @@ TEST_F(SaveFile, ABandRowThatCouldNotBeTakenBackGoesBeforeTheNextRow) {
     start_band_monitoring_files(app(), 1.0);
     const fs::path band = *o.bm_path;
     const fs::path raw = *o.bm_raw_path;
-    auto sample = [&](double value) {
-        app().latest_spectrum = ramp(value, 1.0);
-        sample_bands(app().band_monitoring, app().latest_spectrum,
-                     app().x_axes[XAxisUnit::Micrometre].values, services_.clock->monotonic_now());
-    };
     sample(100.0);
     {
         testing::TruncateRefusal refused;
