@@ -86,6 +86,10 @@ struct State {
 
 State& state();
 
+inline ImVec2 add(ImVec2 a, ImVec2 b) {
+    return {a.x + b.x, a.y + b.y};
+}
+
 // Places an item of `size` in the current layout and returns its top-left screen position.
 ImVec2 place(ImVec2 size);
 // Records the item just drawn (ImGui's last item) into the log.
