@@ -164,7 +164,6 @@ class PlotUi {
     PlotBounds bounds() const { return bounds_; }
 
   private:
-    friend struct PlotDrawer;
     friend PlotUi make_plot_ui(PlotBounds, bool, ImVec2, ImVec2, ImVec2);
     friend struct PlotResponse plot(std::string_view, const struct PlotOptions&,
                                     const std::function<void(PlotUi&)>&);
