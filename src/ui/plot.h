@@ -108,6 +108,11 @@ struct Line {
     std::uint64_t points_key = 0;
 };
 
+// A key for `Line::points_key` made from the points themselves (never 0): points that differ in
+// any coordinate get another key, as far as a 64-bit hash can tell them apart, so that a line
+// keeps its path for as long as its values stay, whatever changed them.
+std::uint64_t points_content_key(std::span<const PlotPoint> points);
+
 struct Polygon {
     std::string name{};
     std::vector<PlotPoint> corners{};  // convex

@@ -1203,6 +1203,28 @@ TEST(UiPlotItems, ALineWithAKeyKeepsItsPathWhileTheBoundsAndTheAreaStay) {
     }
 }
 
+// A key made from the points must change with any one coordinate, in each of the hash's lanes
+// and in the odd point left after them, and with the number of points: a key that stayed would
+// keep a stale path on the screen.
+TEST(UiPlotItems, AContentKeyChangesWithEveryCoordinateAndTheCount) {
+    const std::vector<PlotPoint> points = {{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}};
+    const std::uint64_t key = points_content_key(points);
+    EXPECT_NE(key, 0u);
+    EXPECT_EQ(points_content_key(std::vector<PlotPoint>(points)), key) << "the same values";
+    EXPECT_NE(points_content_key({}), 0u);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        for (const bool y : {false, true}) {
+            std::vector<PlotPoint> changed = points;
+            double& v = y ? changed[i].y : changed[i].x;
+            v = std::nextafter(v, kInf);
+            EXPECT_NE(points_content_key(changed), key) << "point " << i << (y ? " y" : " x");
+        }
+    }
+    const std::vector<PlotPoint> origin(1), origins(2);
+    EXPECT_NE(points_content_key(origin), points_content_key(origins));
+    EXPECT_NE(points_content_key(origin), points_content_key({}));
+}
+
 TEST(UiPlotItems, TheItemLogCarriesWhatTheBuildFunctionAdded) {
     PlotRig rig;
     rig.build = [](PlotUi& p) {
