@@ -378,23 +378,51 @@ std::vector<TracedLine> trace_lines(const std::vector<Line>& lines, const FrameB
     return traced;
 }
 
-// Records the plot item; while the log records, its record carries the frame's items.
-void record_plot(std::string_view id, const ImRect& bb, bool enabled, bool hovered,
-                 PlotItems items) {
+// What the item log keeps of the frame's lines but the lines themselves (`record_plot` adds
+// them): the count and the ends of their points, and the paths drawn, copied before the kept
+// paths take them. Of the caller's queues and arrays, which may change after the frame and may
+// hold millions of values, no point is copied.
+std::vector<LoggedLine> logged_lines(const std::vector<Line>& lines,
+                                     const std::vector<TracedLine>& traced) {
+    std::vector<LoggedLine> out(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const PointReader points(lines[i]);
+        LoggedLine& logged = out[i];
+        logged.count = points.size();
+        if (logged.count > 0) {
+            logged.first = points.at(0);
+            logged.last = points.at(logged.count - 1);
+        }
+        logged.path = traced[i].path;
+    }
+    return out;
+}
+
+// Records the plot item. While the log records, the record carries the frame's items: each line,
+// cut off from the caller's queues and arrays, with what `logged_lines` kept of it.
+void record_plot(std::string_view id, const ImRect& bb, const ImRect& area, bool enabled,
+                 bool hovered, const PlotBounds& shown, PlotItems items,
+                 std::vector<LoggedLine> logged) {
     detail::record("plot", id, bb.Min, bb.Max, enabled, std::nullopt, hovered);
     detail::State& s = detail::state();
     if (!s.log_enabled || s.items.empty()) {
         return;
     }
-    // The caller's queues and arrays may change after this frame: the log keeps their points.
-    for (Line& l : items.lines) {
-        if (l.arrays || (l.series.x != nullptr && l.series.y != nullptr)) {
-            l.points = PointReader(l).copy();
-            l.series = {};
-            l.arrays.reset();
-        }
+    auto record = std::make_shared<PlotRecord>();
+    for (std::size_t i = 0; i < items.lines.size(); ++i) {
+        Line& l = items.lines[i];
+        l.series = {};
+        l.arrays.reset();
+        logged[i].line = std::move(l);
     }
-    s.items.back().plot = std::make_shared<const PlotItems>(std::move(items));
+    record->lines = std::move(logged);
+    record->rules = std::move(items.rules);
+    record->polygons = std::move(items.polygons);
+    record->texts = std::move(items.texts);
+    record->bounds = shown;
+    record->area_min = area.Min;
+    record->area_max = area.Max;
+    s.items.back().plot = std::move(record);
 }
 
 }  // namespace
@@ -436,10 +464,21 @@ PlotResponse plot(std::string_view id, const PlotOptions& options,
                                    st.boxing ? std::optional(st.box_start) : std::nullopt);
         st.y_axis_width = drawn.y_axis_width;
         hovered_name = std::move(drawn.hovered_name);
+    }
+    std::vector<LoggedLine> logged;
+    if (detail::state().log_enabled) {
+        logged = logged_lines(lines, traced);
+    }
+    if (area_ok) {
         st.kept_paths.keep(lines, traced, t, reduce);
     }
-    record_plot(id, bb, enabled, press.hovered, std::move(ui.items_));
+    record_plot(id, bb, area, enabled, press.hovered, bounds.shown, std::move(ui.items_),
+                std::move(logged));
     return {bb.Min, bb.Max, area.Min, area.Max, press.hovered, bounds.shown, hovered_name};
+}
+
+ImVec2 PlotRecord::to_screen(PlotPoint p) const {
+    return Transform{bounds, area_min, area_max}.to_screen(p);
 }
 
 std::vector<PlotPoint> all_points(const Line& line) {

@@ -79,7 +79,8 @@ enum class LineStyle { Solid, Dotted };
 
 // Points that the caller keeps as two queues of x and y values, paired from the front up to the
 // shorter queue. The widget reads them where they lie, while `plot` runs, instead of a copy in
-// every frame (a long history of samples); the item log gets them as `Line::points`.
+// every frame (a long history of samples); the item log keeps their count, their ends and the path
+// drawn (`LoggedLine`).
 struct QueueSeries {
     const std::deque<double>* x = nullptr;
     const std::deque<double>* y = nullptr;
@@ -137,13 +138,38 @@ struct PlotText {
     std::optional<Color> color{};  // none: the theme's text colour
 };
 
-// What a build function added in one frame, each kind in the order it was added. While the item
-// log records, the plot's record carries them (`ItemRecord::plot`).
+// What a build function added in one frame, each kind in the order it was added.
 struct PlotItems {
     std::vector<Line> lines;
     std::vector<Rule> rules;
     std::vector<Polygon> polygons;
     std::vector<PlotText> texts;
+};
+
+// What the item log keeps of a line. The caller's queues and arrays may change or be gone after
+// the frame, and may hold millions of values: of their points it keeps the count, the ends and
+// the path drawn, never a copy.
+struct LoggedLine {
+    Line line;  // as added, without the queues or arrays; `points` holds the points it held itself
+    std::size_t count = 0;                 // of its points, wherever they lay
+    std::optional<PlotPoint> first, last;  // its first and last points (none without points)
+    // The screen path the frame drew it along, reduced to the area's pixel columns (a NaN point
+    // breaks it); empty for a line without a stroke or a plot without room to draw.
+    std::vector<ImVec2> path;
+};
+
+// The plot's record in the item log (`ItemRecord::plot`): the items the build function added,
+// each kind in the order it was added, and where the frame drew them.
+struct PlotRecord {
+    std::vector<LoggedLine> lines;
+    std::vector<Rule> rules;
+    std::vector<Polygon> polygons;
+    std::vector<PlotText> texts;
+    PlotBounds bounds;          // shown
+    ImVec2 area_min, area_max;  // the data area
+
+    // Where the frame put a point on the screen, as it placed the lines' points.
+    ImVec2 to_screen(PlotPoint p) const;
 };
 
 // What a build function sees of the plot in the frame being drawn.
