@@ -12,6 +12,9 @@
 // `growth_per_values`), and the wall time of the first frame after the import, which converts
 // and traces the file's lines (`first_frame_ms`).
 //
+// The large file's frame is timed once more with the test item log recording, as the UI tests and
+// the harness (TARMEL_TEST_ITEMS) run it: what the log keeps of each plot line costs every frame.
+//
 //   build/bench/views/views_loaddata_bench --benchmark_repetitions=5
 //       --benchmark_report_aggregates_only=true
 
@@ -105,7 +108,7 @@ double resident_bytes() {
     return 0;
 }
 
-void run(benchmark::State& state, std::size_t n) {
+void run(benchmark::State& state, std::size_t n, bool item_log = false) {
     const std::filesystem::path file = data_file(n);
     App app = tarmel::bench::connected_app(1.5, 5.3);
     app.tab = tarmel::Tab::Third;
@@ -117,8 +120,8 @@ void run(benchmark::State& state, std::size_t n) {
 
     tarmel::testing::UiDriver ui([&] { tarmel::draw_pages(app, tarmel::standard_pages()); });
     ImGui::SetCurrentContext(ui.context());
-    // The program runs without the test item log.
-    tarmel::ui::set_item_log_enabled(false);
+    // The program runs without the test item log; the tests and the harness with it.
+    tarmel::ui::set_item_log_enabled(item_log);
     // The pointer over the plot, so the cross-hair and the hover label are built as well.
     ui.move_mouse({900, 350});
     ui.run_frames(2);
@@ -154,9 +157,13 @@ void BM_LoadDataFrameEightRowsOfAMillion(benchmark::State& state) {
 void BM_LoadDataFrameEightRowsOf2048(benchmark::State& state) {
     run(state, tarmel::kPixelCount);
 }
+void BM_LoadDataFrameEightRowsOfAMillionWithItemLog(benchmark::State& state) {
+    run(state, 1'000'000, true);
+}
 
 // The small file first: memory the large one leaves to the allocator would count for it.
 BENCHMARK(BM_LoadDataFrameEightRowsOf2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDataFrameEightRowsOfAMillion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadDataFrameEightRowsOfAMillionWithItemLog)->Unit(benchmark::kMillisecond);
 
 }  // namespace

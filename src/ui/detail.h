@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "ui/plot.h"
-#include "ui/plot_lines.h"
+#include "ui/plot_kept.h"
 
 namespace tarmel::ui {
 // The view a plot widget remembers between frames.
@@ -27,7 +27,7 @@ struct PlotState {
     bool boxing = false;
     ImVec2 box_start;
     // The paths of the last drawn frame's lines that carry a key.
-    std::vector<plot_detail::KeptPath> kept_paths;
+    plot_detail::KeptPaths kept_paths;
 };
 }  // namespace tarmel::ui
 
@@ -85,6 +85,10 @@ struct State {
 };
 
 State& state();
+
+inline ImVec2 add(ImVec2 a, ImVec2 b) {
+    return {a.x + b.x, a.y + b.y};
+}
 
 // Places an item of `size` in the current layout and returns its top-left screen position.
 ImVec2 place(ImVec2 size);

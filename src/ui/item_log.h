@@ -13,7 +13,7 @@
 
 namespace tarmel::ui {
 
-struct PlotItems;
+struct PlotRecord;
 
 struct ItemRecord {
     std::string kind;   // "button", "selectable", "checkbox", "radio", "slider", "drag",
@@ -28,7 +28,7 @@ struct ItemRecord {
     std::string hover_text;    // what hovering shows in the item's current state ("" = nothing)
     bool hovered = false;      // pointer over the item this frame (also while disabled)
     bool hover_shown = false;  // its hover text was shown this frame
-    std::shared_ptr<const PlotItems> plot;  // "plot": the items its build function added
+    std::shared_ptr<const PlotRecord> plot;  // "plot": the items its build function added
 
     ImVec2 center() const { return {(min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f}; }
 };

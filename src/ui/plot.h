@@ -79,7 +79,8 @@ enum class LineStyle { Solid, Dotted };
 
 // Points that the caller keeps as two queues of x and y values, paired from the front up to the
 // shorter queue. The widget reads them where they lie, while `plot` runs, instead of a copy in
-// every frame (a long history of samples); the item log gets them as `Line::points`.
+// every frame (a long history of samples); the item log keeps their count, their ends and the path
+// drawn (`LoggedLine`).
 struct QueueSeries {
     const std::deque<double>* x = nullptr;
     const std::deque<double>* y = nullptr;
@@ -108,6 +109,11 @@ struct Line {
     std::uint64_t points_key = 0;
 };
 
+// A key for `Line::points_key` made from the points themselves (never 0): points that differ in
+// any coordinate get another key, as far as a 64-bit hash can tell them apart, so that a line
+// keeps its path for as long as its values stay, whatever changed them.
+std::uint64_t points_content_key(std::span<const PlotPoint> points);
+
 struct Polygon {
     std::string name{};
     std::vector<PlotPoint> corners{};  // convex
@@ -132,13 +138,38 @@ struct PlotText {
     std::optional<Color> color{};  // none: the theme's text colour
 };
 
-// What a build function added in one frame, each kind in the order it was added. While the item
-// log records, the plot's record carries them (`ItemRecord::plot`).
+// What a build function added in one frame, each kind in the order it was added.
 struct PlotItems {
     std::vector<Line> lines;
     std::vector<Rule> rules;
     std::vector<Polygon> polygons;
     std::vector<PlotText> texts;
+};
+
+// What the item log keeps of a line. The caller's queues and arrays may change or be gone after
+// the frame, and may hold millions of values: of their points it keeps the count, the ends and
+// the path drawn, never a copy.
+struct LoggedLine {
+    Line line;  // as added, without the queues or arrays; `points` holds the points it held itself
+    std::size_t count = 0;                 // of its points, wherever they lay
+    std::optional<PlotPoint> first, last;  // its first and last points (none without points)
+    // The screen path the frame drew it along, reduced to the area's pixel columns (a NaN point
+    // breaks it); empty for a line without a stroke or a plot without room to draw.
+    std::vector<ImVec2> path;
+};
+
+// The plot's record in the item log (`ItemRecord::plot`): the items the build function added,
+// each kind in the order it was added, and where the frame drew them.
+struct PlotRecord {
+    std::vector<LoggedLine> lines;
+    std::vector<Rule> rules;
+    std::vector<Polygon> polygons;
+    std::vector<PlotText> texts;
+    PlotBounds bounds;          // shown
+    ImVec2 area_min, area_max;  // the data area
+
+    // Where the frame put a point on the screen, as it placed the lines' points.
+    ImVec2 to_screen(PlotPoint p) const;
 };
 
 // What a build function sees of the plot in the frame being drawn.
@@ -164,7 +195,6 @@ class PlotUi {
     PlotBounds bounds() const { return bounds_; }
 
   private:
-    friend struct PlotDrawer;
     friend PlotUi make_plot_ui(PlotBounds, bool, ImVec2, ImVec2, ImVec2);
     friend struct PlotResponse plot(std::string_view, const struct PlotOptions&,
                                     const std::function<void(PlotUi&)>&);

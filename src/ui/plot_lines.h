@@ -4,7 +4,7 @@
 // the widget reads and draws them. A line's points are read at most once per frame: that one pass
 // gives their extent (for automatic bounds), whether x never decreases (a series over time, which
 // the hover label can search), and the screen path to draw, reduced to the area's pixel columns.
-// A line with a key is not read again while its path still fits (`KeptPath`).
+// A line with a key is not read again while its path still fits (`plot_kept.h`).
 
 #include "ui/plot.h"
 
@@ -260,21 +260,6 @@ ReducedLine reduce_line_point_by_point(const PointReader& points, const Transfor
 // The line for `t`: what `trace_line` gives for a `t` with the x range and the width that the
 // line was reduced for.
 TracedLine place_line(const ReducedLine& line, const Transform& t);
-
-// A line's path kept from the frame that traced it, for the line with the same key in the next
-// frame: it still fits while the bounds, the area and the reduction are those it was traced for.
-struct KeptPath {
-    std::uint64_t key = 0;
-    PlotBounds bounds;
-    ImVec2 min, max;
-    bool reduced = false;
-    TracedLine line;
-
-    bool fits(std::uint64_t k, const Transform& t, bool reduce) const {
-        return key == k && bounds == t.b && min.x == t.min.x && min.y == t.min.y &&
-               max.x == t.max.x && max.y == t.max.y && reduced == reduce;
-    }
-};
 
 // Draws the path's segments each on its own: dense data turns back on itself within a pixel,
 // where joined segments would lose their width. Each segment comes out exactly as ImGui's

@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 
 #include "model/app.h"
 #include "model/imported_data.h"
@@ -88,40 +86,6 @@ void unit_strip(const ui::PlotResponse& response, XAxes& axes, std::string_view 
     x_unit_row(axes, disabled_hover, wavelength_units_enabled);
 }
 
-// A key for a line's points made from the points themselves, so that a trace keeps its screen
-// path from one frame to the next for as long as its values and the axis stay the same, whatever
-// changed them (a capture, a clear, another mode or unit). Rounds after the manner of xxHash64,
-// four lanes wide; never 0, which names no points.
-std::uint64_t points_content_key(const std::vector<ui::PlotPoint>& points) {
-    constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ULL, kPrime2 = 0xC2B2AE3D27D4EB4FULL;
-    auto round = [](std::uint64_t acc, std::uint64_t v) {
-        acc += v * kPrime2;
-        acc = (acc << 31) | (acc >> 33);
-        return acc * kPrime1;
-    };
-    auto bits = [](double d) { return std::bit_cast<std::uint64_t>(d); };
-    std::uint64_t lanes[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
-    std::size_t i = 0;
-    for (; i + 2 <= points.size(); i += 2) {
-        lanes[0] = round(lanes[0], bits(points[i].x));
-        lanes[1] = round(lanes[1], bits(points[i].y));
-        lanes[2] = round(lanes[2], bits(points[i + 1].x));
-        lanes[3] = round(lanes[3], bits(points[i + 1].y));
-    }
-    std::uint64_t h = points.size();
-    if (i < points.size()) {
-        h = round(h, bits(points[i].x));
-        h = round(h, bits(points[i].y));
-    }
-    for (const std::uint64_t lane : lanes) {
-        h = round(h ^ round(0, lane), kPrime1);
-    }
-    h ^= h >> 33;
-    h *= kPrime2;
-    h ^= h >> 29;
-    return h == 0 ? 1 : h;
-}
-
 }  // namespace
 
 std::vector<ui::PlotPoint> line_points(const std::optional<Spectrum>& y, const Spectrum& x) {
@@ -162,7 +126,9 @@ PlotContent main_plot(const App& app, ui::PlotUi& plot, const XAxis& x_axis,
                       .color = color,
                       .width = kSpectrumLineWidth,
                       .points = line_points(y, x_values)};
-        line.points_key = points_content_key(line.points);
+        // Keyed by its values, a trace keeps its screen path while they and the axis stay,
+        // whatever changed them (a capture, a clear, another mode or unit).
+        line.points_key = ui::points_content_key(line.points);
         plot.line(line);
         content.lines.push_back(std::move(line));
     };

@@ -1035,7 +1035,8 @@ TEST(UiLineReduction, ALongDottedLineSpacesItsDotsAlongTheReducedPath) {
 
 // A line read from the caller's queues (a band's times and values) or from two arrays (a loaded
 // file's rows) is the line of those pairs: the same bounds, the same drawing, the same hover
-// label, and the item log holds its points. A long line is read in runs of the queues: breaks
+// label, and the same count, ends and path in the item log, which holds no reference to the
+// queues or arrays. A long line is read in runs of the queues: breaks
 // and spikes on and around a run's edges, and two queues whose storage blocks do not line up,
 // draw what the pairs draw. A line whose x falls (a spectrum against wavenumbers) is found by
 // the hover label as well.
@@ -1080,7 +1081,7 @@ TEST(UiPlotItems, ALineFromTwoQueuesOrTwoArraysIsTheLineOfTheirPairs) {
         struct Drawn {
             PlotResponse response;
             std::vector<ImDrawVert> vertices;
-            std::shared_ptr<const PlotItems> items;
+            std::shared_ptr<const PlotRecord> items;
         };
         auto draw = [&](Storage storage) {
             Drawn d;
@@ -1126,12 +1127,39 @@ TEST(UiPlotItems, ALineFromTwoQueuesOrTwoArraysIsTheLineOfTheirPairs) {
                 ASSERT_EQ(from_series.vertices[i].pos.y, from_points.vertices[i].pos.y) << i;
             }
             ASSERT_EQ(from_series.items->lines.size(), 1u);
-            const Line& logged = from_series.items->lines[0];
-            ASSERT_EQ(logged.points.size(), c.x.size());
-            EXPECT_EQ(logged.points[4], pairs[4]);
-            EXPECT_TRUE(std::isnan(logged.points[c.x.size() > 6 ? 511 : 3].y));
-            EXPECT_EQ(logged.series.x, nullptr);
-            EXPECT_FALSE(logged.arrays.has_value());
+            const LoggedLine& logged = from_series.items->lines[0];
+            const LoggedLine& own = from_points.items->lines[0];
+            EXPECT_EQ(logged.line.series.x, nullptr);
+            EXPECT_FALSE(logged.line.arrays.has_value());
+            EXPECT_TRUE(logged.line.points.empty()) << "no copy of the caller's points";
+            EXPECT_EQ(own.line.points.size(), pairs.size()) << "the line's own points are kept";
+            for (const LoggedLine* l : {&logged, &own}) {
+                EXPECT_EQ(l->count, pairs.size());
+                EXPECT_EQ(l->first, pairs.front());
+                EXPECT_EQ(l->last, pairs.back());
+            }
+            // The path drawn: the same as the pairs', broken where a pair is not finite, and
+            // every point of it one of the pairs where the plot put them.
+            ASSERT_EQ(logged.path.size(), own.path.size());
+            for (std::size_t i = 0; i < own.path.size(); ++i) {
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(logged.path[i]),
+                          std::bit_cast<std::uint64_t>(own.path[i]))
+                    << i;
+            }
+            EXPECT_TRUE(std::any_of(logged.path.begin(), logged.path.end(),
+                                    [](ImVec2 p) { return std::isnan(p.x); }));
+            std::vector<std::uint64_t> placed;
+            for (const PlotPoint& p : pairs) {
+                placed.push_back(std::bit_cast<std::uint64_t>(from_series.items->to_screen(p)));
+            }
+            std::sort(placed.begin(), placed.end());
+            for (const ImVec2& p : logged.path) {
+                if (!std::isnan(p.x)) {
+                    ASSERT_TRUE(std::binary_search(placed.begin(), placed.end(),
+                                                   std::bit_cast<std::uint64_t>(p)))
+                        << p.x << ", " << p.y;
+                }
+            }
         }
     }
 }
@@ -1203,6 +1231,28 @@ TEST(UiPlotItems, ALineWithAKeyKeepsItsPathWhileTheBoundsAndTheAreaStay) {
     }
 }
 
+// A key made from the points must change with any one coordinate, in each of the hash's lanes
+// and in the odd point left after them, and with the number of points: a key that stayed would
+// keep a stale path on the screen.
+TEST(UiPlotItems, AContentKeyChangesWithEveryCoordinateAndTheCount) {
+    const std::vector<PlotPoint> points = {{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}};
+    const std::uint64_t key = points_content_key(points);
+    EXPECT_NE(key, 0u);
+    EXPECT_EQ(points_content_key(std::vector<PlotPoint>(points)), key) << "the same values";
+    EXPECT_NE(points_content_key({}), 0u);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        for (const bool y : {false, true}) {
+            std::vector<PlotPoint> changed = points;
+            double& v = y ? changed[i].y : changed[i].x;
+            v = std::nextafter(v, kInf);
+            EXPECT_NE(points_content_key(changed), key) << "point " << i << (y ? " y" : " x");
+        }
+    }
+    const std::vector<PlotPoint> origin(1), origins(2);
+    EXPECT_NE(points_content_key(origin), points_content_key(origins));
+    EXPECT_NE(points_content_key(origin), points_content_key({}));
+}
+
 TEST(UiPlotItems, TheItemLogCarriesWhatTheBuildFunctionAdded) {
     PlotRig rig;
     rig.build = [](PlotUi& p) {
@@ -1216,10 +1266,25 @@ TEST(UiPlotItems, TheItemLogCarriesWhatTheBuildFunctionAdded) {
     const ItemRecord* record = rig.ui.find("plot");
     ASSERT_NE(record, nullptr);
     ASSERT_NE(record->plot, nullptr);
-    const PlotItems& items = *record->plot;
+    const PlotRecord& items = *record->plot;
+    EXPECT_EQ(items.bounds, rig.response.bounds);
+    EXPECT_EQ(items.area_min.x, rig.response.area_min.x);
+    EXPECT_EQ(items.area_min.y, rig.response.area_min.y);
+    EXPECT_EQ(items.area_max.x, rig.response.area_max.x);
+    EXPECT_EQ(items.area_max.y, rig.response.area_max.y);
     ASSERT_EQ(items.lines.size(), 1u);
-    EXPECT_EQ(items.lines[0].name, "Live");
-    EXPECT_EQ(items.lines[0].points, (std::vector<PlotPoint>{{0, 1}, {2, 3}}));
+    const LoggedLine& live = items.lines[0];
+    EXPECT_EQ(live.line.name, "Live");
+    EXPECT_EQ(live.line.points, (std::vector<PlotPoint>{{0, 1}, {2, 3}}));
+    EXPECT_EQ(live.count, 2u);
+    EXPECT_EQ(live.first, (PlotPoint{0, 1}));
+    EXPECT_EQ(live.last, (PlotPoint{2, 3}));
+    ASSERT_EQ(live.path.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const ImVec2 at = items.to_screen(live.line.points[i]);
+        EXPECT_EQ(live.path[i].x, at.x);
+        EXPECT_EQ(live.path[i].y, at.y);
+    }
     ASSERT_EQ(items.rules.size(), 2u);
     EXPECT_EQ(items.rules[0].name, "Mean Value");
     EXPECT_EQ(items.rules[0].value, 5);
@@ -1229,6 +1294,47 @@ TEST(UiPlotItems, TheItemLogCarriesWhatTheBuildFunctionAdded) {
     EXPECT_EQ(items.polygons[0].fill, rgb(1, 2, 3));
     ASSERT_EQ(items.texts.size(), 1u);
     EXPECT_EQ(items.texts[0].text, "x = 1");
+}
+
+// The item log records every frame of every plot while tests run; a line over a loaded file's
+// rows must not cost a copy of their millions of values there. Its record keeps the count, the
+// ends and the drawn path, a few points per pixel column, and no way back to the arrays.
+TEST(UiPlotItems, TheItemLogHoldsNoCopyOfALongLinesArrays) {
+    constexpr std::size_t kCount = 1'000'000;
+    std::vector<double> xs(kCount), ys(kCount);
+    for (std::size_t i = 0; i < kCount; ++i) {
+        xs[i] = static_cast<double>(i) * 0.001;
+        ys[i] = std::sin(static_cast<double>(i) * 0.0001) + static_cast<double>(i % 7) * 0.01;
+    }
+    PlotRig rig;
+    rig.build = [&](PlotUi& p) {
+        p.line({.name = "Trace 1",
+                .color = rgb(13, 59, 102),
+                .width = 1.5f,
+                .arrays = ArraySeries{xs, ys},
+                .points_key = 1});
+    };
+    rig.ui.run_frames(2);
+    const ItemRecord* record = rig.ui.find("plot");
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(record->plot, nullptr);
+    ASSERT_EQ(record->plot->lines.size(), 1u);
+    const LoggedLine& logged = record->plot->lines[0];
+    EXPECT_EQ(logged.line.name, "Trace 1");
+    EXPECT_EQ(logged.count, kCount);
+    EXPECT_EQ(logged.first, (PlotPoint{xs.front(), ys.front()}));
+    EXPECT_EQ(logged.last, (PlotPoint{xs.back(), ys.back()}));
+    EXPECT_TRUE(logged.line.points.empty());
+    EXPECT_FALSE(logged.line.arrays.has_value());
+    const float width = rig.response.area_max.x - rig.response.area_min.x;
+    ASSERT_FALSE(logged.path.empty());
+    EXPECT_LE(static_cast<float>(logged.path.size()), 4 * (width + 16));
+    const ImVec2 first = record->plot->to_screen(*logged.first);
+    const ImVec2 last = record->plot->to_screen(*logged.last);
+    EXPECT_EQ(logged.path.front().x, first.x);
+    EXPECT_EQ(logged.path.front().y, first.y);
+    EXPECT_EQ(logged.path.back().x, last.x);
+    EXPECT_EQ(logged.path.back().y, last.y);
 }
 
 // What ImGui draws for a draw list's commands: each index resolved through its command's vertex

@@ -27,6 +27,22 @@ constexpr ui::Color kBand2 = ui::rgb(240, 230, 140);
 constexpr ui::Color kBand3 = ui::rgb(156, 39, 176);
 constexpr ui::Color kMean = ui::rgb(255, 203, 64);
 
+// A line of the item log had exactly `points` and was drawn through each of them, where the plot
+// put them (fewer than its pixel columns: none is left out).
+void expect_drawn_through(const ui::PlotRecord& plot, const ui::LoggedLine& logged,
+                          const std::vector<ui::PlotPoint>& points) {
+    SCOPED_TRACE(logged.line.name);
+    ASSERT_EQ(logged.count, points.size());
+    EXPECT_EQ(logged.first, points.front());
+    EXPECT_EQ(logged.last, points.back());
+    ASSERT_EQ(logged.path.size(), points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const ImVec2 at = plot.to_screen(points[i]);
+        EXPECT_EQ(logged.path[i].x, at.x) << i;
+        EXPECT_EQ(logged.path[i].y, at.y) << i;
+    }
+}
+
 class BandPlots : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -62,14 +78,14 @@ class BandPlots : public ::testing::Test {
         }
         bm().histories_changed();
     }
-    const ui::PlotItems& items(std::string_view id) {
+    const ui::PlotRecord& items(std::string_view id) {
         const ui::ItemRecord* record = ui.find(id);
         EXPECT_NE(record, nullptr) << id;
-        static const ui::PlotItems none;
+        static const ui::PlotRecord none;
         return record && record->plot ? *record->plot : none;
     }
-    const ui::PlotItems& live() { return items(kLivePlotId); }
-    const ui::PlotItems& time_plot() { return items(kTimePlotId); }
+    const ui::PlotRecord& live() { return items(kLivePlotId); }
+    const ui::PlotRecord& time_plot() { return items(kTimePlotId); }
     std::vector<std::string> rule_names() {
         std::vector<std::string> out;
         for (const ui::Rule& r : time_plot().rules) {
@@ -93,18 +109,19 @@ class BandPlots : public ::testing::Test {
 TEST_F(BandPlots, LivePlotShowsTheSpectrumAndEveryBandOnFixedBounds) {
     // Without a spectrum only the band spans.
     ASSERT_EQ(live().lines.size(), 1u);
-    EXPECT_TRUE(live().lines[0].points.empty());
+    EXPECT_EQ(live().lines[0].count, 0u);
 
     app.latest_spectrum = testing::constant_spectrum(30000);
     add_band(bm(), true);
     add_band(bm(), true);
     ui.run_frames(2);
-    const ui::PlotItems& plot = live();
+    const ui::PlotRecord& plot = live();
     ASSERT_EQ(plot.lines.size(), 1u);
-    const ui::Line& spectrum = plot.lines[0];
+    const ui::Line& spectrum = plot.lines[0].line;
     EXPECT_EQ(spectrum.name, "Live");
     EXPECT_EQ(spectrum.color, ui::rgb(164, 29, 33));
     EXPECT_EQ(spectrum.width, 1.5f);
+    EXPECT_EQ(plot.lines[0].count, kPixelCount);
     ASSERT_EQ(spectrum.points.size(), kPixelCount);
     EXPECT_DOUBLE_EQ(spectrum.points[2047].x, 5.3);
     EXPECT_DOUBLE_EQ(spectrum.points[2047].y, 30000);
@@ -190,14 +207,13 @@ TEST_F(BandPlots, SingleBandShowsItsStatisticsLines) {
     stats().deviation_percent = 5;
     ui.run_frames(1);
 
-    const ui::PlotItems& plot = time_plot();
+    const ui::PlotRecord& plot = time_plot();
     ASSERT_EQ(plot.lines.size(), 2u);
-    const ui::Line& values = plot.lines[0];
-    EXPECT_EQ(values.name, "Avg Value - Range 1");
-    EXPECT_EQ(values.color, kBand1);
-    EXPECT_EQ(values.width, 2.0f);
-    EXPECT_EQ(values.points,
-              (std::vector<ui::PlotPoint>{{1, 1000}, {2, 1001}, {3, 1002}, {4, 1003}}));
+    const ui::LoggedLine& values = plot.lines[0];
+    EXPECT_EQ(values.line.name, "Avg Value - Range 1");
+    EXPECT_EQ(values.line.color, kBand1);
+    EXPECT_EQ(values.line.width, 2.0f);
+    expect_drawn_through(plot, values, {{1, 1000}, {2, 1001}, {3, 1002}, {4, 1003}});
 
     EXPECT_EQ(rule_names(),
               (std::vector<std::string>{"Mean Value", "+5%", "-5%", "Max Value", "Min Value"}));
@@ -225,7 +241,7 @@ TEST_F(BandPlots, SingleBandShowsItsStatisticsLines) {
     }
 
     // The shaded band between the deviation lines, over the sampled time span.
-    const ui::Line& band = plot.lines[1];
+    const ui::Line& band = plot.lines[1].line;
     EXPECT_TRUE(band.name.empty());
     EXPECT_EQ(band.color, kMean);
     EXPECT_EQ(band.width, 0.0f);
@@ -286,7 +302,7 @@ TEST_F(BandPlots, DeviationLinesFollowTheirSwitchAndTheSamples) {
         if (c.percent == 0) {
             EXPECT_EQ(rule("+0%")->value, 2000);
             EXPECT_EQ(rule("-0%")->value, 2000);
-            const ui::Line& band = time_plot().lines[1];
+            const ui::Line& band = time_plot().lines[1].line;
             EXPECT_EQ(*band.fill_to, 2000);
             EXPECT_EQ(band.points[0].y, 2000);
         }
@@ -305,15 +321,17 @@ TEST_F(BandPlots, SeveralBandsShowTheirLinesOnly) {
     stats().max = 1002;
     stats().min = 1000;
     ui.run_frames(2);  // the range rows mark the second band
-    const ui::PlotItems& plot = time_plot();
+    const ui::PlotRecord& plot = time_plot();
     EXPECT_TRUE(plot.rules.empty());
     ASSERT_EQ(plot.lines.size(), 3u);
     const ui::Color colors[] = {kBand1, kBand2, kBand3};
     for (std::size_t k = 0; k < 3; ++k) {
-        EXPECT_EQ(plot.lines[k].name, "Avg Value - Range " + std::to_string(k + 1));
-        EXPECT_EQ(plot.lines[k].color, colors[k]);
-        EXPECT_EQ(plot.lines[k].width, 2.0f);
-        EXPECT_EQ(plot.lines[k].points[2], (ui::PlotPoint{3, 1000.0 * (k + 1) + 2}));
+        const ui::Line& line = plot.lines[k].line;
+        EXPECT_EQ(line.name, "Avg Value - Range " + std::to_string(k + 1));
+        EXPECT_EQ(line.color, colors[k]);
+        EXPECT_EQ(line.width, 2.0f);
+        const double v = 1000.0 * static_cast<double>(k + 1);
+        expect_drawn_through(plot, plot.lines[k], {{1, v}, {2, v + 1}, {3, v + 2}});
     }
 
     // A band added after the run has no values yet: its line draws nothing.
@@ -322,8 +340,9 @@ TEST_F(BandPlots, SeveralBandsShowTheirLinesOnly) {
     add_band(bm(), true);
     ui.run_frames(1);
     ASSERT_EQ(time_plot().lines.size(), 3u);
-    EXPECT_TRUE(time_plot().lines[2].points.empty());
-    EXPECT_EQ(time_plot().lines[1].points.size(), 3u);
+    EXPECT_EQ(time_plot().lines[2].count, 0u);
+    EXPECT_TRUE(time_plot().lines[2].path.empty());
+    EXPECT_EQ(time_plot().lines[1].count, 3u);
 }
 
 TEST_F(BandPlots, PlusAndMinusZoomOnlyWithThePointerOverTheTimePlot) {
