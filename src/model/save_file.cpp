@@ -625,8 +625,8 @@ void start_band_monitoring_files(App& app, double now) {
     const auto names = band_monitoring_names(o, app.services.clock->local_now());
     Result made;
     if (names) {
-        // Both paths are known from the start, the raw one also when no raw file is written.
-        o.bm_path = names->band.first_free();
+        // The raw path is known from the start, also when no raw file is written; the files
+        // made record their own paths.
         o.bm_raw_path = names->raw.first_free();
         made = write_band_files(app, *names);
     } else {

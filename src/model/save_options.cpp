@@ -127,13 +127,4 @@ std::expected<BandMonitoringNames, std::string> band_monitoring_names(
                                NewFileName{options.folder, options.bm_file_name + "_raw", ext}};
 }
 
-std::expected<BandMonitoringPaths, std::string> band_monitoring_paths(
-    const SaveOptions& options, const platform::LocalDateTime& now) {
-    auto names = band_monitoring_names(options, now);
-    if (!names) {
-        return std::unexpected(std::move(names.error()));
-    }
-    return BandMonitoringPaths{names->band.first_free(), names->raw.first_free()};
-}
-
 }  // namespace tarmel

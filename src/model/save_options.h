@@ -128,12 +128,6 @@ std::expected<NewFileName, std::string> save_file_name(const SaveOptions& option
                                                        const platform::LocalDateTime& now);
 
 // The band file and the raw file of one band-monitoring run; automatic names share one time stamp.
-struct BandMonitoringPaths {
-    std::filesystem::path band;
-    std::filesystem::path raw;
-};
-std::expected<BandMonitoringPaths, std::string> band_monitoring_paths(
-    const SaveOptions& options, const platform::LocalDateTime& now);
 struct BandMonitoringNames {
     NewFileName band;
     NewFileName raw;

@@ -122,13 +122,13 @@ TEST_F(SaveOptionsFiles, TypedNamesThatWouldLeaveTheFolderAreRefused) {
         options_.file_name = c.name;
         options_.bm_file_name = c.name;
         const auto single = save_file_path(options_, "Spectra", now_);
-        const auto band = band_monitoring_paths(options_, now_);
+        const auto band = band_monitoring_names(options_, now_);
         ASSERT_EQ(single.has_value(), c.file != nullptr);
         ASSERT_EQ(band.has_value(), c.file != nullptr);
         if (c.file) {
             EXPECT_EQ(*single, dir_ / c.file);
-            EXPECT_EQ(band->band, dir_ / c.file);
-            EXPECT_EQ(band->raw.parent_path(), dir_);
+            EXPECT_EQ(band->band.first_free(), dir_ / c.file);
+            EXPECT_EQ(band->raw.first_free().parent_path(), dir_);
             continue;
         }
         const std::string refusal = "Refused the file name \"" + std::string(c.name) +
@@ -142,20 +142,20 @@ TEST_F(SaveOptionsFiles, TypedNamesThatWouldLeaveTheFolderAreRefused) {
 }
 
 TEST_F(SaveOptionsFiles, BandMonitoringPairs) {
-    auto automatic = band_monitoring_paths(options_, now_).value();
-    EXPECT_EQ(automatic.band, dir_ / "VESK-BandMonitoring_2026-03-14_10-00-00.csv");
-    EXPECT_EQ(automatic.raw, dir_ / "VESK-BandMonitoring_raw_2026-03-14_10-00-00.csv");
+    auto automatic = band_monitoring_names(options_, now_).value();
+    EXPECT_EQ(automatic.band.first_free(), dir_ / "VESK-BandMonitoring_2026-03-14_10-00-00.csv");
+    EXPECT_EQ(automatic.raw.first_free(), dir_ / "VESK-BandMonitoring_raw_2026-03-14_10-00-00.csv");
 
     options_.auto_naming = false;
-    auto empty = band_monitoring_paths(options_, now_).value();
-    EXPECT_EQ(empty.band, dir_ / ".csv");
-    EXPECT_EQ(empty.raw, dir_ / "_raw.csv");
+    auto empty = band_monitoring_names(options_, now_).value();
+    EXPECT_EQ(empty.band.first_free(), dir_ / ".csv");
+    EXPECT_EQ(empty.raw.first_free(), dir_ / "_raw.csv");
 
     options_.bm_file_name = "x";
     touch("x.csv");
-    auto counted = band_monitoring_paths(options_, now_).value();
-    EXPECT_EQ(counted.band, dir_ / "x(1).csv");
-    EXPECT_EQ(counted.raw, dir_ / "x_raw.csv");
+    auto counted = band_monitoring_names(options_, now_).value();
+    EXPECT_EQ(counted.band.first_free(), dir_ / "x(1).csv");
+    EXPECT_EQ(counted.raw.first_free(), dir_ / "x_raw.csv");
 }
 
 }  // namespace
