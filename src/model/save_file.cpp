@@ -131,14 +131,14 @@ Result write_whole(DataWriter& writer, Body&& body) {
     return {};
 }
 
-// A new file at the first free name of `name`, written by `body` and finished; its length, or,
-// when anything fails after it was made, no file at all: a file cut off midway would look like a
-// whole one. The file is made by this call, so nothing that stood at the name before (another
-// program's file, a link to elsewhere) is written; when the name is taken between the search
-// and the making, the next free one serves. `recorded` names the file tried last, for records.
+// A new file at the first free name of `name`, written by `body` and finished; or, when anything
+// fails after it was made, no file at all: a file cut off midway would look like a whole one. The
+// file is made by this call, so nothing that stood at the name before (another program's file, a
+// link to elsewhere) is written; when the name is taken between the search and the making, the
+// next free one serves. `recorded` names the file tried last, for records.
 template <typename Body>
-std::expected<std::uint64_t, std::string> write_new_file(
-    const NewFileName& name, std::optional<std::filesystem::path>& recorded, Body&& body) {
+Result write_new_file(const NewFileName& name, std::optional<std::filesystem::path>& recorded,
+                      Body&& body) {
     // Bounds a race with a program that keeps taking the next name.
     constexpr int kAttempts = 100;
     for (int attempt = 1;; ++attempt) {
@@ -150,10 +150,7 @@ std::expected<std::uint64_t, std::string> write_new_file(
             }
             return std::unexpected(std::move(writer.error().message));
         }
-        if (auto written = write_whole(*writer, body); !written) {
-            return std::unexpected(std::move(written.error()));
-        }
-        return writer->finished_length();
+        return write_whole(*writer, body);
     }
 }
 
@@ -166,29 +163,46 @@ struct AppendFailure {
 constexpr std::string_view kTakesNoRows =
     "the file ends in part of a row that could not be taken back, so it takes no further rows";
 
+// Cuts off the part of a row the run left in the file `writer` opened, before a row follows it.
+// Only the very file the part was left in is cut, and only while the part still ends it; a file
+// put at the name since is the user's and takes the row as it stands. When the cut is refused,
+// that file takes no further rows.
+Result cut_part_left(DataWriter& writer, RunFile& file) {
+    if (!file.part) {
+        return {};
+    }
+    if (!writer.holds(*file.part)) {
+        file = RunFile{};
+        return {};
+    }
+    if (!file.refusal) {
+        auto cut = writer.cut_off(*file.part);
+        if (cut) {
+            file.part.reset();
+            return {};
+        }
+        file.refusal = std::string(kTakesNoRows) + ": " + cut.error();
+    }
+    return std::unexpected(*file.refusal);
+}
+
 // `line` at the end of the run's file, whole or not at all. The finished writer is returned so
-// that the row can still be taken back when its partner row in another file fails; the caller
-// records the file's new whole length once the row stays.
+// that the row can still be taken back when its partner row in another file fails.
 std::expected<DataWriter, AppendFailure> append_line(
     const std::optional<std::filesystem::path>& path, RunFile& file, const std::string& line) {
     if (!path) {
         return std::unexpected(AppendFailure{path, std::string(kFilePathIsNone)});
     }
-    if (file.refusal) {
-        return std::unexpected(AppendFailure{path, *file.refusal});
-    }
     auto writer = DataWriter::append(*path);
     if (!writer) {
         return std::unexpected(AppendFailure{path, writer.error()});
     }
-    if (file.whole_length) {
-        if (auto cut = writer->cut_back_to(*file.whole_length); !cut) {
-            file.refusal = std::string(kTakesNoRows) + ": " + cut.error();
-            return std::unexpected(AppendFailure{path, *file.refusal});
-        }
+    if (auto cut = cut_part_left(*writer, file); !cut) {
+        return std::unexpected(AppendFailure{path, cut.error()});
     }
     if (auto written = write_whole(*writer, [&](DataWriter& w) { return w.write(line); });
         !written) {
+        file.part = writer->left_behind();
         return std::unexpected(AppendFailure{path, written.error()});
     }
     return std::move(*writer);
@@ -213,8 +227,7 @@ Result write_spectra_head(const App& app, DataWriter& writer, std::string_view s
     return write_fixed_rows(app, writer);
 }
 
-std::expected<std::uint64_t, std::string> write_multispectra_file(App& app,
-                                                                  const NewFileName& name) {
+Result write_multispectra_file(App& app, const NewFileName& name) {
     return write_new_file(name, app.save_options.multi_path, [&](DataWriter& writer) -> Result {
         if (auto r = write_spectra_head(app, writer, local_start_text(app), FileKind::MultiSpectra);
             !r) {
@@ -240,21 +253,12 @@ Result write_band_files(App& app, const BandMonitoringNames& names) {
     auto band = write_new_file(names.band, o.bm_path, [&](DataWriter& writer) {
         return write_header(app, writer, start, FileKind::BandMonitoring);
     });
-    if (!band) {
-        return std::unexpected(std::move(band.error()));
+    if (!band || !o.bm_save_raw) {
+        return band;
     }
-    o.bm_run.file.whole_length = *band;
-    if (!o.bm_save_raw) {
-        return {};
-    }
-    auto raw = write_new_file(names.raw, o.bm_raw_path, [&](DataWriter& writer) {
+    return write_new_file(names.raw, o.bm_raw_path, [&](DataWriter& writer) {
         return write_spectra_head(app, writer, start, FileKind::BandMonitoringRaw);
     });
-    if (!raw) {
-        return std::unexpected(std::move(raw.error()));
-    }
-    o.bm_run.raw_file.whole_length = *raw;
-    return {};
 }
 
 // Whether a row was written (no sample yet: nothing to write, which is no failure). With the
@@ -275,7 +279,6 @@ std::expected<bool, AppendFailure> append_band_rows(App& app) {
         return std::unexpected(band.error());
     }
     if (!o.bm_save_raw) {
-        o.bm_run.file.whole_length = band->finished_length();
         return true;
     }
     auto raw = append_line(o.bm_raw_path, o.bm_run.raw_file,
@@ -285,11 +288,10 @@ std::expected<bool, AppendFailure> append_band_rows(App& app) {
         if (auto undone = band->discard(); !undone) {
             failure.reason += "; the band row could not be taken back from " +
                               quoted_path(*o.bm_path) + ": " + undone.error();
+            o.bm_run.file.part = band->left_behind();
         }
         return std::unexpected(failure);
     }
-    o.bm_run.file.whole_length = band->finished_length();
-    o.bm_run.raw_file.whole_length = raw->finished_length();
     return true;
 }
 
@@ -549,7 +551,7 @@ std::expected<void, std::string> save_single_spectrum(App& app) {
         TLOG_WARN(kTarget, "{}.", name.error());
         return std::unexpected(name.error());
     }
-    auto written = write_new_file(*name, o.single_path, [&](DataWriter& writer) -> Result {
+    return write_new_file(*name, o.single_path, [&](DataWriter& writer) -> Result {
         if (auto r = write_spectra_head(app, writer, local_start_text(app), FileKind::Spectrum);
             !r) {
             return r;
@@ -563,10 +565,6 @@ std::expected<void, std::string> save_single_spectrum(App& app) {
         }
         return {};
     });
-    if (!written) {
-        return std::unexpected(std::move(written.error()));
-    }
-    return {};
 }
 
 void start_multispectra_file(App& app, double now) {
@@ -574,7 +572,7 @@ void start_multispectra_file(App& app, double now) {
     o.multi_run = SeriesRun{};
     const auto name =
         save_file_name(o, kind_word(FileKind::MultiSpectra), app.services.clock->local_now());
-    std::expected<std::uint64_t, std::string> made = std::unexpected(std::string());
+    Result made;
     if (name) {
         made = write_multispectra_file(app, *name);
     } else {
@@ -591,7 +589,6 @@ void start_multispectra_file(App& app, double now) {
         return;
     }
     if (periodic) {
-        o.multi_run.file.whole_length = *made;
         log_created(o.multi_path);
         return;
     }
@@ -605,9 +602,7 @@ void append_multispectra_row(App& app, double now) {
         append_line(o.multi_path, o.multi_run.file,
                     row_line(app, spectrum_in_data_mode(app, app.latest_spectrum)));
     std::expected<bool, AppendFailure> outcome = true;
-    if (written) {
-        o.multi_run.file.whole_length = written->finished_length();
-    } else {
+    if (!written) {
         outcome = std::unexpected(written.error());
     }
     note_append(multi_series(o), outcome, now);

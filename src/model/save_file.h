@@ -62,7 +62,9 @@ std::string debug_path(const std::optional<std::filesystem::path>& path);
 // The single save returns its outcome to its caller, which records it; the others record theirs
 // in the save options and the log. A file that fails while it is being made is removed, and a row
 // that fails is taken back, so that every file and every row on disk is whole. A typed name that
-// would leave the chosen folder is refused and nothing is written.
+// would leave the chosen folder is refused and nothing is written. Rows go only into a regular
+// file, and the only bytes a run ever cuts are a part of its own row that it could not take back,
+// in the very file it left them in, before its next row there.
 //
 // The finishes end a periodic capture or a band-monitoring run and are called at every end of
 // one, whatever the failure flag: they report success only when the run's file was made and every

@@ -10,6 +10,7 @@
 
 #include "model/y_modes.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 
 namespace tarmel {
 
@@ -31,11 +32,12 @@ std::string_view kind_word(FileKind kind);
 
 // What a run knows of one of the files it appends to.
 struct RunFile {
-    // The file's length after its last whole row, once the run made the file; a longer file
-    // holds part of a row that could not be taken back, which the next append cuts off first.
-    std::optional<std::uint64_t> whole_length;
-    // Why the file takes no further rows: that cut failed too, and a row written now would be
-    // glued to the part.
+    // Part of a row that the run wrote into this very file and could not take back; the next
+    // append to that same file cuts it off first. Another file at the name (one the user saved
+    // over it) holds nothing of it and is never cut.
+    std::optional<platform::WrittenPart> part;
+    // Why the file with the part takes no further rows: that cut failed too, and a row written
+    // now would be glued to the part.
     std::optional<std::string> refusal;
 };
 

@@ -32,16 +32,32 @@ std::string larger_than(const std::filesystem::path& path, std::size_t max_size)
 // ---------------------------------------------------------------------------------------------
 // Buffered output
 
-OutputFile::OutputFile(int fd, std::filesystem::path path, bool created)
-    : fd_(fd), buffer_(kBufferSize), path_(std::move(path)), created_(created) {
-    struct stat info {};
-    if (::fstat(fd_, &info) == 0) {
-        regular_ = S_ISREG(info.st_mode);
-        device_ = info.st_dev;
-        inode_ = info.st_ino;
-        opened_size_ = static_cast<std::uint64_t>(info.st_size);
+namespace {
+
+// Why something that is not a regular file is refused: a folder keeps the system's message.
+std::optional<std::string> refusal(const struct stat& info, std::string_view not_regular) {
+    if (S_ISREG(info.st_mode)) {
+        return std::nullopt;
     }
+    if (S_ISDIR(info.st_mode)) {
+        return os_error(EISDIR);
+    }
+    return std::string(not_regular);
 }
+
+constexpr std::string_view kNotRegularFile = "not a regular file";
+constexpr std::string_view kChangedSince = "the file has changed since it was written";
+
+}  // namespace
+
+OutputFile::OutputFile(int fd, std::filesystem::path path, bool created, const struct stat& info)
+    : fd_(fd),
+      buffer_(kBufferSize),
+      path_(std::move(path)),
+      created_(created),
+      device_(info.st_dev),
+      inode_(info.st_ino),
+      opened_size_(static_cast<std::uint64_t>(info.st_size)) {}
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
@@ -49,11 +65,12 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       used_(std::exchange(other.used_, 0)),
       path_(std::move(other.path_)),
       created_(other.created_),
-      regular_(std::exchange(other.regular_, false)),
+      discarded_(std::exchange(other.discarded_, true)),
       device_(other.device_),
       inode_(other.inode_),
       opened_size_(other.opened_size_),
-      finished_length_(other.finished_length_) {}
+      written_(other.written_),
+      left_behind_(other.left_behind_) {}
 
 OutputFile::~OutputFile() {
     if (fd_ >= 0) {
@@ -69,29 +86,61 @@ std::expected<OutputFile, CreateError> OutputFile::create(const std::filesystem:
         const int error = errno;
         return std::unexpected(CreateError{os_error(error), error == EEXIST});
     }
-    return OutputFile(fd, path, true);
+    // Without its identity (which fstat on a file just made does not fail to give), a failed
+    // file is not removed: nothing else would show that the name is still this file.
+    struct stat info {};
+    static_cast<void>(::fstat(fd, &info));
+    return OutputFile(fd, path, true, info);
 }
 
 std::expected<OutputFile, std::string> OutputFile::append(const std::filesystem::path& path) {
+    // Something that is no file is not even opened where the path shows it; a link is left to the
+    // opening, which refuses it with the system's message.
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISLNK(info.st_mode)) {
+        if (auto refused = refusal(info, kNotRegularFile)) {
+            return std::unexpected(std::move(*refused));
+        }
+    }
+    // Not blocking, so that a pipe put at the path meanwhile cannot hold us up; checked again on
+    // what was opened.
     const int fd =
         ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         return std::unexpected(os_error(errno));
     }
-    return OutputFile(fd, path, false);
+    std::optional<std::string> refused;
+    if (::fstat(fd, &info) != 0) {
+        refused = os_error(errno);
+    } else {
+        refused = refusal(info, kNotRegularFile);
+    }
+    if (refused) {
+        ::close(fd);
+        return std::unexpected(std::move(*refused));
+    }
+    return OutputFile(fd, path, false, info);
 }
 
-std::expected<void, std::string> OutputFile::cut_back_to(std::uint64_t length) {
+WrittenPart OutputFile::written() const {
+    return {device_, inode_, opened_size_, opened_size_ + written_};
+}
+
+bool OutputFile::holds(const WrittenPart& part) const {
+    return part.device == device_ && part.inode == inode_;
+}
+
+std::expected<void, std::string> OutputFile::cut_off(const WrittenPart& part) {
     if (fd_ < 0) {
         return std::unexpected(os_error(EBADF));
     }
-    if (!regular_ || opened_size_ <= length) {
+    if (created_ || written_ > 0 || !holds(part) || opened_size_ != part.to) {
         return {};
     }
-    if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
+    if (::ftruncate(fd_, static_cast<off_t>(part.from)) != 0) {
         return std::unexpected(os_error(errno));
     }
-    opened_size_ = length;
+    opened_size_ = part.from;
     return {};
 }
 
@@ -107,6 +156,7 @@ std::expected<void, std::string> OutputFile::write_all(const char* data, std::si
         if (written == 0) {
             return std::unexpected(os_error(EIO));
         }
+        written_ += static_cast<std::uint64_t>(written);
         data += written;
         size -= static_cast<std::size_t>(written);
     }
@@ -141,10 +191,6 @@ std::expected<void, std::string> OutputFile::finish() {
         return std::unexpected(os_error(EBADF));
     }
     auto flushed = flush();
-    struct stat info {};
-    if (flushed && ::fstat(fd_, &info) == 0) {
-        finished_length_ = static_cast<std::uint64_t>(info.st_size);
-    }
     const int fd = std::exchange(fd_, -1);
     const int closed = ::close(fd);
     const int close_error = errno;
@@ -159,29 +205,33 @@ std::expected<void, std::string> OutputFile::finish() {
 
 std::expected<void, std::string> OutputFile::discard() {
     used_ = 0;
+    if (std::exchange(discarded_, true)) {
+        return {};  // undone once; a second call has nothing left to take back
+    }
     std::expected<void, std::string> result;
-    // Once closed, the path is all that is left; it must still name the file this object wrote,
+    struct stat info {};
+    // Once closed, the path is all that is left: it must still name the file this object wrote,
     // so that a file put there since is never cut or removed.
-    auto still_ours = [this] {
-        struct stat info {};
-        return ::stat(path_.c_str(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_;
-    };
-    if (regular_) {
+    const bool open = fd_ >= 0;
+    const bool found = open ? ::fstat(fd_, &info) == 0 : ::stat(path_.c_str(), &info) == 0;
+    const bool ours = found && info.st_dev == device_ && info.st_ino == inode_;
+    if (created_) {
+        if (ours && ::unlink(path_.c_str()) != 0) {
+            result = std::unexpected(os_error(errno));
+        }
+    } else if (ours && written_ > 0) {
+        // What was written after this object's writes is someone else's and is not cut.
         const auto size = static_cast<off_t>(opened_size_);
-        if (created_) {
-            if (still_ours() && ::unlink(path_.c_str()) != 0) {
-                result = std::unexpected(os_error(errno));
-            }
-        } else if (fd_ >= 0) {
-            if (::ftruncate(fd_, size) != 0) {
-                result = std::unexpected(os_error(errno));
-            }
-        } else if (still_ours() && ::truncate(path_.c_str(), size) != 0) {
+        if (static_cast<std::uint64_t>(info.st_size) != written().to) {
+            result = std::unexpected(std::string(kChangedSince));
+        } else if ((open ? ::ftruncate(fd_, size) : ::truncate(path_.c_str(), size)) != 0) {
             result = std::unexpected(os_error(errno));
         }
     }
-    regular_ = false;  // undone once; a second call has nothing left to take back
-    if (fd_ >= 0) {
+    if (!result && written_ > 0) {
+        left_behind_ = written();
+    }
+    if (open) {
         ::close(std::exchange(fd_, -1));
     }
     return result;
@@ -424,20 +474,6 @@ std::expected<std::string, std::string> read_file(const std::filesystem::path& p
 
 // ---------------------------------------------------------------------------------------------
 // Reading regular files
-
-namespace {
-
-std::optional<std::string> refusal(const struct stat& info, std::string_view not_regular) {
-    if (S_ISREG(info.st_mode)) {
-        return std::nullopt;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        return os_error(EISDIR);
-    }
-    return std::string(not_regular);
-}
-
-}  // namespace
 
 std::expected<InputFile, std::string> InputFile::open_regular(const std::filesystem::path& path,
                                                               std::string_view not_regular) {

@@ -8,10 +8,13 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct stat;
 
 namespace tarmel::platform {
 
@@ -19,6 +22,15 @@ namespace tarmel::platform {
 struct CreateError {
     std::string message;      // the system's one-line message
     bool name_taken = false;  // something (a file, a link, a folder) already has the name
+};
+
+// Bytes an output file wrote into a regular file, with that file's identity, so that a part it
+// could not take back is known again later in that very file, and in no other that has its name.
+struct WrittenPart {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t from = 0;  // the file's length before them
+    std::uint64_t to = 0;    // and after them
 };
 
 // A file open for writing through an 8192-byte buffer. `finish` flushes and closes and reports
@@ -33,10 +45,11 @@ class OutputFile {
     // folder) is left alone and the call fails with `name_taken`, so that a save never writes
     // into a file it did not make, nor through a link to somewhere else.
     static std::expected<OutputFile, CreateError> create(const std::filesystem::path& path);
-    // An existing file, written at its end; a missing file is an error, it is not created. A
-    // symbolic link is not followed (the error is the system's), so a file swapped for a link
-    // never sends a row elsewhere, and something that is no file (a named pipe) cannot hold the
-    // caller up.
+    // An existing regular file, written at its end; a missing file is an error, it is not
+    // created. A symbolic link is not followed (the error is the system's), so a file swapped for
+    // a link never sends a row elsewhere. Anything else that is not a regular file (a named pipe
+    // with a reader, a socket, a device) is refused with "not a regular file" before anything is
+    // written, and opening it cannot hold the caller up; a folder gives the system's message.
     static std::expected<OutputFile, std::string> append(const std::filesystem::path& path);
 
     OutputFile(OutputFile&& other) noexcept;
@@ -45,36 +58,42 @@ class OutputFile {
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile();
 
-    // Cuts an appended regular file back to `length` when it has grown past it, before anything
-    // is written: what lies beyond is a part that an earlier `discard` could not take back. The
-    // error is the system's when the cut fails; the file is then left as it is.
-    std::expected<void, std::string> cut_back_to(std::uint64_t length);
+    // Whether this is the very file `part` was written into (the same device and inode), not
+    // merely one with its name.
+    bool holds(const WrittenPart& part) const;
+    // Cuts `part` off an appended file before anything is written, when this is the part's very
+    // file and the part still ends it; a file that has changed since keeps every byte. The error
+    // is the system's when the cut fails; the file is then left as it is.
+    std::expected<void, std::string> cut_off(const WrittenPart& part);
 
     std::expected<void, std::string> write(std::string_view text);
-    // On success the file's length at that moment is `finished_length()`.
     std::expected<void, std::string> finish();
-    std::uint64_t finished_length() const { return finished_length_; }
     // Leaves the file as it was before this object opened it, also after `finish`: a created
-    // file is removed, an appended one is cut back to its length at the opening. Something other
-    // than a regular file (a device) has nothing to cut back. Closes the file.
+    // file is removed, an appended one is cut back to its length at the opening. Once closed,
+    // only a file that is still this object's, as it left it, is touched. Closes the file.
     std::expected<void, std::string> discard();
+    // What this object wrote and a failed `discard` left in the file.
+    const std::optional<WrittenPart>& left_behind() const { return left_behind_; }
 
   private:
-    OutputFile(int fd, std::filesystem::path path, bool created);
+    OutputFile(int fd, std::filesystem::path path, bool created, const struct stat& info);
     std::expected<void, std::string> write_all(const char* data, std::size_t size);
     std::expected<void, std::string> flush();
+    WrittenPart written() const;
 
     int fd_ = -1;
     std::vector<char> buffer_;
     std::size_t used_ = 0;
     std::filesystem::path path_;
     bool created_ = false;
-    bool regular_ = false;
-    // Identity and length when opened, to undo exactly this object's writes.
+    bool discarded_ = false;
+    // Identity and length when opened, and what has reached the file since, to undo exactly
+    // this object's writes.
     std::uint64_t device_ = 0;
     std::uint64_t inode_ = 0;
     std::uint64_t opened_size_ = 0;
-    std::uint64_t finished_length_ = 0;
+    std::uint64_t written_ = 0;
+    std::optional<WrittenPart> left_behind_;
 };
 
 // Replaces the file at `path` with `content` so that readers see either the old or the new

@@ -1,12 +1,17 @@
 #include "model/save_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +43,23 @@ Spectrum rounded(const Spectrum& s) {
 
 std::string quoted(const fs::path& p) {
     return "Some(\"" + p.string() + "\")";
+}
+
+// Equal texts, or where they part (a whole data file is too long to print).
+::testing::AssertionResult same_text(const std::string& actual, const std::string& expected) {
+    if (actual == expected) {
+        return ::testing::AssertionSuccess();
+    }
+    const auto at = static_cast<std::size_t>(
+        std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first -
+        actual.begin());
+    auto near = [at](const std::string& text) {
+        return ::testing::PrintToString(text.substr(at < 20 ? 0 : at - 20, 40));
+    };
+    return ::testing::AssertionFailure()
+           << "the texts part at byte " << at << " of " << actual.size() << " (expected "
+           << expected.size() << "): " << near(actual) << " where " << near(expected)
+           << " was expected";
 }
 
 // The values of a data row, as a plain reader splits it.
@@ -516,22 +538,41 @@ TEST_F(SaveFile, MissingAndReadOnlyFoldersFailEveryStart) {
     }
 }
 
-TEST_F(SaveFile, FullDeviceFailsTheWriteAndTheFinalFlush) {
+TEST_F(SaveFile, FullDiskFailsTheWriteAndTheFinalFlush) {
+    testing::CapturedLog log;
     SaveOptions& o = app().save_options;
-    // A spectrum row is larger than the buffer, so the write itself fails.
-    o.multi_path = fs::path("/dev/full");
-    app().latest_spectrum = ramp(1.0, 1.0);
-    append_multispectra_row(app(), 1.0);
-    EXPECT_TRUE(o.multi_failed);
+    app().capture_mode = CaptureMode::Periodic;
+    start_multispectra_file(app(), 0.5);
+    start_band_monitoring_files(app(), 0.5);
+    ASSERT_TRUE(o.multi_path && o.bm_path);
+    const std::string multi = read_text(*o.multi_path);
+    const std::string band = read_text(*o.bm_path);
+    {
+        // No file may grow any more: the band file is the smaller of the two.
+        testing::FileSizeLimit full(band.size());
+        // A spectrum row is larger than the buffer, so the write itself fails.
+        app().latest_spectrum = ramp(1.0, 1.0);
+        append_multispectra_row(app(), 1.0);
+        EXPECT_TRUE(o.multi_failed);
 
-    // A band row fits in the buffer: only the flush when the file is closed can fail, and that
-    // failure is a failed save too.
-    o.bm_path = fs::path("/dev/full");
-    sample_bands(app().band_monitoring, app().latest_spectrum,
-                 app().x_axes[XAxisUnit::Micrometre].values, services_.clock->monotonic_now());
-    append_band_monitoring_row(app(), 2.0);
-    EXPECT_TRUE(o.bm_failed);
-    EXPECT_EQ(o.bm_saved_at, 2.0);
+        // A band row fits in the buffer: only the flush when the file is closed can fail, and
+        // that failure is a failed save too.
+        sample_bands(app().band_monitoring, app().latest_spectrum,
+                     app().x_axes[XAxisUnit::Micrometre].values, services_.clock->monotonic_now());
+        append_band_monitoring_row(app(), 2.0);
+        EXPECT_TRUE(o.bm_failed);
+        EXPECT_EQ(o.bm_saved_at, 2.0);
+    }
+    EXPECT_EQ(log.count(Level::warn, kTarget,
+                        "Failed to append a row to file '" + quoted_path(*o.multi_path) +
+                            "': File too large"),
+              1u);
+    EXPECT_EQ(log.count(Level::warn, kTarget,
+                        "Failed to append a row to file '" + quoted_path(*o.bm_path) +
+                            "': File too large"),
+              1u);
+    EXPECT_EQ(read_text(*o.multi_path), multi);
+    EXPECT_EQ(read_text(*o.bm_path), band);
 }
 
 TEST_F(SaveFile, ARowThatFailsMidwayIsTakenBackAndTheEndReportsTheLoss) {
@@ -602,13 +643,13 @@ TEST_F(SaveFile, AFullDiskIsLoggedOncePerReasonAndCountedAtTheEnd) {
         const char* logged;  // the reason of the failure record this row adds, if any
     };
     const Step steps[] = {
-        {Disk::Full, "File too large"},             // the first of the run
-        {Disk::Full, nullptr},                      // the disk stays full
-        {Disk::Full, nullptr},                      //
-        {Disk::Free, nullptr},                      // a row gets through
-        {Disk::Full, nullptr},                      // the same reason as the last logged
-        {Disk::Device, "No space left on device"},  // another reason
-        {Disk::Full, "File too large"},             // differs from the last logged again
+        {Disk::Full, "File too large"},        // the first of the run
+        {Disk::Full, nullptr},                 // the disk stays full
+        {Disk::Full, nullptr},                 //
+        {Disk::Free, nullptr},                 // a row gets through
+        {Disk::Full, nullptr},                 // the same reason as the last logged
+        {Disk::Device, "not a regular file"},  // another reason
+        {Disk::Full, "File too large"},        // differs from the last logged again
     };
     auto failures = [&] {
         std::vector<std::string> messages;
@@ -1039,21 +1080,104 @@ TEST_F(SaveFile, AppendsNeverFollowALink) {
     }
 }
 
-// When a failed row cannot be cut back (an append-only file refuses the cut), its part stays at the
-// end of the file; the next row must not be glued to it. The next append cuts it off first; when
-// that is refused too, the file takes no further rows, each counted as lost.
-TEST_F(SaveFile, ARowStaysWholeWhenItsTakeBackFails) {
+// A run cuts nothing but a part of its own row that it could not take back (an append-only file
+// refuses the take-back), in the very file it left that part in, before its next row there. A file
+// the user saved over the run's file, a named pipe put at its name, or another file linked there
+// keeps every byte, and the run's later rows follow as whole rows. When the cut of its own part is
+// refused too, that file takes no further rows.
+TEST_F(SaveFile, ARunCutsOnlyThePartOfARowItLeftInItsOwnFile) {
     app().capture_mode = CaptureMode::Periodic;
     SaveOptions& o = app().save_options;
+    const fs::path theirs = dir_ / "theirs.txt";
+    const fs::path aside = dir_ / "aside.txt";
+    auto append = [&](double value) {
+        app().latest_spectrum = ramp(value, 1.0);
+        append_multispectra_row(app(), 2.0);
+    };
+    // A row whose take-back is refused: 5000 bytes of it stay at the end of the file.
+    auto leave_part = [&](const fs::path& path) {
+        const std::string before = read_text(path);
+        testing::TruncateRefusal refused;
+        testing::FileSizeLimit full(before.size() + 5000);
+        append(100.0);
+        EXPECT_EQ(fs::file_size(path), before.size() + 5000) << "the part stays";
+        return before;
+    };
+    auto save_over = [&](const fs::path& path, const std::string& text) {
+        std::ofstream(aside) << text;
+        fs::rename(aside, path);
+    };
     struct Case {
         const char* name;
-        bool cut_refused_later;  // the next appends are refused their cut as well
-        std::size_t rows;        // whole rows in the file at the end
-        const char* lost;
+        // What happens to the file at `path` during the run, after its first row; returns the
+        // bytes the file holds from then on that are not the run's later rows.
+        std::function<std::string(const fs::path& path)> change;
+        std::size_t lost;   // rows lost along the way
+        bool cuts_refused;  // the later rows' cuts are refused too
+        bool takes_rows;    // the later rows reach the file
     };
     const Case cases[] = {
-        {"the cut works again at the next append", false, 2, "Lost 1 of 3 rows"},
-        {"the cut stays refused", true, 0, "Lost 3 of 3 rows"},
+        {"a longer copy saved over it",
+         [&](const fs::path& path) {
+             const std::string text = "# my note\n" + read_text(path);
+             save_over(path, text);
+             return text;
+         },
+         0, false, true},
+        {"a shorter copy saved over it",
+         [&](const fs::path& path) {
+             std::string text = read_text(path);
+             text.resize(text.rfind('\n', text.size() - 2) + 1);
+             save_over(path, text);
+             return text;
+         },
+         0, false, true},
+        {"a named pipe with a reader, then the file put back",
+         [&](const fs::path& path) {
+             const std::string text = read_text(path);
+             fs::rename(path, aside);
+             EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+             const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+             EXPECT_GE(reader, 0);
+             append(150.0);
+             char byte = 0;
+             EXPECT_EQ(::read(reader, &byte, 1), 0) << "nothing went into the pipe";
+             ::close(reader);
+             fs::remove(path);
+             fs::rename(aside, path);
+             return text;
+         },
+         1, false, true},
+        {"a hard link to another file",
+         [&](const fs::path& path) {
+             std::string text;
+             while (text.size() < 2 * fs::file_size(path)) {
+                 text += "someone else's line\n";
+             }
+             std::ofstream(theirs) << text;
+             fs::remove(path);
+             fs::create_hard_link(theirs, path);
+             return text;
+         },
+         0, false, true},
+        {"a take-back refused once, then a cut that works", leave_part, 1, false, true},
+        {"a take-back refused, then its cut refused for good",
+         [&](const fs::path& path) {
+             leave_part(path);
+             return read_text(path);
+         },
+         1, true, false},
+        {"a cut refused, then a copy without the part saved over it",
+         [&](const fs::path& path) {
+             const std::string text = leave_part(path);
+             {
+                 testing::TruncateRefusal refused;
+                 append(150.0);
+             }
+             save_over(path, text);
+             return text;
+         },
+         2, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1061,37 +1185,24 @@ TEST_F(SaveFile, ARowStaysWholeWhenItsTakeBackFails) {
         services_.clock->advance(std::chrono::seconds(1));
         start_multispectra_file(app(), 1.0);
         const fs::path path = *o.multi_path;
-        const auto whole = fs::file_size(path);
-        app().latest_spectrum = ramp(100.0, 1.0);
-        {
-            testing::TruncateRefusal refused;
-            testing::FileSizeLimit full(whole + 5000);
-            append_multispectra_row(app(), 2.0);
-        }
-        ASSERT_EQ(fs::file_size(path), whole + 5000) << "a part of the row stays";
+        append(10.0);
+        const std::string kept = c.change(path);
+        std::string rows;
         for (int i = 0; i < 2; ++i) {
             std::optional<testing::TruncateRefusal> refused;
-            if (c.cut_refused_later) {
+            if (c.cuts_refused) {
                 refused.emplace();
             }
-            app().latest_spectrum = ramp(200.0 + i, 1.0);
-            append_multispectra_row(app(), 3.0 + i);
+            append(200.0 + i);
+            rows += format_row(ramp(200.0 + i, 1.0), '\t', false) + "\n";
         }
-        const auto lines = read_lines(path);
-        ASSERT_GE(lines.size(), 13u);
-        std::size_t rows = 0;
-        for (std::size_t i = 13; i < lines.size(); ++i) {
-            if (c.cut_refused_later && i + 1 == lines.size()) {
-                EXPECT_LT(value_count(lines[i]), 2048u) << "the part, alone";
-                continue;
-            }
-            EXPECT_EQ(lines[i],
-                      format_row(ramp(200.0 + static_cast<double>(rows), 1.0), '\t', false))
-                << i;
-            ++rows;
+        EXPECT_TRUE(same_text(read_text(path), c.takes_rows ? kept + rows : kept));
+        if (fs::exists(theirs)) {
+            EXPECT_TRUE(same_text(read_text(theirs), read_text(path)))
+                << "the linked file is the file";
         }
-        EXPECT_EQ(rows, c.rows);
-        if (c.cut_refused_later) {
+        const std::size_t lost = c.lost + (c.takes_rows ? 0 : 2);
+        if (c.cuts_refused) {
             EXPECT_EQ(log.count(Level::warn, kTarget,
                                 "Failed to append a row to file '\"" + path.string() +
                                     "\"': the file ends in part of a row that could not be taken "
@@ -1099,9 +1210,14 @@ TEST_F(SaveFile, ARowStaysWholeWhenItsTakeBackFails) {
                       1u);
         }
         finish_multispectra_file(app(), 9.0);
-        EXPECT_TRUE(o.multi_failed);
-        EXPECT_TRUE(log.contains(Level::warn, kTarget,
-                                 std::string(c.lost) + " of file '\"" + path.string() + "\"'."));
+        EXPECT_EQ(o.multi_failed, lost > 0);
+        if (lost > 0) {
+            EXPECT_TRUE(log.contains(Level::warn, kTarget,
+                                     "Lost " + std::to_string(lost) + " of " +
+                                         std::to_string(1 + c.lost + 2) + " rows of file '\"" +
+                                         path.string() + "\"'."));
+        }
+        fs::remove(theirs);
     }
 }
 

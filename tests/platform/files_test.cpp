@@ -1,11 +1,15 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +19,7 @@
 
 #include "file_size_limit.h"
 #include "temp_folder.h"
+#include "truncate_refusal.h"
 
 namespace {
 
@@ -63,12 +68,15 @@ TEST(OutputFile, ErrorsAreTheSystemsMessages) {
     EXPECT_FALSE(fs::exists(folder / "missing.csv"));
 
     // Text that fits the buffer fails only when the file is finished.
-    auto full = OutputFile::append("/dev/full");
+    const fs::path path = folder / "full.csv";
+    std::ofstream(path) << "head\n";
+    auto full = OutputFile::append(path);
     ASSERT_TRUE(full.has_value()) << full.error();
+    tarmel::testing::FileSizeLimit limit(fs::file_size(path));
     ASSERT_TRUE(full->write("short").has_value());
     auto finished = full->finish();
     ASSERT_FALSE(finished.has_value());
-    EXPECT_EQ(finished.error(), "No space left on device");
+    EXPECT_EQ(finished.error(), "File too large");
 }
 
 TEST(OutputFile, DiscardLeavesTheFileAsItWasBeforeTheOpening) {
@@ -121,12 +129,59 @@ TEST(OutputFile, DiscardLeavesTheFileAsItWasBeforeTheOpening) {
     EXPECT_EQ(read_text(folder / "moved.csv"), "other");
     EXPECT_TRUE(fs::exists(folder / "elsewhere.csv"));
 
-    // A device has nothing to cut back.
-    auto full = OutputFile::append("/dev/full");
-    ASSERT_TRUE(full.has_value()) << full.error();
-    ASSERT_TRUE(full->write(row).has_value());
-    ASSERT_FALSE(full->finish().has_value());
-    EXPECT_TRUE(full->discard().has_value());
+    // What another program appended after this object's row is not cut, nor is the row under
+    // it: the take-back fails and says so, and the row is what it left behind.
+    std::ofstream(path, std::ios::trunc) << "head\n";
+    auto followed = OutputFile::append(path);
+    ASSERT_TRUE(followed.has_value()) << followed.error();
+    ASSERT_TRUE(followed->write("row\n").has_value());
+    ASSERT_TRUE(followed->finish().has_value());
+    std::ofstream(path, std::ios::app) << "theirs\n";
+    auto undone = followed->discard();
+    ASSERT_FALSE(undone.has_value());
+    EXPECT_EQ(undone.error(), "the file has changed since it was written");
+    EXPECT_EQ(read_text(path), "head\nrow\ntheirs\n");
+    ASSERT_TRUE(followed->left_behind().has_value());
+    EXPECT_EQ(followed->left_behind()->from, 5u);
+    EXPECT_EQ(followed->left_behind()->to, 9u);
+}
+
+// A take-back that the system refuses leaves the bytes behind, and the object says which, in
+// which file; one that works leaves nothing behind.
+TEST(OutputFile, LeftBehindIsWhatAFailedTakeBackLeft) {
+    TempFolder folder("tarmel_files");
+    const fs::path path = folder / "series.csv";
+    std::ofstream(path) << "head\n";
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    for (bool refused : {false, true}) {
+        SCOPED_TRACE(refused);
+        std::ofstream(path, std::ios::trunc) << "head\n";
+        auto file = OutputFile::append(path);
+        ASSERT_TRUE(file.has_value()) << file.error();
+        std::optional<tarmel::testing::TruncateRefusal> refusal;
+        if (refused) {
+            refusal.emplace();
+        }
+        {
+            tarmel::testing::FileSizeLimit limit(8);
+            ASSERT_TRUE(file->write("row row\n").has_value());
+            ASSERT_FALSE(file->finish().has_value());
+        }
+        EXPECT_EQ(file->discard().has_value(), !refused);
+        if (!refused) {
+            EXPECT_EQ(read_text(path), "head\n");
+            EXPECT_FALSE(file->left_behind().has_value());
+            continue;
+        }
+        EXPECT_EQ(read_text(path), "head\nrow");
+        ASSERT_TRUE(file->left_behind().has_value());
+        const tarmel::platform::WrittenPart& part = *file->left_behind();
+        EXPECT_EQ(part.device, static_cast<std::uint64_t>(info.st_dev));
+        EXPECT_EQ(part.inode, static_cast<std::uint64_t>(info.st_ino));
+        EXPECT_EQ(part.from, 5u);
+        EXPECT_EQ(part.to, 8u);
+    }
 }
 
 // Whatever already has the name is left as it is: the file is never emptied, a link never
@@ -176,54 +231,134 @@ TEST(OutputFile, CreateMakesANewFileOrNothing) {
     EXPECT_EQ(missing.error().message, "No such file or directory");
 }
 
-// A file swapped for a link, or for a named pipe, takes no row: the link is not followed, and
-// the pipe, which no one reads, does not hold the program up.
+// Only a regular file takes a row. A file swapped for a link takes none (the link is not
+// followed), and nothing that is no file is written to, whether or not a reader waits on it: a
+// named pipe, which no one may read, does not hold the program up.
 TEST(OutputFile, AppendWritesOnlyTheFileItself) {
     TempFolder folder("tarmel_files");
     const fs::path outside = folder / "outside.csv";
-    std::ofstream(outside) << "theirs";
-    fs::create_symlink(outside, folder / "link.csv");
-    auto linked = OutputFile::append(folder / "link.csv");
-    ASSERT_FALSE(linked.has_value());
-    EXPECT_EQ(linked.error(), "Too many levels of symbolic links");
-    EXPECT_EQ(read_text(outside), "theirs");
-
-    ASSERT_EQ(::mkfifo((folder / "pipe.csv").c_str(), 0600), 0);
-    auto piped = OutputFile::append(folder / "pipe.csv");
-    ASSERT_FALSE(piped.has_value());
-    EXPECT_EQ(piped.error(), "No such device or address");
-}
-
-TEST(OutputFile, CutBackTakesOffOnlyWhatLiesPastTheLength) {
-    TempFolder folder("tarmel_files");
-    const fs::path path = folder / "series.csv";
     struct Case {
-        const char* content;
-        std::uint64_t length;
-        const char* after;  // once "row\n" is appended
+        const char* name;
+        std::function<fs::path(const fs::path& at)> put;  // what stands at the name; its path
+        const char* error;
     };
     const Case cases[] = {
-        {"head\npart", 5, "head\nrow\n"},
-        {"head\n", 5, "head\nrow\n"},
-        // Shorter than the length (cut by someone else): nothing to take off, nothing added.
-        {"he", 5, "herow\n"},
+        {"a link to a file",
+         [&](const fs::path& at) {
+             fs::create_symlink(outside, at);
+             return at;
+         },
+         "Too many levels of symbolic links"},
+        {"a named pipe",
+         [](const fs::path& at) {
+             EXPECT_EQ(::mkfifo(at.c_str(), 0600), 0);
+             return at;
+         },
+         "not a regular file"},
+        {"a device", [](const fs::path&) { return fs::path("/dev/null"); }, "not a regular file"},
+        {"a socket",
+         [](const fs::path& at) {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::snprintf(address.sun_path, sizeof address.sun_path, "%s", at.c_str());
+             EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+             ::close(fd);
+             return at;
+         },
+         "not a regular file"},
+        {"a folder",
+         [](const fs::path& at) {
+             fs::create_directory(at);
+             return at;
+         },
+         "Is a directory"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.content);
-        std::ofstream(path, std::ios::trunc) << c.content;
+        SCOPED_TRACE(c.name);
+        std::ofstream(outside, std::ios::trunc) << "theirs";
+        const fs::path at = c.put(folder / "data.csv");
+        auto appended = OutputFile::append(at);
+        ASSERT_FALSE(appended.has_value());
+        EXPECT_EQ(appended.error(), c.error);
+        EXPECT_EQ(read_text(outside), "theirs");
+        if (at.parent_path() == folder.path()) {
+            fs::remove(at);
+        }
+    }
+
+    // A pipe that someone reads takes nothing either.
+    const fs::path pipe = folder / "pipe.csv";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    auto piped = OutputFile::append(pipe);
+    ASSERT_FALSE(piped.has_value());
+    EXPECT_EQ(piped.error(), "not a regular file");
+    char byte = 0;
+    EXPECT_EQ(::read(reader, &byte, 1), 0);
+    ::close(reader);
+}
+
+// A part is cut off only in the very file it was left in, and only while it still ends that file:
+// a copy saved over it, another file linked at its name, or the file changed since keep every byte.
+TEST(OutputFile, CutOffTakesOffOnlyThePartItselfInItsOwnFile) {
+    TempFolder folder("tarmel_files");
+    const fs::path path = folder / "series.csv";
+    const fs::path other = folder / "other.csv";
+    struct Case {
+        const char* name;
+        std::function<void()> change;  // what happens to the file after the part was left
+        const char* after;             // once "row\n" is appended
+    };
+    const Case cases[] = {
+        {"nothing: the part is cut off", [] {}, "head\nrow\n"},
+        {"a copy saved over it",
+         [&] {
+             std::ofstream(other) << "note\nhead\npart";
+             fs::rename(other, path);
+         },
+         "note\nhead\npartrow\n"},
+        {"another file linked at its name",
+         [&] {
+             std::ofstream(other) << "mine\npart";
+             fs::remove(path);
+             fs::create_hard_link(other, path);
+         },
+         "mine\npartrow\n"},
+        {"grown since", [&] { std::ofstream(path, std::ios::app) << "+more\n"; },
+         "head\npart+more\nrow\n"},
+        {"cut short since", [&] { fs::resize_file(path, 2); }, "herow\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path);
+        fs::remove(other);
+        std::ofstream(path) << "head\npart";
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        const tarmel::platform::WrittenPart part{static_cast<std::uint64_t>(info.st_dev),
+                                                 static_cast<std::uint64_t>(info.st_ino), 5, 9};
+        c.change();
         auto file = OutputFile::append(path);
         ASSERT_TRUE(file.has_value()) << file.error();
-        ASSERT_TRUE(file->cut_back_to(c.length).has_value());
+        ASSERT_TRUE(file->cut_off(part).has_value());
         ASSERT_TRUE(file->write("row\n").has_value());
         ASSERT_TRUE(file->finish().has_value());
         EXPECT_EQ(read_text(path), c.after);
-        EXPECT_EQ(file->finished_length(), std::string(c.after).size());
+        if (fs::exists(other)) {
+            EXPECT_EQ(read_text(other), c.after) << "the linked file is the same file";
+        }
     }
     // What is taken back after a cut ends at the cut.
     std::ofstream(path, std::ios::trunc) << "head\npart";
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
     auto file = OutputFile::append(path);
     ASSERT_TRUE(file.has_value()) << file.error();
-    ASSERT_TRUE(file->cut_back_to(5).has_value());
+    ASSERT_TRUE(file->cut_off({static_cast<std::uint64_t>(info.st_dev),
+                               static_cast<std::uint64_t>(info.st_ino), 5, 9})
+                    .has_value());
     ASSERT_TRUE(file->write("row\n").has_value());
     ASSERT_TRUE(file->finish().has_value());
     ASSERT_TRUE(file->discard().has_value());
