@@ -47,3 +47,13 @@ read_build_args() {
   fi
   cmake_args=("$@")
 }
+
+# Sets `fresh_folder_options` to the given options when the folder `build` is not configured yet,
+# and to none when it is: a folder configured before keeps the settings it was given, and only
+# the options a script always passes change them.
+options_for_a_fresh_folder() {
+  fresh_folder_options=()
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    fresh_folder_options=("$@")
+  fi
+}

@@ -10,6 +10,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/common.sh"
 read_build_args "$@"
 install_packages "${run_packages[@]}" "${test_packages[@]}"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARMEL_TESTS=ON -DTARMEL_BENCH=ON \
+# Everything is built, so the tests and benchmarks are on; the build type chosen for a folder
+# before (through scripts/run.sh, say) stays.
+options_for_a_fresh_folder -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S "$root" -B "$build" "${fresh_folder_options[@]}" -DTARMEL_TESTS=ON -DTARMEL_BENCH=ON \
   "${cmake_args[@]}"
 cmake --build "$build" -j"$(nproc)"

@@ -1,14 +1,19 @@
 #include "model/metadata.h"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 
 #include "model/strict_json.h"
+#include "platform/text.h"
+#include "textbase/utf8.h"
 
 namespace tarmel {
 
@@ -89,9 +94,30 @@ std::expected<void, std::string> assign(Metadata& m, std::size_t index, const No
 
 using Json = nlohmann::json;
 
+// The JSON library escapes the C0 controls only. DEL, the C1 controls and the line and paragraph
+// separators would stay raw, and a reader that breaks lines at them too (Python's str.splitlines,
+// say) would cut the header line in two; so every control character (`is_control`) is escaped,
+// as in the multi-line layout, and any other text stays as it is.
+std::string controls_as_escapes(const std::string& json) {
+    std::string out;
+    out.reserve(json.size());
+    for (std::size_t i = 0; i < json.size();) {
+        // The strict dump is valid UTF-8, so every character decodes.
+        const auto c = textbase::utf8::decode(json, i);
+        const std::size_t length = c ? c->length : 1;
+        if (c && is_control(c->value)) {
+            out += fmt::format("\\u{:04x}", static_cast<std::uint32_t>(c->value));
+        } else {
+            out.append(json, i, length);
+        }
+        i += length;
+    }
+    return out;
+}
+
 std::expected<std::string, std::string> json_string(const std::string& text) {
     try {
-        return Json(text).dump(-1, ' ', false, Json::error_handler_t::strict);
+        return controls_as_escapes(Json(text).dump(-1, ' ', false, Json::error_handler_t::strict));
     } catch (const Json::exception& e) {
         return std::unexpected(std::string(e.what()));
     }

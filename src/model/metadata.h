@@ -28,7 +28,9 @@ struct Metadata {
 std::string default_wavelength();
 
 // Compact JSON object: fixed key order, `Wavelength` never written, `Rows` and `Bands` only when
-// not empty, a non-finite exposure as null. Fails only on text that is not valid UTF-8.
+// not empty, a non-finite exposure as null. Every control character (C0, DEL, C1, U+2028, U+2029)
+// is escaped, so the object is one line for any reader; all other text is written as it is.
+// Fails only on text that is not valid UTF-8.
 std::expected<std::string, std::string> metadata_to_json(const Metadata& metadata);
 
 // Strict reading: an object (any key order, unknown keys skipped, a repeated known key or a

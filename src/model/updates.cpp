@@ -51,8 +51,9 @@ UpdateCheckOutcome check_for_updates(const std::string& url, const HttpTimeouts&
 }
 
 void open_release_address(platform::DesktopServices* desktop, std::string_view address) {
-    // The list comes from the network: it may send the user to a web page, nothing else.
-    if (has_control_or_blank(address)) {
+    // The list comes from the network: it may send the user to a web page, nothing else, and
+    // only to one whose address reads as what it is.
+    if (!is_printable_ascii(address)) {
         TLOG_WARN(LOG_TARGET,
                   "Ignored the address {} from the release list: it holds control characters or "
                   "blanks.",

@@ -43,8 +43,9 @@ struct UpdateCheckOutcome {
 UpdateCheckOutcome check_for_updates(const std::string& url, const HttpTimeouts& timeouts = {});
 
 // Opens a page the release list names (download page, release notes) in the browser when it is an
-// http or https address without control characters or blanks; anything else is ignored and
-// logged at warn level. Without a desktop (`nullptr`) nothing opens.
+// http or https address in printable ASCII without blanks; anything else (a control character, a
+// blank, an invisible or reordering character, a letter outside ASCII, another scheme) is ignored
+// and logged at warn level. Without a desktop (`nullptr`) nothing opens.
 void open_release_address(platform::DesktopServices* desktop, std::string_view address);
 
 }  // namespace tarmel

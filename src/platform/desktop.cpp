@@ -48,14 +48,14 @@ std::optional<std::filesystem::path> ask_zenity(std::vector<std::string> argv) {
 }  // namespace
 
 bool is_openable_address(std::string_view address) {
-    return !has_control_or_blank(address) &&
+    return is_printable_ascii(address) &&
            (has_scheme(address, "mailto") || is_web_address(address));
 }
 
 bool is_web_address(std::string_view address) {
-    // A line break or a blank would reach the browser as part of the address, unlike anything
-    // a real address holds.
-    if (has_control_or_blank(address)) {
+    // A line break or a blank would reach the browser as part of the address, and an invisible
+    // or reordering character would make it read as another one; no real address holds either.
+    if (!is_printable_ascii(address)) {
         return false;
     }
     for (std::string_view scheme : {"http", "https"}) {
@@ -80,7 +80,7 @@ std::optional<std::filesystem::path> XdgDesktop::pick_folder() {
 }
 
 void XdgDesktop::open_url(std::string_view url) {
-    if (has_control_or_blank(url)) {
+    if (!is_printable_ascii(url)) {
         TLOG_WARN(log_target, "Refused to open {}: it holds control characters or blanks.",
                   debug_text(url));
         return;

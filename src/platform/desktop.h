@@ -28,11 +28,11 @@ class DesktopServices {
 
 namespace tarmel::platform {
 
-// True for the addresses the program may hand to the desktop: http, https and mailto, without
-// control characters or blanks.
+// True for the addresses the program may hand to the desktop: http, https and mailto, in
+// printable ASCII without blanks (`is_printable_ascii`).
 bool is_openable_address(std::string_view address);
-// True for http and https addresses with something after the "//" and without control
-// characters or blanks.
+// True for http and https addresses with something after the "//", in printable ASCII without
+// blanks (`is_printable_ascii`).
 bool is_web_address(std::string_view address);
 
 // The desktop of a freedesktop system: xdg-open for addresses, zenity for the dialogs. Helpers are

@@ -93,19 +93,8 @@ bool is_control(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
 }
 
-bool has_control_or_blank(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const auto code_point = textbase::utf8::decode(text, i);
-        if (!code_point) {
-            ++i;
-            continue;
-        }
-        if (is_control(code_point->value) || textbase::utf8::is_white_space(code_point->value)) {
-            return true;
-        }
-        i += code_point->length;
-    }
-    return false;
+bool is_printable_ascii(std::string_view text) {
+    return std::ranges::all_of(text, [](char c) { return c > ' ' && c <= '~'; });
 }
 
 void append_debug_text(std::string& out, std::string_view text) {

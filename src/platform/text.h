@@ -19,9 +19,11 @@ bool is_non_printing(char32_t c);
 // line and paragraph separators.
 bool is_control(char32_t c);
 
-// Whether a text holds a control character (`is_control`) or white space of any kind. An address
-// with either is no address a launcher should be handed, whatever its scheme.
-bool has_control_or_blank(std::string_view text);
+// Whether every byte of a text is printable ASCII other than the blank ('!' to '~'). A web or
+// mail address is written that way (anything else percent-encoded, a host in its xn-- form); one
+// holding a control character, white space, an invisible or reordering character or a letter
+// outside ASCII is no address a launcher should be handed, whatever its scheme.
+bool is_printable_ascii(std::string_view text);
 
 // The debug form of a text: in double quotes, with backslash and double quote preceded by a
 // backslash, line feed, carriage return, tab and NUL as \n, \r, \t and \0, every other control

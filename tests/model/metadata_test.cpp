@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace tarmel {
 namespace {
@@ -62,6 +63,52 @@ TEST(MetadataToJson, EscapesQuotesBackslashesAndControlCharactersOnly) {
                          "\xce\xbc\""),
               std::string::npos)
         << *text;
+}
+
+// The header is one line for every reader, including those that also break lines at the C0
+// separators, the next-line mark and the line and paragraph separators (as Python's
+// str.splitlines does): none of those may be left raw. DEL and the C1 controls are escaped too;
+// the characters next to them stay as written.
+TEST(MetadataToJson, EscapesEveryCharacterThatBreaksALineOrSteersATerminal) {
+    struct Case {
+        const char* character;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"\n", "\\n"},         {"\r", "\\r"},         {"\v", "\\u000b"},     {"\f", "\\f"},
+        {"\x1c", "\\u001c"},   {"\x1e", "\\u001e"},   {"\x7f", "\\u007f"},   {"\u0080", "\\u0080"},
+        {"\u0085", "\\u0085"}, {"\u009b", "\\u009b"}, {"\u009f", "\\u009f"}, {"\u2028", "\\u2028"},
+        {"\u2029", "\\u2029"}, {"\u00a0", "\u00a0"},  {"\u2027", "\u2027"},  {"\u202e", "\u202e"},
+    };
+    const std::string line_breaks[] = {"\n",   "\r",   "\v",     "\f",     "\x1c",
+                                       "\x1d", "\x1e", "\u0085", "\u2028", "\u2029"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        Metadata m = spectrum_record();
+        m.DeviceSerialNumber = std::string("SN") + c.character + "1";
+        m.CaptureMode = c.character;
+        auto text = metadata_to_json(m);
+        ASSERT_TRUE(text.has_value()) << text.error();
+        EXPECT_NE(text->find(std::string(R"("DeviceSerialNumber":"SN)") + c.written + "1\""),
+                  std::string::npos)
+            << *text;
+        EXPECT_NE(text->find(std::string(R"("CaptureMode":")") + c.written + "\""),
+                  std::string::npos)
+            << *text;
+        const std::string header = "# " + *text;
+        for (const std::string& line_break : line_breaks) {
+            EXPECT_EQ(header.find(line_break), std::string::npos) << *text;
+        }
+        if (std::string_view(c.written) != c.character) {
+            EXPECT_EQ(header.find(c.character), std::string::npos) << *text;
+        }
+
+        auto read = metadata_from_str(*text);
+        ASSERT_TRUE(read.has_value()) << read.error();
+        Metadata expected = m;
+        expected.Wavelength = default_wavelength();
+        EXPECT_EQ(*read, expected);
+    }
 }
 
 TEST(MetadataToJson, NonFiniteExposureIsNullAndInvalidUtf8IsAnError) {

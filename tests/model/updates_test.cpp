@@ -386,8 +386,9 @@ TEST(UpdateLogText, RefusedAddressesAreLoggedInTheirDebugForm) {
          "\"javascript:x\\n[2026-01-01 00:00:00.000000 +00:00] WARN [Tarmel::updates] forged\"",
          control},
         {"\u202Eftp://x\u0085", "\"\\u{202e}ftp://x\\u{85}\"", control},
-        {"\u202Eftp://x", "\"\\u{202e}ftp://x\"", other_scheme},
-        {"ftp://caf\xe9", "\"ftp://caf\\xe9\"", other_scheme},
+        {"\u202Eftp://x", "\"\\u{202e}ftp://x\"", control},
+        {"ftp://caf\xe9", "\"ftp://caf\\xe9\"", control},
+        {"ftp://x.example.com/dl", "\"ftp://x.example.com/dl\"", other_scheme},
     };
     for (const Case& c : cases) {
         tarmel::testing::CapturedLog log;
@@ -399,9 +400,10 @@ TEST(UpdateLogText, RefusedAddressesAreLoggedInTheirDebugForm) {
     }
 }
 
-// An address the list names reaches the browser only when it is one line without blanks: a line
-// break, an escape sequence or a blank would be handed to the launcher as part of it.
-TEST(UpdateLogText, AddressesWithControlCharactersOrBlanksAreRefused) {
+// An address the list names reaches the browser only when it is printable ASCII without blanks: a
+// line break, an escape sequence or a blank would be handed to the launcher as part of it, and an
+// invisible or reordering character or a look-alike letter would make it read as another address.
+TEST(UpdateLogText, AddressesOutsidePrintableAsciiAreRefused) {
     struct Case {
         std::string address;
         std::string shown;  // in the warn record; empty: the address is opened
@@ -418,8 +420,16 @@ TEST(UpdateLogText, AddressesWithControlCharactersOrBlanksAreRefused) {
         {"https://x.example.com/dl\u0085", "\"https://x.example.com/dl\\u{85}\""},
         {"https://x.example.com/dl\u2028", "\"https://x.example.com/dl\\u{2028}\""},
         {"https://x.example.com/dl\u3000", "\"https://x.example.com/dl\\u{3000}\""},
+        {"https://x.example.com/dl\u00a0", "\"https://x.example.com/dl\\u{a0}\""},
+        {"https://x.example.com/\u202Edl", "\"https://x.example.com/\\u{202e}dl\""},
+        {"https://x.exam\u200Bple.com/dl", "\"https://x.exam\\u{200b}ple.com/dl\""},
+        {"https://x.ex\u00e4mple.com/dl", "\"https://x.ex\u00e4mple.com/dl\""},
+        {"https://x.example.com/dl?q=caf\u00e9", "\"https://x.example.com/dl?q=caf\u00e9\""},
+        {"https://x.example.com/dl?q=caf\xe9", "\"https://x.example.com/dl?q=caf\\xe9\""},
         {"https://x.example.com/dl", ""},
-        {"https://x.example.com/dl?q=caf\u00e9", ""},
+        {"HTTP://X.EXAMPLE.COM/DL", ""},
+        {"https://x.example.com/dl?q=caf%C3%A9&v=1.0.2#notes", ""},
+        {"https://xn--exmple-cua.com/~dl/(1)", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);

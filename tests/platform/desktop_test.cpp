@@ -54,7 +54,18 @@ TEST(Desktop, OnlyWebAndMailAddressesAreOpenable) {
         {"https://example.com/\u00a0", false, false},
         {"mailto:support@example.com\n", false, false},
         {"mailto:support@example.com ", false, false},
-        {"https://example.com/caf\u00e9", true, true},
+        // Nor anything outside printable ASCII: an invisible or reordering character would make
+        // the address read differently from where it leads, and a real address is written in
+        // ASCII (percent-encoded, or the host in its xn-- form).
+        {"https://example.com/\u202e", false, false},
+        {"\u202ehttps://example.com", false, false},
+        {"https://exam\u200bple.com", false, false},
+        {"https://ex\u00e4mple.com", false, false},
+        {"https://example.com/caf\u00e9", false, false},
+        {"mailto:\u202esupport@example.com", false, false},
+        {"https://example.com/caf%C3%A9", true, true},
+        {"https://xn--exmple-cua.com/", true, true},
+        {"https://example.com/~a/!$&'()*+,;=:@?#[]", true, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tarmel::platform::is_openable_address(c.address), c.openable) << c.address;
@@ -171,6 +182,7 @@ TEST_F(FakeHelpers, RefusesOtherAddressesAndSaysSo) {
         desktop.open_url("--help");
         desktop.open_url("\u202Ehttps://example.com\n[2026-01-01] WARN forged");
         desktop.open_url("https://example.com/a b");
+        desktop.open_url("https://exam\u200bple.com");
         // The mail launcher leaves the report to its caller.
         const auto mail = desktop.open_mail("https://example.com");
         ASSERT_FALSE(mail.has_value());
@@ -188,7 +200,7 @@ TEST_F(FakeHelpers, RefusesOtherAddressesAndSaysSo) {
             ++refusals;
         }
     }
-    EXPECT_EQ(refusals, 4);
+    EXPECT_EQ(refusals, 5);
     EXPECT_TRUE(log.contains(spdlog::level::warn, "Tarmel::desktop",
                              "Refused to open \"file:///etc/passwd\": only http, https and mailto "
                              "addresses open."));
@@ -197,6 +209,9 @@ TEST_F(FakeHelpers, RefusesOtherAddressesAndSaysSo) {
                              "forged\": it holds control characters or blanks."));
     EXPECT_TRUE(log.contains(spdlog::level::warn, "Tarmel::desktop",
                              "Refused to open \"https://example.com/a b\": it holds control "
+                             "characters or blanks."));
+    EXPECT_TRUE(log.contains(spdlog::level::warn, "Tarmel::desktop",
+                             "Refused to open \"https://exam\\u{200b}ple.com\": it holds control "
                              "characters or blanks."));
 }
 

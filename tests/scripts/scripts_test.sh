@@ -114,6 +114,67 @@ for entry in "${cases[@]}"; do
   fi
 done
 
+# The two commands of the README, one after the other in the same build folder, with the real
+# cmake on a tiny project in place of the program: a target tarmel, and a test target when
+# TARMEL_TESTS is on. A folder keeps the settings it was given, so neither script undoes the
+# other's and compiles everything again. Only the first test after a start compiles the program
+# once more: its objects were made without warnings as errors, which the test promises.
+tiny_project() {
+  mkdir -p "$1/src"
+  cat >"$1/CMakeLists.txt" <<'E'
+cmake_minimum_required(VERSION 3.25)
+project(Tiny LANGUAGES CXX)
+option(TARMEL_TESTS "" ON)
+option(TARMEL_BENCH "" ON)
+add_subdirectory(src)
+if(TARMEL_TESTS)
+  add_executable(tiny_test test.cpp)
+endif()
+E
+  echo 'add_executable(tarmel main.cpp)' >"$1/src/CMakeLists.txt"
+  printf '#include <cstdio>\nint main() { std::puts("started"); }\n' >"$1/src/main.cpp"
+  echo 'int main() {}' >"$1/test.cpp"
+}
+real_cmake=$work/real-cmake
+mkdir -p "$real_cmake"
+for tool in dpkg-query id apt-get ctest; do
+  ln -s "$stubs/$tool" "$real_cmake/$tool"
+done
+
+# case | then each step: script and arguments > the sources it compiles > warnings as errors in
+# the folder's cache afterwards
+sequences=(
+  "test-then-run|scripts/test.sh>main.cpp test.cpp>ON|scripts/run.sh>>ON|scripts/test.sh>>ON"
+  "run-then-test|scripts/run.sh>main.cpp>OFF|scripts/test.sh>main.cpp test.cpp>ON|scripts/run.sh>>ON|scripts/test.sh>>ON|scripts/run.sh>>ON"
+  "start-options-stay|scripts/test.sh>main.cpp test.cpp>ON|scripts/run.sh -DCMAKE_BUILD_TYPE=Debug>main.cpp>ON|scripts/test.sh>test.cpp>ON|scripts/run.sh>>ON"
+)
+for entry in "${sequences[@]}"; do
+  IFS='|' read -r -a steps <<<"$entry"
+  case_name=${steps[0]}
+  repo=$work/$case_name/repo
+  mkdir -p "$repo"
+  cp -r "$src/scripts" "$repo/"
+  tiny_project "$repo"
+  for step in "${steps[@]:1}"; do
+    IFS='>' read -r command expected_sources expected_werror <<<"$step"
+    read -r -a argv <<<"$command"
+    out=$work/$case_name/out
+    status=0
+    (cd "$repo" && env CALLS=/dev/null PATH="$real_cmake:$PATH" "${argv[@]}" >"$out" 2>&1) ||
+      status=$?
+    [ "$status" -eq 0 ] || { fail "$command: exit status $status: $(cat "$out")"; break; }
+    compiled=$(sed -n -E 's|.*Building CXX object .*/([^/]+)\.o$|\1|p' "$out" | sort | xargs)
+    [ "$compiled" = "$expected_sources" ] ||
+      fail "$command compiled '$compiled', expected '$expected_sources'"
+    werror=$(sed -n 's/^CMAKE_COMPILE_WARNING_AS_ERROR:[A-Z]*=//p' "$repo/build/CMakeCache.txt")
+    [ "$werror" = "$expected_werror" ] ||
+      fail "$command left warnings as errors at '$werror', expected '$expected_werror'"
+    if [ "${argv[0]}" = scripts/run.sh ]; then
+      grep -qx started "$out" || fail "$command did not start the program: $(cat "$out")"
+    fi
+  done
+done
+
 # Without clang the fuzz run cannot happen, and CI must not pass as if it had.
 case_name=fuzz-without-clang
 repo=$work/$case_name/repo
