@@ -3,6 +3,7 @@
 // Per-context state of the toolkit layer (internal). Each ImGui context gets its own, so tests
 // running several headless contexts never share item logs, plot views or textures.
 
+#include "ui/fonts.h"
 #include "ui/item_log.h"
 #include "ui/theme.h"
 
@@ -85,6 +86,10 @@ struct State {
 };
 
 State& state();
+
+// The face of the current context's atlas nearest to `font`: the ImFont that views never hold
+// (ImGui's current font where the atlas was not built by `build_fonts`).
+ImFont* imgui_font(Font font);
 
 inline ImVec2 add(ImVec2 a, ImVec2 b) {
     return {a.x + b.x, a.y + b.y};

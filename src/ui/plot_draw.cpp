@@ -1,5 +1,6 @@
 #include "ui/plot_draw.h"
 
+#include "ui/detail.h"
 #include "ui/fonts.h"
 #include "ui/theme.h"
 
@@ -258,7 +259,7 @@ void PlotDrawer::items() const {
         if (!finite(tx.at.x) || !finite(tx.at.y)) {
             continue;
         }
-        ImFont* f = font(tx.size);
+        ImFont* f = detail::imgui_font({.size = tx.size});
         const std::string text = map_glyphs(tx.text);
         const ImVec2 size = f->CalcTextSizeA(f->FontSize, FLT_MAX, 0.0f, text.c_str());
         const ImVec2 c = t.to_screen(tx.at);
