@@ -1,3 +1,7 @@
+// One frame's drawing of a plot whose bounds are fixed (`plot_draw.h`): `draw_plot` fills the data
+// area and has `PlotDrawer` draw the grid and tick labels, the axis labels, the items and the
+// hover label into the window's draw list, then draws the zoom box being dragged.
+
 #include "ui/plot_draw.h"
 
 #include "ui/detail.h"
