@@ -1,8 +1,11 @@
 #pragma once
 
-// Per-context state of the toolkit layer (internal). Each ImGui context gets its own, so tests
-// running several headless contexts never share item logs, plot views or textures.
+// Internal to the toolkit layer: its state of each ImGui context (`context_state.cpp`) and what
+// every widget uses to place its item, record it in the item log and ask ImGui about it. Each
+// context gets its own state, so tests running several headless contexts never share item logs,
+// plot views or textures.
 
+#include "ui/fonts.h"
 #include "ui/item_log.h"
 #include "ui/theme.h"
 
@@ -12,26 +15,22 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "ui/plot.h"
-#include "ui/plot_kept.h"
-
 namespace tarmel::ui {
-// The view a plot widget remembers between frames.
-struct PlotState {
-    std::optional<PlotBounds> view;  // navigated or set; none: automatic
-    PlotBounds last;                 // shown in the previous frame
-    float y_axis_width = 0;          // widest y tick label of the previous frame
-    bool boxing = false;
-    ImVec2 box_start;
-    // The paths of the last drawn frame's lines that carry a key.
-    plot_detail::KeptPaths kept_paths;
-};
+// What a plot widget remembers between frames; only the plot knows it (`plot.cpp`).
+struct PlotState;
 }  // namespace tarmel::ui
 
 namespace tarmel::ui::detail {
+
+// Deletes a plot's state where its type is known (`plot.cpp`).
+struct PlotStateDelete {
+    void operator()(PlotState* plot) const;
+};
 
 enum class LayoutKind {
     Horizontal,
@@ -76,7 +75,7 @@ struct State {
     ImRect remaining;           // window area not yet taken by panels this frame
     ImGuiID central_panel = 0;  // window of the central panel opened this frame, if any
     int cursor = 0;             // requested pointer shape (ui::Cursor)
-    std::map<ImGuiID, std::unique_ptr<PlotState>> plots;
+    std::map<ImGuiID, std::unique_ptr<PlotState, PlotStateDelete>> plots;
     bool plot_line_reduction = true;
     std::map<ImGuiID, ImVec2> measured;  // sizes of nested layouts from the previous frame
     std::map<ImGuiID, TypedNumber> typed_numbers;  // number entries being typed, by widget id
@@ -84,24 +83,31 @@ struct State {
     ~State();
 };
 
+// The current context's state (`context_state.cpp`).
 State& state();
+
+// The face of the current context's atlas nearest to `font`: the ImFont that views never hold
+// (ImGui's current font where the atlas was not built by `build_fonts`).
+ImFont* imgui_font(Font font);
 
 inline ImVec2 add(ImVec2 a, ImVec2 b) {
     return {a.x + b.x, a.y + b.y};
 }
 
-// Places an item of `size` in the current layout and returns its top-left screen position.
+// Places an item of `size` in the current layout and returns its top-left screen position
+// (`layout.cpp`).
 ImVec2 place(ImVec2 size);
-// Records the item just drawn (ImGui's last item) into the log.
-void record(std::string_view kind, std::string_view label, ImVec2 min, ImVec2 max, bool enabled,
-            std::optional<bool> checked = std::nullopt, std::optional<bool> hovered = std::nullopt,
-            std::string_view value = {});
-bool current_enabled();
-// Whether the pointer is over [min, max] of the current window and nothing blocks it.
-bool rect_hovered(ImVec2 min, ImVec2 max);
 // A new window (panel, child area) starts with no layouts of its own.
 void push_layout_scope();
 void pop_layout_scope();
+// Records the item just drawn (ImGui's last item) into the log (`item_log.cpp`).
+void record(std::string_view kind, std::string_view label, ImVec2 min, ImVec2 max, bool enabled,
+            std::optional<bool> checked = std::nullopt, std::optional<bool> hovered = std::nullopt,
+            std::string_view value = {});
+// The item being drawn is enabled: no disabled scope around it (`item_state.cpp`).
+bool current_enabled();
+// Whether the pointer is over [min, max] of the current window and nothing blocks it.
+bool rect_hovered(ImVec2 min, ImVec2 max);
 // Forgets the state of `context` (its item log, plot views and textures).
 void release(ImGuiContext* context);
 

@@ -1,6 +1,7 @@
 #include "ui/fonts.h"
 
 #include "platform/fatal.h"
+#include "ui/detail.h"
 #include "ui/resources.h"
 
 #include <stb_truetype.h>
@@ -312,22 +313,24 @@ void release_atlas_pixels(ImFontAtlas& atlas) {
     }
 }
 
-ImFont* font(float size, FontStyle style) {
+namespace detail {
+
+ImFont* imgui_font(Font font) {
     ImGuiIO& io = ImGui::GetIO();
     const auto it = tables().find(io.Fonts);
     if (it == tables().end()) {
         return ImGui::GetFont();
     }
-    if (size <= 0.0f) {
-        size = kDefaultTextSize;
-    }
+    const float size = font.size > 0.0f ? font.size : kDefaultTextSize;
     const FontTable& t = it->second;
-    ImFont* f = nearest(t.faces(style), size);
+    ImFont* f = nearest(t.faces(font.style), size);
     // A style without that size falls back to the regular face, which has every size.
-    if (f == nullptr || (style != FontStyle::Mono && std::abs(f->FontSize - size) > 0.5f)) {
+    if (f == nullptr || (font.style != FontStyle::Mono && std::abs(f->FontSize - size) > 0.5f)) {
         f = nearest(t.regular, size);
     }
     return f != nullptr ? f : ImGui::GetFont();
 }
+
+}  // namespace detail
 
 }  // namespace tarmel::ui

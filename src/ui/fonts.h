@@ -19,7 +19,7 @@ namespace tarmel::ui {
 enum class FontStyle { Regular, Bold, Italic, Mono };
 
 // ImGui rasterises each size separately (scaling blurs), so every text size the views use is
-// loaded: these and `kDefaultTextSize`. `font` picks the nearest loaded size.
+// loaded: these and `kDefaultTextSize`. A `Font` is drawn with the nearest loaded size.
 inline constexpr float kDefaultTextSize = 14.0f;
 inline constexpr float kFontSizes[] = {10, 11, 13, 14, 15, 16, 18, 20, 24, 30};
 inline constexpr float kBoldSizes[] = {14, 15};
@@ -36,8 +36,12 @@ std::expected<void, std::string> build_fonts();
 // to build the texture, and nothing adds fonts after `build_fonts`, so they are never needed again.
 void release_atlas_pixels(ImFontAtlas& atlas);
 
-// The font of `style` nearest to `size` in the current context's atlas (size <= 0: default).
-ImFont* font(float size = 0.0f, FontStyle style = FontStyle::Regular);
+// A font as views name one: its text size and style. Only this layer turns it into a font of
+// the atlas, so a view holds no ImFont that it could change behind ImGui's back.
+struct Font {
+    float size = 0.0f;  // <= 0: kDefaultTextSize
+    FontStyle style = FontStyle::Regular;
+};
 
 // Rewrites characters above U+FFFF that the font layer knows into their private-use stand-ins;
 // other text passes unchanged.

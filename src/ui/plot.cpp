@@ -148,12 +148,27 @@ PlotUi make_plot_ui(PlotBounds bounds, bool hovered, ImVec2 area_min, ImVec2 are
     return ui;
 }
 
+// The view a plot widget remembers between frames, kept in the state of its context.
+struct PlotState {
+    std::optional<PlotBounds> view;  // navigated or set; none: automatic
+    PlotBounds last;                 // shown in the previous frame
+    float y_axis_width = 0;          // widest y tick label of the previous frame
+    bool boxing = false;
+    ImVec2 box_start;
+    // The paths of the last drawn frame's lines that carry a key.
+    plot_detail::KeptPaths kept_paths;
+};
+
+void detail::PlotStateDelete::operator()(PlotState* plot) const {
+    delete plot;
+}
+
 namespace {
 
 PlotState& plot_state(ImGuiID key) {
     auto& slot = detail::state().plots[key];
     if (!slot) {
-        slot = std::make_unique<PlotState>();
+        slot.reset(new PlotState());
     }
     return *slot;
 }

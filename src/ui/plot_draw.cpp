@@ -1,5 +1,10 @@
+// One frame's drawing of a plot whose bounds are fixed (`plot_draw.h`): `draw_plot` fills the data
+// area and has `PlotDrawer` draw the grid and tick labels, the axis labels, the items and the
+// hover label into the window's draw list, then draws the zoom box being dragged.
+
 #include "ui/plot_draw.h"
 
+#include "ui/detail.h"
 #include "ui/fonts.h"
 #include "ui/theme.h"
 
@@ -258,7 +263,7 @@ void PlotDrawer::items() const {
         if (!finite(tx.at.x) || !finite(tx.at.y)) {
             continue;
         }
-        ImFont* f = font(tx.size);
+        ImFont* f = detail::imgui_font({.size = tx.size});
         const std::string text = map_glyphs(tx.text);
         const ImVec2 size = f->CalcTextSizeA(f->FontSize, FLT_MAX, 0.0f, text.c_str());
         const ImVec2 c = t.to_screen(tx.at);

@@ -1,3 +1,7 @@
+// The paths of keyed lines kept from the frame that traced them (`plot_kept.h`), taken again for
+// the same keys in the next frame while the bounds, the area and the reduction stay; and
+// `points_content_key`, which makes such a key from a line's points.
+
 #include "ui/plot_kept.h"
 
 #include <algorithm>

@@ -21,15 +21,15 @@ namespace {
 
 ImFont* style_font(const LabelStyle& style) {
     if (style.code) {
-        return font(style.size, FontStyle::Mono);
+        return detail::imgui_font({style.size, FontStyle::Mono});
     }
     if (style.bold) {
-        return font(style.size, FontStyle::Bold);
+        return detail::imgui_font({style.size, FontStyle::Bold});
     }
     if (style.italic) {
-        return font(style.size, FontStyle::Italic);
+        return detail::imgui_font({style.size, FontStyle::Italic});
     }
-    return font(style.size, FontStyle::Regular);
+    return detail::imgui_font({style.size, FontStyle::Regular});
 }
 
 Color style_color(const LabelStyle& style) {
@@ -107,7 +107,7 @@ void show_hover(const std::string& text, const std::string& key) {
         if (!text.empty()) {
             ImGui::SameLine();
         }
-        ImGui::PushFont(font(0, FontStyle::Mono));
+        ImGui::PushFont(detail::imgui_font({.style = FontStyle::Mono}));
         const ImVec2 size = ImGui::CalcTextSize(key.data(), key.data() + key.size());
         const ImVec2 pos = ImGui::GetCursorScreenPos();
         ImGui::GetWindowDrawList()->AddRectFilled(pos, ImVec2(pos.x + size.x + 4, pos.y + size.y),
@@ -207,7 +207,7 @@ Cursor requested_cursor() {
 
 Response button(std::string_view label, const ButtonOptions& options) {
     const std::string shown = map_glyphs(label);
-    ImGui::PushFont(font(options.text_size, options.style));
+    ImGui::PushFont(detail::imgui_font(options.font));
     const ImGuiStyle& style = ImGui::GetStyle();
     const ImVec2 text = ImGui::CalcTextSize(shown.c_str(), nullptr, true);
     const ImVec2 size(std::max(text.x + style.FramePadding.x * 2, options.min_size.x),
@@ -239,7 +239,7 @@ Response button(std::string_view label, const ButtonOptions& options) {
 
 Response selectable(std::string_view label, bool selected, const TextOptions& options) {
     const std::string shown = map_glyphs(label);
-    ImGui::PushFont(font(options.text_size, options.style));
+    ImGui::PushFont(detail::imgui_font(options.font));
     const ImVec2 text = ImGui::CalcTextSize(shown.c_str(), nullptr, true);
     const ImVec2 pos = place(text);
     const bool enabled = detail::current_enabled();

@@ -81,14 +81,12 @@ struct ButtonOptions {
     ImVec2 min_size{0, 0};
     std::optional<Color> fill{};  // background instead of the theme's button colour
     bool frame = true;            // false: text only until hovered
-    float text_size = 0;          // 0: default size
-    FontStyle style = FontStyle::Regular;
+    Font font{};
 };
 Response button(std::string_view label, const ButtonOptions& options = {});
 
 struct TextOptions {
-    float text_size = 0;
-    FontStyle style = FontStyle::Regular;
+    Font font{};
 };
 // A label that shows `selected` with the selection background and reports clicks.
 Response selectable(std::string_view label, bool selected, const TextOptions& options = {});

@@ -75,7 +75,7 @@ void about_contents(App& app, float height) {
         ui::space(2);
         if (ui::button("Go to downlaod page", {.min_size = {150, 22},
                                                .fill = ui::rgb(164, 29, 33),
-                                               .style = ui::FontStyle::Bold})) {
+                                               .font = {.style = ui::FontStyle::Bold}})) {
             open_release_address(app.services.desktop.get(), entry.manual_download);
         }
     } else {

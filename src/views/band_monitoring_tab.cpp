@@ -194,7 +194,7 @@ void max_data_control(BandMonitoring& bm) {
 }
 
 void eye_toggle(bool& flag) {
-    if (ui::selectable("👁", flag, {.text_size = 18})) {
+    if (ui::selectable("👁", flag, {.font = {.size = 18}})) {
         flag = !flag;
     }
 }

@@ -155,7 +155,7 @@ void target_range_row(App& app) {
     auto row = ui::Layout::horizontal("target_range_row");
     ui::label("Target Range:");
     ui::slider("target_range", imported.target_range_percent, 0, 100, {.suffix = "%"});
-    if (ui::selectable("👁", imported.show_target_range, {.text_size = 16})) {
+    if (ui::selectable("👁", imported.show_target_range, {.font = {.size = 16}})) {
         imported.show_target_range = !imported.show_target_range;
     }
 }

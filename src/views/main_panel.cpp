@@ -74,7 +74,7 @@ void acquisition_buttons(App& app) {
 
     const std::string text = continuous_button_text(app);
     const bool hint = text == kContinuousHint;
-    if (ui::button(text, {.min_size = {100, 40}, .text_size = hint ? 10.0f : 0.0f})) {
+    if (ui::button(text, {.min_size = {100, 40}, .font = {.size = hint ? 10.0f : 0.0f}})) {
         app.continuous = !app.continuous;
     }
     ui::shortcut_hint("Ctrl+Space");
@@ -188,7 +188,7 @@ void capture_row(App& app, const CaptureRow& row, bool raw_mode) {
     }
     {
         ui::DisabledScope disabled(!(raw_mode && row.spectrum.has_value()));
-        if (ui::selectable("👁", row.shown, {.text_size = 20})) {
+        if (ui::selectable("👁", row.shown, {.font = {.size = 20}})) {
             row.shown = !row.shown;
         }
     }

@@ -134,7 +134,7 @@ void top_panel(App& app) {
 void side_panel_toggle(App& app, bool enabled) {
     ui::DisabledScope disabled(!enabled);
     const bool shown = app.side_panel_shown;
-    if (ui::selectable(shown ? " ⏴ " : " ⏵ ", shown, {.text_size = 18})) {
+    if (ui::selectable(shown ? " ⏴ " : " ⏵ ", shown, {.font = {.size = 18}})) {
         app.side_panel_shown = !app.side_panel_shown;
     }
     ui::hover_key(shown ? "Hide" : "Show", "Ctrl+H");
@@ -143,13 +143,13 @@ void side_panel_toggle(App& app, bool enabled) {
 void theme_switch(App& app) {
     ui::space(10);
     if (app.dark_mode) {
-        if (ui::button("☀", {.text_size = 15})) {
+        if (ui::button("☀", {.font = {.size = 15}})) {
             ui::set_theme(ui::Theme::Light);
             app.dark_mode = false;
         }
         ui::hover_text("Switch to light mode", ui::HoverWhen::WhileEnabled);
     } else {
-        if (ui::button("🌙", {.text_size = 15})) {
+        if (ui::button("🌙", {.font = {.size = 15}})) {
             ui::set_theme(ui::Theme::Dark);
             app.dark_mode = true;
         }

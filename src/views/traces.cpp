@@ -41,7 +41,7 @@ ui::Response slot_legend(const TraceStore& store, std::size_t index, bool dark_m
 // An eye that toggles `shown`; it shows itself selected only when `selected`.
 void eye(bool enabled, bool selected, bool& shown) {
     ui::DisabledScope disabled(!enabled);
-    if (ui::selectable(kEye, selected, {.text_size = kEyeTextSize})) {
+    if (ui::selectable(kEye, selected, {.font = {.size = kEyeTextSize}})) {
         shown = !shown;
     }
 }

@@ -1,6 +1,7 @@
 #include "ui/resources.h"
 #include "ui/color.h"
 #include "ui/cursors.h"
+#include "ui/detail.h"
 #include "ui/fonts.h"
 #include "ui/ico.h"
 #include "ui/images.h"
@@ -236,7 +237,7 @@ TEST(UiFonts, EveryGlyphOfTheProgramsTextsIsInEverySize) {
     // clang-format on
     const std::string mapped = map_glyphs(texts);
     for (float size : kFontSizes) {
-        ImFont* f = font(size);
+        ImFont* f = detail::imgui_font({.size = size});
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->FontSize, size);
         for (const char* p = mapped.c_str(); *p != 0;) {
@@ -247,11 +248,11 @@ TEST(UiFonts, EveryGlyphOfTheProgramsTextsIsInEverySize) {
         }
     }
     // Names that are not UTF-8 show U+FFFD; ImGui draws it for any character it lacks as well.
-    EXPECT_EQ(font(kDefaultTextSize)->FallbackChar, 0xFFFD);
+    EXPECT_EQ(detail::imgui_font({})->FallbackChar, 0xFFFD);
     EXPECT_STREQ(ImGui::GetIO().Fonts->Fonts[0]->ConfigData->Name, "inter_font 14");
-    EXPECT_EQ(font(15, FontStyle::Bold)->FontSize, 15.0f);
-    EXPECT_NE(font(15, FontStyle::Bold), font(15));
-    EXPECT_EQ(font(24, FontStyle::Bold), font(24))
+    EXPECT_EQ(detail::imgui_font({15, FontStyle::Bold})->FontSize, 15.0f);
+    EXPECT_NE(detail::imgui_font({15, FontStyle::Bold}), detail::imgui_font({15}));
+    EXPECT_EQ(detail::imgui_font({24, FontStyle::Bold}), detail::imgui_font({24}))
         << "sizes without a bold face fall back to regular";
 }
 
@@ -309,7 +310,7 @@ TEST(UiFonts, PixelsGoOnceARendererHoldsThemAndTextStillDraws) {
         ImGui::Begin("text");
         for (FontStyle style :
              {FontStyle::Regular, FontStyle::Bold, FontStyle::Italic, FontStyle::Mono}) {
-            ImGui::PushFont(font(15, style));
+            ImGui::PushFont(detail::imgui_font({15, style}));
             ImGui::TextUnformatted(map_glyphs("Trace 1 \u2192 \U0001F4CC").c_str());
             ImGui::PopFont();
         }

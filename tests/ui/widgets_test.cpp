@@ -1,5 +1,6 @@
 #include "ui/widgets.h"
 
+#include "ui/detail.h"
 #include "ui/images.h"
 #include "ui/strip.h"
 #include "ui_driver.h"
@@ -131,10 +132,10 @@ TEST(UiHoverTexts, ShownOnlyInTheirState) {
 TEST(UiHoverTexts, KeyRowAfterCustomText) {
     float text_width = 0, key_width = 0, spacing = 0;
     UiDriver ui(in_panel([&] {
-        selectable(" ⏴ ", true, {.text_size = 18});
+        selectable(" ⏴ ", true, {.font = {.size = 18}});
         hover_key("Hide", "Ctrl+H");
         text_width = ImGui::CalcTextSize("Hide").x;
-        ImGui::PushFont(font(0, FontStyle::Mono));
+        ImGui::PushFont(detail::imgui_font({.style = FontStyle::Mono}));
         key_width = ImGui::CalcTextSize("Ctrl+H").x;
         ImGui::PopFont();
         spacing = ImGui::GetStyle().ItemSpacing.x;

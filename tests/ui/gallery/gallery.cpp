@@ -85,14 +85,14 @@ void icon_bar(GalleryState& s) {
     {
         Layout column = Layout::top_down_centered("toggle");
         space(10);
-        if (selectable(s.side_panel ? " ⏴ " : " ⏵ ", s.side_panel, {.text_size = 18})) {
+        if (selectable(s.side_panel ? " ⏴ " : " ⏵ ", s.side_panel, {.font = {.size = 18}})) {
             s.side_panel = !s.side_panel;
         }
         hover_key(s.side_panel ? "Hide" : "Show", "Ctrl+H");
     }
     Layout bottom = Layout::bottom_up_centered("theme");
     space(10);
-    if (button(s.dark ? "☀" : "🌙", {.text_size = 15})) {
+    if (button(s.dark ? "☀" : "🌙", {.font = {.size = 15}})) {
         s.dark = !s.dark;
         set_theme(s.dark ? Theme::Dark : Theme::Light);
     }
@@ -157,7 +157,7 @@ void side_panel(GalleryState& s) {
         Layout row = Layout::horizontal("bg");
         button("Capture Background", {.min_size = {132, 22}});
         button("🗑", {.min_size = {22, 22}});
-        selectable("👁", true, {.text_size = 20});
+        selectable("👁", true, {.font = {.size = 20}});
     }
     checkbox("Subtract Background", s.subtract);
     {
