@@ -1258,6 +1258,7 @@ TEST_F(SaveFile, HeaderValuesKeepTheirLineWhateverTheInstrumentSends) {
         {"SN\r\n2", "SN\\r\\n2"},
         {"A\tB\x1b[31mC\x07", "A\\tB\\u{1b}[31mC\\u{7}"},
         {"SN\u0085\u009b2", "SN\\u{85}\\u{9b}2"},
+        {"SN\u2028\u2029\x7f\v\f2", "SN\\u{2028}\\u{2029}\\u{7f}\\u{b}\\u{c}2"},
         {"SN \\ \"quoted\" μm \u200b", "SN \\ \"quoted\" μm \u200b"},
     };
     for (const Case& c : cases) {
@@ -1277,8 +1278,15 @@ TEST_F(SaveFile, HeaderValuesKeepTheirLineWhateverTheInstrumentSends) {
                 EXPECT_TRUE(lines[2].starts_with("# Start DateTime: 2026-"));
                 EXPECT_EQ(loaded->metadata.DeviceSerialNumber, c.written);
             } else {
-                // JSON has escapes of its own, which read back to the very text.
+                // JSON has escapes of its own, which read back to the very text. The header
+                // stays one line also for a reader that breaks lines at more than the line feed
+                // (Python's str.splitlines).
                 ASSERT_EQ(lines.size(), 2u + 8u);
+                for (const char* breaker :
+                     {"\r", "\v", "\f", "\x1c", "\x1d", "\x1e", "\u0085", "\u2028", "\u2029"}) {
+                    EXPECT_EQ(lines[0].find(breaker), std::string::npos)
+                        << ::testing::PrintToString(std::string(breaker));
+                }
                 EXPECT_EQ(loaded->metadata.DeviceSerialNumber, c.serial);
             }
         }
