@@ -310,7 +310,8 @@ TEST_F(Wavelengths, FromTheCachedCalibrationWithoutAnyExchange) {
     for (std::size_t i = 0; i < w->size(); ++i) {
         ASSERT_EQ((*w)[i], 100.0 + 0.5 * static_cast<double>(i));
     }
-    std::this_thread::sleep_for(Millis(20));
+    // A line the host wrote is in the transcript once the simulator has answered all it got.
+    ASSERT_TRUE(sim.wait_until_answered(Millis(10'000)));
     EXPECT_TRUE(sim.transcript().empty());
 }
 
