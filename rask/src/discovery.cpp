@@ -26,12 +26,12 @@ std::optional<PortInfo> first_matching_port(std::span<const PortInfo> ports) {
 
 namespace {
 
-// Milliseconds, or -1 while unset.
-std::atomic<std::int64_t> drain_timeout_ms{-1};
+std::atomic<AnswersWait> answers_wait{nullptr};
 
-// Clears the input, waiting the drain time-out instead of the read time-out when one is set.
-Result<void> drain_input(Spectrometer& dev) {
-    const std::optional<std::uint32_t> drain = opening_drain_timeout();
+// Clears the input, waiting for a last byte as long as the answers wait says when one is set.
+Result<void> drain_input(Spectrometer& dev, const std::string& port_name) {
+    const AnswersWait wait = opening_answers_wait();
+    const std::optional<std::uint32_t> drain = wait ? wait(port_name) : std::nullopt;
     if (!drain) {
         return dev.clear_input();
     }
@@ -47,16 +47,12 @@ Result<void> drain_input(Spectrometer& dev) {
 
 }  // namespace
 
-void set_opening_drain_timeout(std::optional<std::uint32_t> millis) {
-    drain_timeout_ms = millis ? static_cast<std::int64_t>(*millis) : -1;
+void set_opening_answers_wait(AnswersWait wait) {
+    answers_wait = wait;
 }
 
-std::optional<std::uint32_t> opening_drain_timeout() {
-    const std::int64_t ms = drain_timeout_ms;
-    if (ms < 0) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(ms);
+AnswersWait opening_answers_wait() {
+    return answers_wait;
 }
 
 Result<Spectrometer> open_port(const std::string& port_name, bool verbose) {
@@ -76,7 +72,7 @@ Result<Spectrometer> open_port(const std::string& port_name, bool verbose) {
     if (auto r = dev.p().trig().set_no_ack(0); !r) {
         return std::unexpected(std::move(r.error()));
     }
-    if (auto r = drain_input(dev); !r) {
+    if (auto r = drain_input(dev, port_name); !r) {
         return std::unexpected(std::move(r.error()));
     }
     if (auto r = dev.p().trsl().set(1); !r) {

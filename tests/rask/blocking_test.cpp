@@ -308,20 +308,27 @@ TEST_F(LinkTest, ClearInputDrainsBufferedBytesAndEchoesWhenVerbose) {
     EXPECT_EQ(err.text(), "");
 }
 
+// Each piece follows once the host has taken the one before, so the stream goes on exactly as
+// long as the clearing keeps draining. The gaps are then only the sending thread's wake-ups,
+// which the instrument's own read time-out outlasts on a loaded machine too.
 TEST_F(LinkTest, ClearInputKeepsDrainingWhileDataStreamsIn) {
+    ASSERT_TRUE(dev->set_read_timeout(kDefaultReadTimeoutMs));
     std::atomic<bool> streaming = true;
     std::thread instrument([&] {
-        const auto until = Clock::now() + Millis(400);
-        while (Clock::now() < until) {
+        for (int piece = 0; piece < 20; ++piece) {
             sim.send_raw(Bytes(64, 0x55));
-            std::this_thread::sleep_for(Millis(10));
+            if (!sim.wait_until_host_read(Millis(10'000))) {
+                return;
+            }
         }
         streaming = false;
     });
-    std::this_thread::sleep_for(Millis(20));
-    ASSERT_TRUE(dev->clear_input());
-    EXPECT_FALSE(streaming);
+    EXPECT_TRUE(input_arrived(*dev, 1));
+    const auto cleared = dev->clear_input();
+    const bool stream_ended_first = !streaming;
     instrument.join();
+    ASSERT_TRUE(cleared) << cleared.error();
+    EXPECT_TRUE(stream_ended_first);
     EXPECT_TRUE(buffered().empty());
     EXPECT_EQ(dev->port().inner().bytes_to_read().value(), 0u);
     ASSERT_TRUE(dev->query("PARA:AVER"));
@@ -371,7 +378,8 @@ TEST_F(LinkTest, DroppingTheInstrumentClosesThePortAndSendsNothing) {
     // The port is free again, and the instrument heard nothing.
     auto again = open_serial_port(sim.port_path());
     EXPECT_TRUE(again) << again.error();
-    EXPECT_FALSE(sim.wait_for_lines(1, Millis(50)));
+    ASSERT_TRUE(sim.wait_until_answered(Millis(10'000)));
+    EXPECT_TRUE(sim.transcript().empty());
 }
 
 // The one test at the real default: a silent instrument costs 1.32 s per command.

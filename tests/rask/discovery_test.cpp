@@ -274,6 +274,28 @@ TEST(OpenPort, ClearingWaitsAReadTimeoutForLateAnswers) {
     EXPECT_EQ(*name, "SIMULATOR");
 }
 
+// The tests' short clearing ends once the simulator on the port being opened has answered every
+// line it was sent, however long its thread is held off. A clearing that ended on a short
+// silence instead would leave the late NAK to the opening's empty line to pass for the answer to
+// PARA:TRSL. The other simulator has nothing to answer, so a clearing that listened to it would
+// end too soon as well.
+TEST(OpenPort, TestsClearingWaitsForTheSimulatorOnThatPort) {
+    for (const bool late_one_first : {true, false}) {
+        SCOPED_TRACE(late_one_first ? "late simulator made first" : "late simulator made last");
+        InstrumentSim first;
+        InstrumentSim second;
+        InstrumentSim& late = late_one_first ? first : second;
+        late.inject(InstrumentSim::Fault::late(Millis(250)));
+        auto dev = open_port(late.port_path(), false);
+        ASSERT_TRUE(dev) << dev.error();
+        EXPECT_EQ(late.transcript(), (Lines{"", "*PARA:TRIG 0", "*PARA:TRSL 1"}));
+        auto name = dev->p().id_device().get_cached();
+        ASSERT_TRUE(name) << name.error();
+        EXPECT_EQ(*name, "SIMULATOR");
+        EXPECT_TRUE((late_one_first ? second : first).transcript().empty());
+    }
+}
+
 // ---------------------------------------------------------------- wavelengths
 
 using Wavelengths = InstrumentTest;
@@ -288,7 +310,8 @@ TEST_F(Wavelengths, FromTheCachedCalibrationWithoutAnyExchange) {
     for (std::size_t i = 0; i < w->size(); ++i) {
         ASSERT_EQ((*w)[i], 100.0 + 0.5 * static_cast<double>(i));
     }
-    std::this_thread::sleep_for(Millis(20));
+    // A line the host wrote is in the transcript once the simulator has answered all it got.
+    ASSERT_TRUE(sim.wait_until_answered(Millis(10'000)));
     EXPECT_TRUE(sim.transcript().empty());
 }
 

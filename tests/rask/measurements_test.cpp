@@ -307,7 +307,8 @@ TEST_F(CaptureTrigged, NeedsALimitAndSendsNothingWithout) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message(),
               "capture_trigged() must be limited by time or count, in order to ever return.");
-    std::this_thread::sleep_for(Millis(20));
+    // A line the host wrote is in the transcript once the simulator has answered all it got.
+    ASSERT_TRUE(sim.wait_until_answered(Millis(10'000)));
     EXPECT_TRUE(sim.transcript().empty());
 }
 

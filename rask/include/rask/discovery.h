@@ -23,13 +23,17 @@ std::optional<PortInfo> first_matching_port(std::span<const PortInfo> ports);
 // line ended, trigger off, input cleared, PARA:TRSL 1. Only PARA:TRSL is cached afterwards.
 Result<Spectrometer> open_port(const std::string& port_name, bool verbose);
 
-// How long the preparation's clearing of the input waits for a last byte. Unset (the program's
-// case), it waits the prepared port's read time-out of 1320 ms, which outlasts a slow
-// instrument's answers to the preparation's first lines. Tests whose simulated instrument answers
-// at once set it short: it applies to every opening in the process, and the read time-out is
-// 1320 ms again once the input is clear.
-void set_opening_drain_timeout(std::optional<std::uint32_t> millis);
-std::optional<std::uint32_t> opening_drain_timeout();
+// The preparation's clearing of the input waits the prepared port's read time-out of 1320 ms
+// for a last byte, which outlasts a slow instrument's answers to the preparation's first lines.
+// A test whose simulated instrument can tell when it has answered every line sent to it need not
+// wait that long: it sets a function that the preparation calls with the port's name once those
+// lines are sent, which waits until their answers are in and returns how long the clearing then
+// waits for a last byte, or nothing for the read time-out. It applies to every opening in the
+// process; unset (the program's case), none is called. The read time-out is 1320 ms again once
+// the input is clear.
+using AnswersWait = std::optional<std::uint32_t> (*)(const std::string& port_name);
+void set_opening_answers_wait(AnswersWait wait);
+AnswersWait opening_answers_wait();
 
 // The first matching port whose instrument answers with `device_name` (letter case aside), opened
 // and prepared. Ports that cannot be opened or do not answer are passed over.

@@ -35,6 +35,15 @@ std::vector<std::uint8_t> bytes_of(std::string_view s) {
     return {s.begin(), s.end()};
 }
 
+// The simulators of this process, so that a port can be traced to the one serving it. Held while
+// a wait by port runs: a simulator leaves the list only after it has stopped, which ends any such
+// wait at once.
+std::mutex registry_mutex;
+std::vector<const InstrumentSim*>& registry() {
+    static std::vector<const InstrumentSim*> sims;
+    return sims;
+}
+
 }  // namespace
 
 InstrumentSim::Fault InstrumentSim::Fault::nak() {
@@ -65,6 +74,9 @@ InstrumentSim::Fault InstrumentSim::Fault::unplug(std::vector<std::uint8_t> byte
 }
 InstrumentSim::Fault InstrumentSim::Fault::endless_text() {
     return {Kind::Endless, std::vector<std::uint8_t>(4096, 'A')};
+}
+InstrumentSim::Fault InstrumentSim::Fault::late(std::chrono::milliseconds pause) {
+    return {Kind::Late, {}, pause};
 }
 
 InstrumentSim::Reply::~Reply() {
@@ -141,10 +153,16 @@ InstrumentSim::InstrumentSim() {
         throw std::runtime_error("pipe failed");
     }
     thread_ = std::thread([this] { run(); });
+    std::lock_guard lock(registry_mutex);
+    registry().push_back(this);
 }
 
 InstrumentSim::~InstrumentSim() {
     stop();
+    {
+        std::lock_guard lock(registry_mutex);
+        std::erase(registry(), this);
+    }
     close_master();
     ::close(slave_fd_);
     ::close(wake_pipe_[0]);
@@ -254,6 +272,60 @@ bool InstrumentSim::wait_for_answers(std::size_t lines, std::chrono::millisecond
                              [&] { return transcript_.size() >= lines && !answering_; });
 }
 
+bool InstrumentSim::answered_all() const {
+    std::lock_guard read(read_mutex_);
+    {
+        std::lock_guard lock(mutex_);
+        if (stop_ || deaf_) {
+            return true;
+        }
+        if (answering_) {
+            return false;
+        }
+    }
+    if (master_fd_ < 0) {
+        return true;
+    }
+    // The serving thread cannot take bytes meanwhile, so what it has taken is answered and the
+    // rest is still in the port. Polling first makes the kernel hand over whatever the host
+    // wrote that is still on its way to the master side, as reading would.
+    pollfd pfd{master_fd_, POLLIN, 0};
+    int r = 0;
+    do {
+        r = ::poll(&pfd, 1, 0);
+    } while (r < 0 && errno == EINTR);
+    return r == 0 || (r > 0 && (pfd.revents & POLLIN) == 0);
+}
+
+bool InstrumentSim::wait_until_answered(std::chrono::milliseconds timeout) const {
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + timeout;
+    while (!answered_all()) {
+        if (Clock::now() >= until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+bool InstrumentSim::serves(std::string_view port_path) const {
+    // An unplugged simulator's terminal may already belong to a newer one.
+    std::lock_guard read(read_mutex_);
+    return master_fd_ >= 0 && slave_path_ == port_path;
+}
+
+std::optional<bool> InstrumentSim::wait_until_answered(std::string_view port_path,
+                                                       std::chrono::milliseconds timeout) {
+    std::lock_guard lock(registry_mutex);
+    for (const InstrumentSim* sim : registry()) {
+        if (sim->serves(port_path)) {
+            return sim->wait_until_answered(timeout);
+        }
+    }
+    return std::nullopt;
+}
+
 std::vector<std::string> InstrumentSim::transcript() const {
     std::lock_guard lock(mutex_);
     return transcript_;
@@ -305,6 +377,7 @@ void InstrumentSim::write_master(std::span<const std::uint8_t> bytes) {
 
 void InstrumentSim::close_master() {
     std::lock_guard lock(write_mutex_);
+    std::lock_guard read(read_mutex_);
     if (master_fd_ >= 0) {
         ::close(master_fd_);
         master_fd_ = -1;
@@ -316,17 +389,21 @@ void InstrumentSim::run() {
     std::uint8_t buf[4096];
     for (;;) {
         bool deaf = false;
+        bool unplug = false;
         {
             std::lock_guard lock(mutex_);
             if (stop_) {
                 return;
             }
-            if (unplug_requested_ && !unplugged_) {
-                close_master();
-                unplugged_ = true;
-                changed_.notify_all();
-            }
+            unplug = unplug_requested_ && !unplugged_;
             deaf = deaf_;
+        }
+        if (unplug) {
+            // Not under mutex_: a writer waiting for room holds write_mutex_ and then takes it.
+            close_master();
+            std::lock_guard lock(mutex_);
+            unplugged_ = true;
+            changed_.notify_all();
         }
         pollfd pfds[2] = {{wake_pipe_[0], POLLIN, 0}, {master_fd_, POLLIN, 0}};
         const nfds_t count = master_fd_ >= 0 && !deaf ? 2 : 1;
@@ -341,26 +418,40 @@ void InstrumentSim::run() {
         if (count < 2 || (pfds[1].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
             continue;
         }
-        const ssize_t n = ::read(master_fd_, buf, sizeof buf);
+        ssize_t n = 0;
+        int read_error = 0;
+        {
+            std::lock_guard read(read_mutex_);
+            n = ::read(master_fd_, buf, sizeof buf);
+            read_error = errno;
+            if (n > 0) {
+                pending.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
+                if (pending.find('\r') != std::string::npos) {
+                    std::lock_guard lock(mutex_);
+                    answering_ = true;
+                }
+            }
+        }
         if (n <= 0) {
-            if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            if (n < 0 && (read_error == EAGAIN || read_error == EINTR)) {
                 continue;
             }
             // The slave is held open by us, so this only happens on a real error: stop serving.
             close_master();
             continue;
         }
-        pending.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
         for (auto cr = pending.find('\r'); cr != std::string::npos; cr = pending.find('\r')) {
             const std::string line = pending.substr(0, cr);
             pending.erase(0, cr + 1);
             handle_line(line);
+            // Lines left behind by an unplug are never answered.
+            const bool more = master_fd_ >= 0 && pending.find('\r') != std::string::npos;
             {
                 std::lock_guard lock(mutex_);
-                answering_ = false;
+                answering_ = more;
                 changed_.notify_all();
             }
-            if (master_fd_ < 0) {
+            if (!more) {
                 break;
             }
         }
@@ -405,6 +496,10 @@ void InstrumentSim::handle_line(const std::string& line) {
         }
     }
     Reply reply(*this);
+    if (fault && fault->kind == Fault::Kind::Late) {
+        std::this_thread::sleep_for(fault->pause);
+        fault.reset();
+    }
     if (fault) {
         if (fault->kind == Fault::Kind::Before) {
             reply.prefix(fault->bytes);

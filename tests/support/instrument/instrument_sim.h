@@ -36,9 +36,11 @@ class InstrumentSim {
             Before,   // send `bytes`, then answer normally
             Unplug,   // send `bytes`, then close the master side
             Endless,  // send `bytes` over and over until the simulator stops or is unplugged
+            Late,     // answer normally once `pause` has passed
         };
         Kind kind;
         std::vector<std::uint8_t> bytes;
+        std::chrono::milliseconds pause{0};
 
         static Fault nak();
         static Fault silence();
@@ -51,6 +53,9 @@ class InstrumentSim {
         static Fault unplug(std::vector<std::uint8_t> bytes_first = {});
         // Printable text that never reaches its CR.
         static Fault endless_text();
+        // The normal answer, held back as by an instrument (or a simulator's thread) that is
+        // busy elsewhere for a while.
+        static Fault late(std::chrono::milliseconds pause);
     };
 
     // Given to handlers: the way to answer the host.
@@ -121,6 +126,16 @@ class InstrumentSim {
     // false on time-out.
     bool wait_for_answers(std::size_t lines, std::chrono::milliseconds timeout) const;
 
+    // Waits until every line the host has written so far has been taken from the port and
+    // answered in full (a partial line waits for its CR, unanswered). A simulator that has
+    // stopped, stopped reading or been unplugged answers nothing more, so it has answered all it
+    // will. False on time-out.
+    bool wait_until_answered(std::chrono::milliseconds timeout) const;
+    // The same for the simulator of this process that serves `port_path`; nothing when none
+    // does (the port may be another process's simulator, or no simulator at all).
+    static std::optional<bool> wait_until_answered(std::string_view port_path,
+                                                   std::chrono::milliseconds timeout);
+
     std::vector<std::string> transcript() const;
     // The transcript without the queries (lines ending in "?").
     std::vector<std::string> commands() const;
@@ -133,6 +148,9 @@ class InstrumentSim {
     void handle_line(const std::string& line);
     void write_master(std::span<const std::uint8_t> bytes);
     void close_master();
+    // Whether every line the host has written so far has been answered, at this moment.
+    bool answered_all() const;
+    bool serves(std::string_view port_path) const;
 
     std::string slave_path_;
     int master_fd_ = -1;
@@ -151,9 +169,15 @@ class InstrumentSim {
     bool unplug_requested_ = false;
     bool unplugged_ = false;
     bool deaf_ = false;
-    bool answering_ = false;  // a received line whose answer is still being written
+    // Lines taken from the port whose answers are not all written yet. Set together with the
+    // read that takes them, under read_mutex_, so that a line is always either still in the
+    // port or counted here.
+    bool answering_ = false;
 
     std::mutex write_mutex_;
+    // Held while the serving thread takes bytes from the master side, and while the master side
+    // is closed; taken before mutex_, and after write_mutex_.
+    mutable std::mutex read_mutex_;
     std::thread thread_;
 };
 

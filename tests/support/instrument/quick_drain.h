@@ -1,32 +1,33 @@
 #pragma once
 
-// The simulated instrument answers every line at once, so an opening in a test need not wait the
-// instrument's 1.32 s for late answers while it clears the input. A test executable that links
-// `tarmel_quick_drain` clears for kQuickDrainMs instead, in every opening of the process; a test
-// of the instrument's own wait puts that back while a `RealOpeningDrain` lives.
+// An opening in a test need not wait the instrument's 1.32 s for late answers while it clears the
+// input: the simulated instrument tells when it has answered every line it was sent. A test
+// executable that links `tarmel_quick_drain` ends the clearing of every opening in the process on
+// that signal from the simulator serving the port; a port that no simulator of the process serves
+// (another process's simulator) is cleared for the instrument's full time. A test of the
+// instrument's own wait puts that back for every port while a `RealOpeningDrain` lives.
 
-#include <cstdint>
-#include <optional>
+#include <chrono>
 
 #include "rask/discovery.h"
 
 namespace tarmel::testing {
 
-// Long enough for the simulator's answers to the preparation's first two lines to arrive before
-// the clearing ends, also on a loaded machine.
-inline constexpr std::uint32_t kQuickDrainMs = 50;
+// Only a broken simulator takes this long to answer the opening's first lines; the test then
+// fails instead of hanging.
+inline constexpr std::chrono::milliseconds kOpeningAnswersWithin{10'000};
 
 class RealOpeningDrain {
   public:
-    RealOpeningDrain() : before_(rask::opening_drain_timeout()) {
-        rask::set_opening_drain_timeout(std::nullopt);
+    RealOpeningDrain() : before_(rask::opening_answers_wait()) {
+        rask::set_opening_answers_wait(nullptr);
     }
-    ~RealOpeningDrain() { rask::set_opening_drain_timeout(before_); }
+    ~RealOpeningDrain() { rask::set_opening_answers_wait(before_); }
     RealOpeningDrain(const RealOpeningDrain&) = delete;
     RealOpeningDrain& operator=(const RealOpeningDrain&) = delete;
 
   private:
-    std::optional<std::uint32_t> before_;
+    rask::AnswersWait before_;
 };
 
 }  // namespace tarmel::testing
