@@ -995,13 +995,17 @@ TEST_F(UnattendedRun, StoppingAWaitingRunFinishesItsFileWithoutTheInstrument) {
     inst.sim.clear_transcript();
     log.clear();
     stop_band_monitoring(app, now_s());
+    ASSERT_TRUE(inst.sim.wait_until_answered(std::chrono::seconds(10)));
     EXPECT_TRUE(inst.sim.transcript().empty());
     EXPECT_EQ(testing::read_plain(path).rows.size(), 1u);
     EXPECT_EQ(app.save_options.bm_saved_at, now_s()) << "finished";
     EXPECT_FALSE(app.save_options.bm_failed);
 
     int free_frames = 0;
-    for (; free_frames < 40 && inst.sim.transcript().empty(); ++free_frames) {
+    // Each frame's lines are in the transcript before the next frame is counted.
+    for (; free_frames < 40 && inst.sim.wait_until_answered(std::chrono::seconds(10)) &&
+           inst.sim.transcript().empty();
+         ++free_frames) {
         step();
     }
     EXPECT_FALSE(app.run_waits_for_device);

@@ -183,6 +183,7 @@ TEST(ConnectDevice, UnusablePixelCountIsRefusedBeforeTheResetUntilUnplugged) {
         inst.sim.clear_transcript();
         connect_and_identify(app);
         connect_and_identify(app);
+        ASSERT_TRUE(inst.sim.wait_until_answered(std::chrono::seconds(10)));
         EXPECT_TRUE(inst.sim.transcript().empty());
         EXPECT_EQ(records(), 1u);
 

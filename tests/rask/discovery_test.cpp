@@ -102,6 +102,7 @@ TEST(Open, FirstMatchingPortIsTheOnlyOneTried) {
     auto dev = open(lister, std::nullopt, std::nullopt, false);
     ASSERT_FALSE(dev);
     EXPECT_EQ(dev.error().message(), "Operation timed out");
+    ASSERT_TRUE(second.wait_until_answered(Millis(10'000)));
     EXPECT_TRUE(second.transcript().empty());
     EXPECT_TRUE(port_is_free(silent.port_path()));
 }
@@ -147,6 +148,7 @@ TEST(Open, ByDeviceNameSkipsBusyAndOtherNames) {
     auto dev = open(lister, std::nullopt, std::string("ABC"), false);
     ASSERT_TRUE(dev) << dev.error();
     EXPECT_EQ(dev->cache().devnum, "abc");
+    ASSERT_TRUE(busy.wait_until_answered(Millis(10'000)));
     EXPECT_TRUE(busy.transcript().empty());
     // The other instrument was asked its name, then let go.
     EXPECT_EQ(other.transcript(), (Lines{"", "*PARA:TRIG 0", "*PARA:TRSL 1", "*PARA:DEVNUM?"}));

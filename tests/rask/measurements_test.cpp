@@ -34,6 +34,7 @@ TEST_F(MeasurementTime, FromCachedParametersAndEchoedWhenVerbose) {
     dev->set_verbose(true);
     ASSERT_TRUE(measurement_time(*dev));
     EXPECT_EQ(err.text(), "Timeout: 12.5ms\n");
+    ASSERT_TRUE(sim.wait_until_answered(Millis(10'000)));
     EXPECT_TRUE(sim.transcript().empty()) << "cached parameters must not be asked again";
 }
 

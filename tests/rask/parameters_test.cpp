@@ -74,6 +74,7 @@ TEST_F(ParametersTest, ReadAllQueriesEveryParameterInOrderAndFillsTheCache) {
     ASSERT_TRUE(read_all(*dev));
     EXPECT_EQ(dev->p().id_device().get_cached().value(), "ABC 12");
     EXPECT_EQ(dev->p().tint().get_cached().value(), Duration(0, 12'500'000));
+    ASSERT_TRUE(sim.wait_until_answered(Millis(10'000)));
     EXPECT_TRUE(sim.transcript().empty());
 }
 

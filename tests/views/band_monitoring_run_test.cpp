@@ -271,6 +271,7 @@ TEST_F(BandRunWithInstrument, StopEndsARunWhoseInstrumentFails) {
     inst.sim.clear_transcript();
     ASSERT_TRUE(ui.click("⏹ Stop"));
     EXPECT_FALSE(bm().running);
+    ASSERT_TRUE(inst.sim.wait_until_answered(std::chrono::seconds(10)));
     EXPECT_TRUE(inst.sim.transcript().empty());
     EXPECT_EQ(log.count(info, "Tarmel::save_file", saved_record(band_path)), 1u);
     EXPECT_EQ(log.count(info, "Tarmel::band_monitoring_tab", "Finished Band Monitoring."), 1u);

@@ -548,6 +548,7 @@ TEST_F(SavingWithInstrument, StopEndsAPeriodicCaptureWhoseInstrumentFails) {
     inst.sim.clear_transcript();
     ASSERT_TRUE(ui.click("Stop"));
     EXPECT_FALSE(app.multi_running);
+    ASSERT_TRUE(inst.sim.wait_until_answered(std::chrono::seconds(10)));
     EXPECT_TRUE(inst.sim.transcript().empty());
     EXPECT_EQ(multi_rows(), (std::vector<std::vector<double>>{frame_row(0)}));
     EXPECT_EQ(
