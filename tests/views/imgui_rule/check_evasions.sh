@@ -36,20 +36,7 @@ cases=(
   'conforming.cpp|pass|compiles|pass'
 )
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cmake -DCOMPILE_COMMANDS="$build/compile_commands.json" -DVIEWS_DIR="$views" \
-  -DOUTPUT="$work/command" -P "$here/view_compile_command.cmake"
-{
-  read -r directory
-  mapfile -t compile
-} <"$work/command"
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+. "$here/probe_common.sh"
 
 for entry in "${cases[@]}"; do
   IFS='|' read -r probe script_wants build_wants objects_wants <<<"$entry"
