@@ -85,7 +85,7 @@ for entry in "${cases[@]}"; do
   esac
   [[ "$configure" == *"$expected_tail" ]] || fail "cmake options do not end in '$expected_tail': $configure"
   # No folder is ever named after an option.
-  if find "$work/$case_name" -name '-*' | grep -q .; then
+  if find "$work/$case_name" -name '-*' | grep . >/dev/null; then
     fail "a folder named after an option: $(find "$work/$case_name" -name '-*')"
   fi
 

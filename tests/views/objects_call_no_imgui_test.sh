@@ -62,7 +62,7 @@ for entry in "${cases[@]}"; do
   object=$work/case$case_number.o
   printf '%s\n' "$code" >"$source"
   "$compiler" -std=c++20 -c "$source" -o "$object"
-  if ! nm --undefined-only "$object" | c++filt | grep -qF " $symbol"; then
+  if ! nm --undefined-only "$object" | c++filt | grep -F " $symbol" >/dev/null; then
     fail "the object does not need $symbol as the case says: $code"
     nm --undefined-only "$object" | c++filt >&2
     continue

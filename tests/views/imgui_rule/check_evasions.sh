@@ -67,7 +67,7 @@ for entry in "${cases[@]}"; do
     objects_list+=("$object")
   done
   if [[ $compiled == failed ]]; then
-    if grep "error:" "$compiler_out" | grep -vqF "$rule"; then
+    if grep "error:" "$compiler_out" | grep -vF "$rule" >/dev/null; then
       compiled="fails"
     else
       compiled=refuses

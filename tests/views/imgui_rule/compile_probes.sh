@@ -44,7 +44,7 @@ for entry in "${cases[@]}"; do
       fail "$probe: no refusal of $name by the rule"
     fi
   done
-  if grep "error:" "$out" | grep -vqF "$rule"; then
+  if grep "error:" "$out" | grep -vF "$rule" >/dev/null; then
     fail "$probe fails for a reason besides the rule"
   fi
   if ((failures != before)); then
