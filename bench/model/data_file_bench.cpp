@@ -1,5 +1,6 @@
 // Data-file throughput: row formatting against plain shortest formatting, writing a long burst
-// file, and reading a file back against a plain parsing loop over the same text.
+// file, appending the rows of a periodic capture one by one, and reading a file back against a
+// plain parsing loop over the same text.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -135,6 +136,26 @@ void BM_WriteBurstFile(benchmark::State& state) {
     state.counters["MB/s"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_WriteBurstFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One row of a periodic capture appended to its file, as each measurement is: the file is opened,
+// checked, written and closed again for every row.
+void BM_AppendPeriodicRow(benchmark::State& state) {
+    TempApp temp;
+    tarmel::App& app = *temp.app;
+    app.capture_mode = tarmel::CaptureMode::Periodic;
+    app.x_axes = tarmel::build_x_axes(realistic_spectra()[3], true);
+    app.latest_spectrum = realistic_spectra()[0];
+    tarmel::start_multispectra_file(app, 0.0);
+    for (auto _ : state) {
+        tarmel::append_multispectra_row(app, 0.0);
+    }
+    if (app.save_options.multi_failed) {
+        state.SkipWithError("append failed");
+    }
+    state.counters["rows/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AppendPeriodicRow)->Unit(benchmark::kMicrosecond);
 
 // A single-spectrum file with every row filled, the most a reader has to take in.
 std::string full_spectrum_file(TempApp& temp) {
