@@ -21,7 +21,7 @@ std::int32_t s32(std::span<const std::uint8_t> b, std::size_t at) {
 }
 
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-constexpr int kMaxSide = 1024;  // ICO entries are 256 at most; bigger DIB headers are bogus
+constexpr int kMaxSide = 1024;  // ICO entries are 256 at most; bigger sides are bogus
 
 std::expected<RgbaImage, std::string> decode_dib(std::span<const std::uint8_t> dib) {
     if (dib.size() < 40) {
@@ -134,6 +134,17 @@ std::expected<RgbaImage, std::string> decode_ico(std::span<const std::uint8_t> b
     }
     const auto image = bytes.subspan(offset, size);
     if (image.size() >= 8 && std::memcmp(image.data(), kPngSignature, 8) == 0) {
+        // The PNG decoder sets aside room for every pixel its header declares before it reads
+        // any, so a few bytes claiming a huge image would cost gigabytes: check the sides first.
+        int w = 0, h = 0, channels = 0;
+        if (image.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
+            stbi_info_from_memory(image.data(), static_cast<int>(image.size()), &w, &h,
+                                  &channels) == 0) {
+            return std::unexpected("ICO image: not a readable PNG");
+        }
+        if (w <= 0 || w > kMaxSide || h <= 0 || h > kMaxSide) {
+            return std::unexpected("ICO image: bad PNG dimensions");
+        }
         return decode_png(image);
     }
     return decode_dib(image);

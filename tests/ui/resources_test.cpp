@@ -134,6 +134,99 @@ TEST(UiIcon, MalformedFilesGiveErrors) {
     }
 }
 
+// An icon whose one entry is a PNG of 8-bit grey pixels, its image data in stored deflate blocks.
+// With `with_pixels` false the PNG holds only its header: a few bytes claiming any size.
+std::vector<std::uint8_t> png_ico(std::uint32_t width, std::uint32_t height, bool with_pixels) {
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    auto be32 = [](std::vector<std::uint8_t>& to, std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            to.push_back(static_cast<std::uint8_t>(v >> shift));
+        }
+    };
+    auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
+        be32(png, static_cast<std::uint32_t>(data.size()));
+        const std::size_t from = png.size();
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), data.begin(), data.end());
+        std::uint32_t crc = 0xFFFFFFFFu;
+        for (std::size_t i = from; i < png.size(); ++i) {
+            crc ^= png[i];
+            for (int k = 0; k < 8; ++k) {
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+            }
+        }
+        be32(png, ~crc);
+    };
+    std::vector<std::uint8_t> header;
+    be32(header, width);
+    be32(header, height);
+    header.insert(header.end(), {8, 0, 0, 0, 0});
+    chunk("IHDR", header);
+    if (with_pixels) {
+        // Each row: filter byte 0, then mid-grey pixels.
+        std::vector<std::uint8_t> raw;
+        for (std::uint32_t y = 0; y < height; ++y) {
+            raw.push_back(0);
+            raw.insert(raw.end(), width, 0x80);
+        }
+        std::vector<std::uint8_t> zlib = {0x78, 0x01};
+        for (std::size_t at = 0; at < raw.size(); at += 0xFFFF) {
+            const auto n =
+                static_cast<std::uint16_t>(std::min<std::size_t>(0xFFFF, raw.size() - at));
+            zlib.push_back(at + n == raw.size() ? 1 : 0);
+            zlib.insert(zlib.end(),
+                        {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+                         static_cast<std::uint8_t>(~n), static_cast<std::uint8_t>(~n >> 8)});
+            zlib.insert(zlib.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
+                        raw.begin() + static_cast<std::ptrdiff_t>(at + n));
+        }
+        std::uint32_t a = 1, b = 0;
+        for (const std::uint8_t byte : raw) {
+            a = (a + byte) % 65521, b = (b + a) % 65521;
+        }
+        be32(zlib, (b << 16) | a);
+        chunk("IDAT", zlib);
+    }
+    chunk("IEND", {});
+
+    std::vector<std::uint8_t> ico = {0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 32, 0};
+    const auto size = static_cast<std::uint32_t>(png.size());
+    ico.insert(ico.end(), {static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8),
+                           static_cast<std::uint8_t>(size >> 16),
+                           static_cast<std::uint8_t>(size >> 24), 22, 0, 0, 0});
+    ico.insert(ico.end(), png.begin(), png.end());
+    return ico;
+}
+
+// A PNG entry is held to the same largest side as a bitmap one: the PNG decoder sets aside room
+// for every pixel its header declares before reading any, so a header alone could ask for
+// gigabytes.
+TEST(UiIcon, PngEntriesAreHeldToTheLargestSide) {
+    struct Case {
+        std::uint32_t width, height;
+        bool with_pixels;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {16, 16, true, true},          {1024, 3, true, true},        {1025, 1, true, false},
+        {1, 1025, true, false},        {16384, 32768, false, false},  // 2 GiB of pixels from 57
+                                                                      // bytes
+        {0x7FFFFFFF, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        const auto image = decode_ico(png_ico(c.width, c.height, c.with_pixels));
+        ASSERT_EQ(image.has_value(), c.decodes)
+            << c.width << " x " << c.height << ": " << (image ? "decoded" : image.error());
+        if (image) {
+            EXPECT_EQ(image->width, static_cast<int>(c.width));
+            EXPECT_EQ(image->height, static_cast<int>(c.height));
+            ASSERT_EQ(image->pixels.size(), std::size_t{c.width} * c.height * 4);
+            EXPECT_EQ(image->pixels[0], 0x80);
+            EXPECT_EQ(image->pixels.back(), 0xFF);
+        }
+    }
+}
+
 // An 8x8 paletted PNG whose image data does not inflate: stb_image refuses it without naming a
 // reason. Its reason is kept per thread, so only a thread that has seen no failure before shows
 // that; the refusal must still come back as an error.
