@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace tarmel::ui {
 namespace {
@@ -22,6 +24,41 @@ std::int32_t s32(std::span<const std::uint8_t> b, std::size_t at) {
 
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 constexpr int kMaxSide = 1024;  // ICO entries are 256 at most; bigger sides are bogus
+
+std::uint32_t u32_big_endian(std::span<const std::uint8_t> b, std::size_t at) {
+    return (static_cast<std::uint32_t>(b[at]) << 24) |
+           (static_cast<std::uint32_t>(b[at + 1]) << 16) |
+           (static_cast<std::uint32_t>(b[at + 2]) << 8) | static_cast<std::uint32_t>(b[at + 3]);
+}
+
+// The PNG decoder sets aside room for what a PNG declares before it reads it: every pixel of the
+// header's sides, and every byte of a chunk's length. So a few bytes could ask for gigabytes. An
+// entry is held to the sides a bitmap entry may have, and each chunk up to the end must lie
+// within the entry.
+std::optional<std::string> png_refusal(std::span<const std::uint8_t> png) {
+    constexpr std::size_t kChunkFrame = 12;  // length, type, CRC
+    constexpr std::uint8_t kHeader[8] = {0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    if (png.size() < 8 + kChunkFrame + 13 || std::memcmp(png.data() + 8, kHeader, 8) != 0) {
+        return "ICO image: PNG header missing";
+    }
+    const std::uint32_t width = u32_big_endian(png, 16);
+    const std::uint32_t height = u32_big_endian(png, 20);
+    if (width == 0 || width > kMaxSide || height == 0 || height > kMaxSide) {
+        return "ICO image: bad PNG dimensions";
+    }
+    std::size_t at = 8;
+    while (png.size() - at >= kChunkFrame) {
+        const std::uint32_t length = u32_big_endian(png, at);
+        if (length > png.size() - at - kChunkFrame) {
+            return "ICO image: PNG chunk runs past the data";
+        }
+        if (std::memcmp(png.data() + at + 4, "IEND", 4) == 0) {
+            break;
+        }
+        at += kChunkFrame + length;
+    }
+    return std::nullopt;
+}
 
 std::expected<RgbaImage, std::string> decode_dib(std::span<const std::uint8_t> dib) {
     if (dib.size() < 40) {
@@ -134,16 +171,8 @@ std::expected<RgbaImage, std::string> decode_ico(std::span<const std::uint8_t> b
     }
     const auto image = bytes.subspan(offset, size);
     if (image.size() >= 8 && std::memcmp(image.data(), kPngSignature, 8) == 0) {
-        // The PNG decoder sets aside room for every pixel its header declares before it reads
-        // any, so a few bytes claiming a huge image would cost gigabytes: check the sides first.
-        int w = 0, h = 0, channels = 0;
-        if (image.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
-            stbi_info_from_memory(image.data(), static_cast<int>(image.size()), &w, &h,
-                                  &channels) == 0) {
-            return std::unexpected("ICO image: not a readable PNG");
-        }
-        if (w <= 0 || w > kMaxSide || h <= 0 || h > kMaxSide) {
-            return std::unexpected("ICO image: bad PNG dimensions");
+        if (auto refusal = png_refusal(image)) {
+            return std::unexpected(std::move(*refusal));
         }
         return decode_png(image);
     }

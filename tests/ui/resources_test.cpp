@@ -135,16 +135,19 @@ TEST(UiIcon, MalformedFilesGiveErrors) {
 }
 
 // An icon whose one entry is a PNG of 8-bit grey pixels, its image data in stored deflate blocks.
-// With `with_pixels` false the PNG holds only its header: a few bytes claiming any size.
-std::vector<std::uint8_t> png_ico(std::uint32_t width, std::uint32_t height, bool with_pixels) {
+// With `with_pixels` false the PNG holds only its header: a few bytes claiming any size. The image
+// data chunk can claim `overclaim` bytes more than it holds.
+std::vector<std::uint8_t> png_ico(std::uint32_t width, std::uint32_t height, bool with_pixels,
+                                  std::uint32_t overclaim = 0) {
     std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     auto be32 = [](std::vector<std::uint8_t>& to, std::uint32_t v) {
         for (int shift = 24; shift >= 0; shift -= 8) {
             to.push_back(static_cast<std::uint8_t>(v >> shift));
         }
     };
-    auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
-        be32(png, static_cast<std::uint32_t>(data.size()));
+    auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data,
+                     std::uint32_t claimed_more = 0) {
+        be32(png, static_cast<std::uint32_t>(data.size()) + claimed_more);
         const std::size_t from = png.size();
         png.insert(png.end(), type, type + 4);
         png.insert(png.end(), data.begin(), data.end());
@@ -185,7 +188,7 @@ std::vector<std::uint8_t> png_ico(std::uint32_t width, std::uint32_t height, boo
             a = (a + byte) % 65521, b = (b + a) % 65521;
         }
         be32(zlib, (b << 16) | a);
-        chunk("IDAT", zlib);
+        chunk("IDAT", zlib, overclaim);
     }
     chunk("IEND", {});
 
@@ -198,32 +201,46 @@ std::vector<std::uint8_t> png_ico(std::uint32_t width, std::uint32_t height, boo
     return ico;
 }
 
-// A PNG entry is held to the same largest side as a bitmap one: the PNG decoder sets aside room
-// for every pixel its header declares before reading any, so a header alone could ask for
-// gigabytes.
-TEST(UiIcon, PngEntriesAreHeldToTheLargestSide) {
+// The PNG decoder sets aside room for what a PNG declares before reading it: every pixel of its
+// sides, every byte of a chunk's length. So a PNG entry is held to the largest side of a bitmap
+// entry, and a chunk claiming more than the entry holds is refused before decoding starts (the
+// decoder's own refusal would come only after it had set the room aside).
+TEST(UiIcon, PngEntriesDeclareNoMoreThanABitmapMayHoldAndTheyCarry) {
     struct Case {
         std::uint32_t width, height;
         bool with_pixels;
-        bool decodes;
+        std::uint32_t overclaim;
+        const char* refusal;  // none: it decodes
     };
+    const char* const too_big = "ICO image: bad PNG dimensions";
+    const char* const overrun = "ICO image: PNG chunk runs past the data";
+    // clang-format off
     const Case cases[] = {
-        {16, 16, true, true},          {1024, 3, true, true},        {1025, 1, true, false},
-        {1, 1025, true, false},        {16384, 32768, false, false},  // 2 GiB of pixels from 57
-                                                                      // bytes
-        {0x7FFFFFFF, 1, false, false},
+        {16, 16, true, 0, nullptr},
+        {1024, 3, true, 0, nullptr},
+        {1025, 1, true, 0, too_big},
+        {1, 1025, true, 0, too_big},
+        {16384, 32768, false, 0, too_big},     // 2 GiB of pixels from 57 bytes
+        {0x7FFFFFFF, 1, false, 0, too_big},
+        {16, 16, true, 13, overrun},           // one byte past the end chunk's 12
+        {16, 16, true, 0x7FFF0000, overrun},   // 2 GiB of image data from a 360-byte file
     };
+    // clang-format on
     for (const Case& c : cases) {
-        const auto image = decode_ico(png_ico(c.width, c.height, c.with_pixels));
-        ASSERT_EQ(image.has_value(), c.decodes)
-            << c.width << " x " << c.height << ": " << (image ? "decoded" : image.error());
-        if (image) {
-            EXPECT_EQ(image->width, static_cast<int>(c.width));
-            EXPECT_EQ(image->height, static_cast<int>(c.height));
-            ASSERT_EQ(image->pixels.size(), std::size_t{c.width} * c.height * 4);
-            EXPECT_EQ(image->pixels[0], 0x80);
-            EXPECT_EQ(image->pixels.back(), 0xFF);
+        const auto image = decode_ico(png_ico(c.width, c.height, c.with_pixels, c.overclaim));
+        const std::string name = std::to_string(c.width) + " x " + std::to_string(c.height) +
+                                 " claiming " + std::to_string(c.overclaim) + " more";
+        if (c.refusal != nullptr) {
+            ASSERT_FALSE(image.has_value()) << name;
+            EXPECT_EQ(image.error(), c.refusal) << name;
+            continue;
         }
+        ASSERT_TRUE(image.has_value()) << name << ": " << image.error();
+        EXPECT_EQ(image->width, static_cast<int>(c.width));
+        EXPECT_EQ(image->height, static_cast<int>(c.height));
+        ASSERT_EQ(image->pixels.size(), std::size_t{c.width} * c.height * 4);
+        EXPECT_EQ(image->pixels[0], 0x80);
+        EXPECT_EQ(image->pixels.back(), 0xFF);
     }
 }
 
