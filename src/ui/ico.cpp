@@ -36,9 +36,8 @@ std::uint32_t u32_big_endian(std::span<const std::uint8_t> b, std::size_t at) {
 // entry is held to the sides a bitmap entry may have, and each chunk up to the end must lie
 // within the entry.
 std::optional<std::string> png_refusal(std::span<const std::uint8_t> png) {
-    constexpr std::size_t kChunkFrame = 12;  // length, type, CRC
     constexpr std::uint8_t kHeader[8] = {0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-    if (png.size() < 8 + kChunkFrame + 13 || std::memcmp(png.data() + 8, kHeader, 8) != 0) {
+    if (png.size() < 8 + 8 + 13 || std::memcmp(png.data() + 8, kHeader, 8) != 0) {
         return "ICO image: PNG header missing";
     }
     const std::uint32_t width = u32_big_endian(png, 16);
@@ -46,16 +45,22 @@ std::optional<std::string> png_refusal(std::span<const std::uint8_t> png) {
     if (width == 0 || width > kMaxSide || height == 0 || height > kMaxSide) {
         return "ICO image: bad PNG dimensions";
     }
+    // A chunk is its length and type, its data, then its CRC. The decoder acts on a chunk once it
+    // has read the length and type, so every chunk whose length it can read is checked.
+    constexpr std::size_t kLengthAndType = 8;
     std::size_t at = 8;
-    while (png.size() - at >= kChunkFrame) {
+    while (png.size() - at >= kLengthAndType) {
         const std::uint32_t length = u32_big_endian(png, at);
-        if (length > png.size() - at - kChunkFrame) {
+        if (length > png.size() - at - kLengthAndType) {
             return "ICO image: PNG chunk runs past the data";
         }
         if (std::memcmp(png.data() + at + 4, "IEND", 4) == 0) {
             break;
         }
-        at += kChunkFrame + length;
+        at += kLengthAndType + length + 4;
+        if (at > png.size()) {
+            break;  // its CRC is cut off, and no chunk follows
+        }
     }
     return std::nullopt;
 }

@@ -136,7 +136,8 @@ TEST(UiIcon, MalformedFilesGiveErrors) {
 
 // An icon whose one entry is a PNG of 8-bit grey pixels, its image data in stored deflate blocks.
 // With `with_pixels` false the PNG holds only its header: a few bytes claiming any size. The image
-// data chunk can claim `overclaim` bytes more than it holds.
+// data chunk can claim `overclaim` bytes more than it holds; with no pixels, the PNG then ends
+// with the length and type of a chunk claiming that much.
 std::vector<std::uint8_t> png_ico(std::uint32_t width, std::uint32_t height, bool with_pixels,
                                   std::uint32_t overclaim = 0) {
     std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -190,7 +191,12 @@ std::vector<std::uint8_t> png_ico(std::uint32_t width, std::uint32_t height, boo
         be32(zlib, (b << 16) | a);
         chunk("IDAT", zlib, overclaim);
     }
-    chunk("IEND", {});
+    if (!with_pixels && overclaim > 0) {
+        be32(png, overclaim);
+        png.insert(png.end(), {'I', 'D', 'A', 'T'});
+    } else {
+        chunk("IEND", {});
+    }
 
     std::vector<std::uint8_t> ico = {0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 32, 0};
     const auto size = static_cast<std::uint32_t>(png.size());
@@ -222,8 +228,9 @@ TEST(UiIcon, PngEntriesDeclareNoMoreThanABitmapMayHoldAndTheyCarry) {
         {1, 1025, true, 0, too_big},
         {16384, 32768, false, 0, too_big},     // 2 GiB of pixels from 57 bytes
         {0x7FFFFFFF, 1, false, 0, too_big},
-        {16, 16, true, 13, overrun},           // one byte past the end chunk's 12
+        {16, 16, true, 17, overrun},           // one byte past its CRC and the end chunk
         {16, 16, true, 0x7FFF0000, overrun},   // 2 GiB of image data from a 360-byte file
+        {8, 8, false, 0x76000000, overrun},    // the same from the last 8 bytes
     };
     // clang-format on
     for (const Case& c : cases) {
