@@ -20,16 +20,11 @@ using detail::state;
 namespace {
 
 ImFont* style_font(const LabelStyle& style) {
-    if (style.code) {
-        return detail::imgui_font({style.size, FontStyle::Mono});
-    }
-    if (style.bold) {
-        return detail::imgui_font({style.size, FontStyle::Bold});
-    }
-    if (style.italic) {
-        return detail::imgui_font({style.size, FontStyle::Italic});
-    }
-    return detail::imgui_font({style.size, FontStyle::Regular});
+    const FontStyle face = style.code     ? FontStyle::Mono
+                           : style.bold   ? FontStyle::Bold
+                           : style.italic ? FontStyle::Italic
+                                          : FontStyle::Regular;
+    return detail::imgui_font({style.size, face});
 }
 
 Color style_color(const LabelStyle& style) {
