@@ -165,8 +165,8 @@ constexpr std::string_view kTakesNoRows =
 
 // Cuts off the part of a row the run left in the file `writer` opened, before a row follows it.
 // Only the very file the part was left in is cut, and only while the part still ends it; a file
-// put at the name since is the user's and takes the row as it stands. When the cut is refused,
-// that file takes no further rows.
+// put at the name since is the user's and takes the row after all it holds. When the cut is
+// refused, that file takes no further rows.
 Result cut_part_left(DataWriter& writer, RunFile& file) {
     if (!file.part) {
         return {};
@@ -200,7 +200,22 @@ std::expected<DataWriter, AppendFailure> append_line(
     if (auto cut = cut_part_left(*writer, file); !cut) {
         return std::unexpected(AppendFailure{path, cut.error()});
     }
-    if (auto written = write_whole(*writer, [&](DataWriter& w) { return w.write(line); });
+    // What ends the file now and is not the run's to cut (a part left in a copy the user saved
+    // over ours, another program's text) would run into the row's first value: the row then
+    // starts on a line of its own, leaving those bytes a line of theirs.
+    const auto at_line_start = writer->at_line_start();
+    if (!at_line_start) {
+        return std::unexpected(AppendFailure{path, at_line_start.error()});
+    }
+    if (auto written = write_whole(*writer,
+                                   [&](DataWriter& w) -> Result {
+                                       if (!*at_line_start) {
+                                           if (auto r = w.write("\n"); !r) {
+                                               return r;
+                                           }
+                                       }
+                                       return w.write(line);
+                                   });
         !written) {
         file.part = writer->left_behind();
         return std::unexpected(AppendFailure{path, written.error()});

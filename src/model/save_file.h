@@ -63,8 +63,10 @@ std::string debug_path(const std::optional<std::filesystem::path>& path);
 // in the save options and the log. A file that fails while it is being made is removed, and a row
 // that fails is taken back, so that every file and every row on disk is whole. A typed name that
 // would leave the chosen folder is refused and nothing is written. Rows go only into a regular
-// file, and the only bytes a run ever cuts are a part of its own row that it could not take back,
-// in the very file it left them in, before its next row there.
+// file that has write permission, and the only bytes a run ever cuts are a part of its own row
+// that it could not take back, in the very file it left them in, before its next row there. A row
+// always starts on a line of its own: after anything else that does not end in a line break, it
+// starts with one.
 //
 // The finishes end a periodic capture or a band-monitoring run and are called at every end of
 // one, whatever the failure flag: they report success only when the run's file was made and every

@@ -48,7 +48,77 @@ std::optional<std::string> refusal(const struct stat& info, std::string_view not
 constexpr std::string_view kNotRegularFile = "not a regular file";
 constexpr std::string_view kChangedSince = "the file has changed since it was written";
 
+// A file without any write permission was made read-only on purpose.
+bool has_no_write_bits(const struct stat& info) {
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// A descriptor that closes with its scope.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+BeforeCut g_before_cut = nullptr;
+
+// Every cut goes through a descriptor already checked to be the file meant, so that no change of
+// the name after the check can send it to another file.
+std::expected<void, std::string> cut_to(int fd, const std::filesystem::path& path,
+                                        std::uint64_t size) {
+    if (g_before_cut != nullptr) {
+        g_before_cut(path);
+    }
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        return std::unexpected(os_error(errno));
+    }
+    return {};
+}
+
+// Removes the file this object made, only while the name still stands for it. The system removes
+// a file by its name alone, so the name is looked up in its folder, held open, and removed only
+// when it shows this very file. That leaves one window no call here closes: a file renamed onto
+// the name between the look and the removal would be removed instead.
+std::expected<void, std::string> remove_own(const std::filesystem::path& path, dev_t device,
+                                            ino_t inode) {
+    const std::filesystem::path folder =
+        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    const Descriptor dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) {
+        return std::unexpected(os_error(errno));
+    }
+    const std::string name = path.filename().string();
+    struct stat info {};
+    if (::fstatat(dir.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) {
+            return {};  // gone already
+        }
+        return std::unexpected(os_error(errno));
+    }
+    if (info.st_dev != device || info.st_ino != inode) {
+        return {};  // another file has the name now
+    }
+    if (::unlinkat(dir.get(), name.c_str(), 0) != 0) {
+        return std::unexpected(os_error(errno));
+    }
+    return {};
+}
+
 }  // namespace
+
+void set_before_cut(BeforeCut hook) {
+    g_before_cut = hook;
+}
 
 OutputFile::OutputFile(int fd, std::filesystem::path path, bool created, const struct stat& info)
     : fd_(fd),
@@ -105,7 +175,7 @@ std::expected<OutputFile, std::string> OutputFile::append(const std::filesystem:
     // Not blocking, so that a pipe put at the path meanwhile cannot hold us up; checked again on
     // what was opened.
     const int fd =
-        ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        ::open(path.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         return std::unexpected(os_error(errno));
     }
@@ -114,6 +184,9 @@ std::expected<OutputFile, std::string> OutputFile::append(const std::filesystem:
         refused = os_error(errno);
     } else {
         refused = refusal(info, kNotRegularFile);
+        if (!refused && has_no_write_bits(info)) {
+            refused = os_error(EACCES);
+        }
     }
     if (refused) {
         ::close(fd);
@@ -130,18 +203,55 @@ bool OutputFile::holds(const WrittenPart& part) const {
     return part.device == device_ && part.inode == inode_;
 }
 
+bool OutputFile::is_own(const struct stat& info) const {
+    return info.st_dev == device_ && info.st_ino == inode_;
+}
+
 std::expected<void, std::string> OutputFile::cut_off(const WrittenPart& part) {
     if (fd_ < 0) {
         return std::unexpected(os_error(EBADF));
     }
-    if (created_ || written_ > 0 || !holds(part) || opened_size_ != part.to) {
+    if (created_ || written_ > 0 || used_ > 0 || !holds(part)) {
         return {};
     }
-    if (::ftruncate(fd_, static_cast<off_t>(part.from)) != 0) {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
         return std::unexpected(os_error(errno));
+    }
+    if (static_cast<std::uint64_t>(info.st_size) != part.to) {
+        return {};
+    }
+    if (auto cut = cut_to(fd_, path_, part.from); !cut) {
+        return cut;
     }
     opened_size_ = part.from;
     return {};
+}
+
+std::expected<bool, std::string> OutputFile::at_line_start() const {
+    if (fd_ < 0) {
+        return std::unexpected(os_error(EBADF));
+    }
+    if (used_ > 0) {
+        return buffer_[used_ - 1] == '\n';
+    }
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
+        return std::unexpected(os_error(errno));
+    }
+    if (info.st_size == 0) {
+        return true;
+    }
+    char last = 0;
+    ssize_t got = 0;
+    do {
+        got = ::pread(fd_, &last, 1, info.st_size - 1);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        return std::unexpected(os_error(errno));
+    }
+    // Nothing there: the file was cut short in between, and a line break more is the safe side.
+    return got == 1 && last == '\n';
 }
 
 std::expected<void, std::string> OutputFile::write_all(const char* data, std::size_t size) {
@@ -209,32 +319,49 @@ std::expected<void, std::string> OutputFile::discard() {
         return {};  // undone once; a second call has nothing left to take back
     }
     std::expected<void, std::string> result;
-    struct stat info {};
-    // Once closed, the path is all that is left: it must still name the file this object wrote,
-    // so that a file put there since is never cut or removed.
-    const bool open = fd_ >= 0;
-    const bool found = open ? ::fstat(fd_, &info) == 0 : ::stat(path_.c_str(), &info) == 0;
-    const bool ours = found && info.st_dev == device_ && info.st_ino == inode_;
     if (created_) {
-        if (ours && ::unlink(path_.c_str()) != 0) {
-            result = std::unexpected(os_error(errno));
-        }
-    } else if (ours && written_ > 0) {
-        // What was written after this object's writes is someone else's and is not cut.
-        const auto size = static_cast<off_t>(opened_size_);
-        if (static_cast<std::uint64_t>(info.st_size) != written().to) {
-            result = std::unexpected(std::string(kChangedSince));
-        } else if ((open ? ::ftruncate(fd_, size) : ::truncate(path_.c_str(), size)) != 0) {
-            result = std::unexpected(os_error(errno));
-        }
+        result = remove_own(path_, static_cast<dev_t>(device_), static_cast<ino_t>(inode_));
+    } else if (written_ > 0) {
+        result = cut_back();
     }
     if (!result && written_ > 0) {
         left_behind_ = written();
     }
-    if (open) {
+    if (fd_ >= 0) {
         ::close(std::exchange(fd_, -1));
     }
     return result;
+}
+
+std::expected<void, std::string> OutputFile::cut_back() {
+    struct stat info {};
+    int fd = fd_;
+    std::optional<Descriptor> reopened;
+    if (fd < 0) {
+        // Once closed, the name is all that is left. Only a regular file that is this object's
+        // is opened again, without following a link and without waiting on a pipe put there
+        // since; what was opened is checked again below.
+        if (::lstat(path_.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !is_own(info)) {
+            return {};
+        }
+        reopened.emplace(
+            ::open(path_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        fd = reopened->get();
+        if (fd < 0) {
+            return std::unexpected(os_error(errno));
+        }
+    }
+    if (::fstat(fd, &info) != 0) {
+        return std::unexpected(os_error(errno));
+    }
+    if (!is_own(info)) {
+        return {};  // another file took the name between the look and the opening
+    }
+    // What was written after this object's writes is someone else's and is not cut.
+    if (static_cast<std::uint64_t>(info.st_size) != written().to) {
+        return std::unexpected(std::string(kChangedSince));
+    }
+    return cut_to(fd, path_, opened_size_);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -354,7 +481,7 @@ std::expected<std::filesystem::path, std::string> follow_links(std::filesystem::
 // stop (root); otherwise the system decides, which also covers read-only file systems.
 std::optional<std::string> write_refusal(const std::filesystem::path& path,
                                          const struct stat& info) {
-    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    if (has_no_write_bits(info)) {
         return "read-only: " + os_error(EACCES);
     }
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 &&

@@ -1,7 +1,8 @@
 #pragma once
 
 // Files as the program writes and reads them: data files through a buffer, the configuration
-// replaced in one step, and only regular files read. Error texts are the operating system's
+// replaced in one step (or written in place where its folder takes no new file), and only
+// regular files read. Error texts are the operating system's
 // one-line message ("No space left on device"), which the callers show or log as they stand.
 
 #include <cstddef>
@@ -46,10 +47,16 @@ class OutputFile {
     // into a file it did not make, nor through a link to somewhere else.
     static std::expected<OutputFile, CreateError> create(const std::filesystem::path& path);
     // An existing regular file, written at its end; a missing file is an error, it is not
-    // created. A symbolic link is not followed (the error is the system's), so a file swapped for
-    // a link never sends a row elsewhere. Anything else that is not a regular file (a named pipe
-    // with a reader, a socket, a device) is refused with "not a regular file" before anything is
-    // written, and opening it cannot hold the caller up; a folder gives the system's message.
+    // created. A symbolic link at the name is not followed (the error is the system's), so a file
+    // swapped for a symbolic link never sends a row elsewhere. A hard link, though, is no link to
+    // follow but the file itself under one more name: whatever file is linked in at the name, one
+    // that also lives in another folder, takes the rows. Anything else that is not a
+    // regular file (a named pipe with or without a reader, a socket, a device) is refused with
+    // "not a regular file" before anything is written, and opening it cannot hold the caller up;
+    // a folder gives the system's message. A file without any write permission was made read-only
+    // on purpose and takes nothing ("Permission denied"), also for a user whom the permission bits
+    // do not stop (root). The file is opened for reading too, to learn how it ends
+    // (`at_line_start`), so one that may not be read is refused with the system's message.
     static std::expected<OutputFile, std::string> append(const std::filesystem::path& path);
 
     OutputFile(OutputFile&& other) noexcept;
@@ -62,15 +69,24 @@ class OutputFile {
     // merely one with its name.
     bool holds(const WrittenPart& part) const;
     // Cuts `part` off an appended file before anything is written, when this is the part's very
-    // file and the part still ends it; a file that has changed since keeps every byte. The error
-    // is the system's when the cut fails; the file is then left as it is.
+    // file and the part still ends it, as the open file shows now; a file that has changed since
+    // keeps every byte. The error is the system's when the cut fails; the file is then left as it
+    // is.
     std::expected<void, std::string> cut_off(const WrittenPart& part);
+    // Whether the next byte written starts a line: the appended file, as it stands now with the
+    // text still buffered, is empty or ends in a line feed.
+    std::expected<bool, std::string> at_line_start() const;
 
     std::expected<void, std::string> write(std::string_view text);
     std::expected<void, std::string> finish();
     // Leaves the file as it was before this object opened it, also after `finish`: a created
-    // file is removed, an appended one is cut back to its length at the opening. Once closed,
-    // only a file that is still this object's, as it left it, is touched. Closes the file.
+    // file is removed, an appended one is cut back to its length at the opening. Only this
+    // object's own file, as it left it, is touched: an appended file is cut through a descriptor
+    // that was checked to be that file (once closed, it is opened again by its name, without
+    // following a link or waiting on a pipe), so a file put at the name meanwhile keeps every
+    // byte. A created file can only be removed by its name: only while its folder shows this
+    // very file under it, which leaves the moment between that look and the removal. Closes the
+    // file.
     std::expected<void, std::string> discard();
     // What this object wrote and a failed `discard` left in the file.
     const std::optional<WrittenPart>& left_behind() const { return left_behind_; }
@@ -80,6 +96,8 @@ class OutputFile {
     std::expected<void, std::string> write_all(const char* data, std::size_t size);
     std::expected<void, std::string> flush();
     WrittenPart written() const;
+    bool is_own(const struct stat& info) const;
+    std::expected<void, std::string> cut_back();
 
     int fd_ = -1;
     std::vector<char> buffer_;
@@ -95,6 +113,11 @@ class OutputFile {
     std::uint64_t written_ = 0;
     std::optional<WrittenPart> left_behind_;
 };
+
+// Tests only: called with the file's path after a cut has checked the file and before it cuts,
+// so that a test can put another file at the name in that very moment. Unset in the program.
+using BeforeCut = void (*)(const std::filesystem::path& path);
+void set_before_cut(BeforeCut hook);
 
 // Replaces the file at `path` with `content` so that readers see either the old or the new
 // content, never a torn one: written to a temporary file beside it, flushed to the disk, then

@@ -1015,76 +1015,107 @@ TEST_F(SaveFile, NewFilesAreMadeNewAndNeverThroughALink) {
     EXPECT_EQ(fs::read_symlink(o.folder / "x_raw.csv"), outside / "theirs.csv");
 }
 
-// A run's file that was swapped for a link while the run went on takes no row through it: the row
-// is lost and counted, and the file the link points at stays as it was.
-TEST_F(SaveFile, AppendsNeverFollowALink) {
+// A run's file that was swapped for a link while the run went on takes no row through it, and one
+// made read-only takes none at all, also when the program runs as root: the row is lost, counted
+// and logged with the reason, and the file the link points at, or the read-only one, stays as it
+// was. Once the file is back, rows go on.
+TEST_F(SaveFile, AppendsGoNeitherThroughALinkNorIntoAReadOnlyFile) {
     SaveOptions& o = app().save_options;
     o.bm_save_raw = true;
     app().capture_mode = CaptureMode::Periodic;
     app().latest_spectrum = ramp(10.0, 1.0);
     const fs::path outside = dir_ / "outside.csv";
+    const fs::path aside = dir_ / "kept.csv";
+    struct Change {
+        const char* name;
+        std::function<void(const fs::path&file)> make, undo;
+        const char* reason;
+    };
+    const Change changes[] = {
+        {"swapped for a link",
+         [&](const fs::path& file) {
+             fs::rename(file, aside);
+             fs::create_symlink(outside, file);
+         },
+         [&](const fs::path& file) {
+             fs::remove(file);
+             fs::rename(aside, file);
+         },
+         "Too many levels of symbolic links"},
+        {"made read-only",
+         [](const fs::path& file) {
+             fs::permissions(
+                 file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         },
+         [](const fs::path& file) {
+             fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+         },
+         "Permission denied"},
+    };
     enum class File { Multi, Band, Raw };
-    const std::pair<File, const char*> cases[] = {
+    const std::pair<File, const char*> files[] = {
         {File::Multi, "multi-spectra file"}, {File::Band, "band file"}, {File::Raw, "raw file"}};
-    for (const auto& [file, name] : cases) {
-        SCOPED_TRACE(name);
-        testing::CapturedLog log;
-        services_.clock->advance(std::chrono::seconds(1));
-        const bool multi = file == File::Multi;
-        if (multi) {
-            start_multispectra_file(app(), 1.0);
-        } else {
-            start_band_monitoring_files(app(), 1.0);
-            sample_bands(app().band_monitoring, app().latest_spectrum,
-                         app().x_axes[XAxisUnit::Micrometre].values,
-                         services_.clock->monotonic_now());
-        }
-        const fs::path swapped = file == File::Multi  ? *o.multi_path
-                                 : file == File::Band ? *o.bm_path
-                                                      : *o.bm_raw_path;
-        const std::string kept = read_text(swapped);
-        std::ofstream(outside) << "theirs";
-        fs::rename(swapped, dir_ / "kept.csv");
-        fs::create_symlink(outside, swapped);
-        auto append = [&](double now) {
+    for (const Change& change : changes) {
+        for (const auto& [file, name] : files) {
+            SCOPED_TRACE(std::string(name) + " " + change.name);
+            testing::CapturedLog log;
+            services_.clock->advance(std::chrono::seconds(1));
+            const bool multi = file == File::Multi;
             if (multi) {
-                append_multispectra_row(app(), now);
+                start_multispectra_file(app(), 1.0);
             } else {
-                append_band_monitoring_row(app(), now);
+                start_band_monitoring_files(app(), 1.0);
+                sample_bands(app().band_monitoring, app().latest_spectrum,
+                             app().x_axes[XAxisUnit::Micrometre].values,
+                             services_.clock->monotonic_now());
             }
-        };
-        append(2.0);
-        EXPECT_EQ(read_text(outside), "theirs");
-        EXPECT_TRUE(log.contains(Level::warn, kTarget,
-                                 "Failed to append a row to file '\"" + swapped.string() +
-                                     "\"': Too many levels of symbolic links"));
-        fs::remove(swapped);
-        fs::rename(dir_ / "kept.csv", swapped);
-        EXPECT_EQ(read_text(swapped), kept);
+            const fs::path changed = file == File::Multi  ? *o.multi_path
+                                     : file == File::Band ? *o.bm_path
+                                                          : *o.bm_raw_path;
+            const std::string kept = read_text(changed);
+            std::ofstream(outside) << "theirs";
+            change.make(changed);
+            auto append = [&](double now) {
+                if (multi) {
+                    append_multispectra_row(app(), now);
+                } else {
+                    append_band_monitoring_row(app(), now);
+                }
+            };
+            append(2.0);
+            EXPECT_EQ(read_text(outside), "theirs");
+            EXPECT_TRUE(log.contains(
+                Level::warn, kTarget,
+                "Failed to append a row to file '\"" + changed.string() + "\"': " + change.reason));
+            change.undo(changed);
+            EXPECT_TRUE(same_text(read_text(changed), kept));
 
-        append(3.0);
-        if (multi) {
-            EXPECT_EQ(read_lines(swapped).size(), 13u + 1u);
-            finish_multispectra_file(app(), 4.0);
-            EXPECT_TRUE(o.multi_failed);
-            EXPECT_TRUE(log.contains(Level::warn, kTarget,
-                                     "Lost 1 of 2 rows of file '\"" + swapped.string() + "\"'."));
-        } else {
-            // Both or neither: the band and raw files hold the one row that got through.
-            EXPECT_EQ(read_lines(*o.bm_path).size(), 9u + 1u);
-            EXPECT_EQ(read_lines(*o.bm_raw_path).size(), 12u + 1u);
-            finish_band_monitoring_files(app(), 4.0);
-            EXPECT_TRUE(o.bm_failed);
+            append(3.0);
+            if (multi) {
+                EXPECT_EQ(read_lines(changed).size(), 13u + 1u);
+                finish_multispectra_file(app(), 4.0);
+                EXPECT_TRUE(o.multi_failed);
+                EXPECT_TRUE(
+                    log.contains(Level::warn, kTarget,
+                                 "Lost 1 of 2 rows of file '\"" + changed.string() + "\"'."));
+            } else {
+                // Both or neither: the band and raw files hold the one row that got through.
+                EXPECT_EQ(read_lines(*o.bm_path).size(), 9u + 1u);
+                EXPECT_EQ(read_lines(*o.bm_raw_path).size(), 12u + 1u);
+                finish_band_monitoring_files(app(), 4.0);
+                EXPECT_TRUE(o.bm_failed);
+            }
+            fs::remove(outside);
         }
-        fs::remove(outside);
     }
 }
 
 // A run cuts nothing but a part of its own row that it could not take back (an append-only file
 // refuses the take-back), in the very file it left that part in, before its next row there. A file
 // the user saved over the run's file, a named pipe put at its name, or another file linked there
-// keeps every byte, and the run's later rows follow as whole rows. When the cut of its own part is
-// refused too, that file takes no further rows.
+// keeps every byte, and the run's later rows follow as whole rows, each on a line of its own also
+// where the file ends in bytes without a line break that the run may not cut. When the cut of its
+// own part is refused too, that file takes no further rows, even once a cut would work.
 TEST_F(SaveFile, ARunCutsOnlyThePartOfARowItLeftInItsOwnFile) {
     app().capture_mode = CaptureMode::Periodic;
     SaveOptions& o = app().save_options;
@@ -1178,6 +1209,43 @@ TEST_F(SaveFile, ARunCutsOnlyThePartOfARowItLeftInItsOwnFile) {
              return text;
          },
          2, false, true},
+        {"a cut refused once, then rows while a cut would work",
+         [&](const fs::path& path) {
+             leave_part(path);
+             {
+                 testing::TruncateRefusal refused;
+                 append(150.0);
+             }
+             return read_text(path);
+         },
+         2, false, false},
+        {"a copy that ends in the part saved over it",
+         [&](const fs::path& path) {
+             leave_part(path);
+             const std::string text = "# my note\n" + read_text(path);
+             save_over(path, text);
+             return text;
+         },
+         1, false, true},
+        {"the part cut short since, so that it no longer ends the file",
+         [&](const fs::path& path) {
+             leave_part(path);
+             fs::resize_file(path, fs::file_size(path) - 10);
+             return read_text(path);
+         },
+         1, false, true},
+        {"another program's text without a line break",
+         [&](const fs::path& path) {
+             std::ofstream(path, std::ios::app) << "their note";
+             return read_text(path);
+         },
+         0, false, true},
+        {"another program's line with its line break",
+         [&](const fs::path& path) {
+             std::ofstream(path, std::ios::app) << "their line\n";
+             return read_text(path);
+         },
+         0, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1196,7 +1264,9 @@ TEST_F(SaveFile, ARunCutsOnlyThePartOfARowItLeftInItsOwnFile) {
             append(200.0 + i);
             rows += format_row(ramp(200.0 + i, 1.0), '\t', false) + "\n";
         }
-        EXPECT_TRUE(same_text(read_text(path), c.takes_rows ? kept + rows : kept));
+        // What the file held stays a line of its own.
+        const std::string line_end = kept.empty() || kept.back() == '\n' ? "" : "\n";
+        EXPECT_TRUE(same_text(read_text(path), c.takes_rows ? kept + line_end + rows : kept));
         if (fs::exists(theirs)) {
             EXPECT_TRUE(same_text(read_text(theirs), read_text(path)))
                 << "the linked file is the file";
@@ -1235,7 +1305,8 @@ TEST_F(SaveFile, ABandRowThatCouldNotBeTakenBackGoesBeforeTheNextRow) {
         testing::FileSizeLimit full(fs::file_size(raw) + 100);
         append_band_monitoring_row(app(), 2.0);
     }
-    EXPECT_EQ(read_lines(band).size(), 9u + 1u) << "the band row could not be taken back";
+    const auto left = read_lines(band);
+    ASSERT_EQ(left.size(), 9u + 1u) << "the band row could not be taken back";
     sample(300.0);
     append_band_monitoring_row(app(), 3.0);
     const auto band_lines = read_lines(band);
@@ -1244,6 +1315,14 @@ TEST_F(SaveFile, ABandRowThatCouldNotBeTakenBackGoesBeforeTheNextRow) {
     ASSERT_EQ(raw_lines.size(), 12u + 1u);
     EXPECT_EQ(raw_lines[12], format_row(ramp(300.0, 1.0), '\t', false));
     EXPECT_EQ(band_lines[9], band_row(app().band_monitoring, '\t', false));
+
+    // Once cut, the part is no more: the row that took its place ends where the part ended (band
+    // rows are often the same length), and is not taken for it by the next append.
+    ASSERT_EQ(band_lines[9].size(), left[9].size());
+    sample(500.0);
+    append_band_monitoring_row(app(), 4.0);
+    EXPECT_EQ(read_lines(band).size(), 9u + 2u);
+    EXPECT_EQ(read_lines(raw).size(), 12u + 2u);
 }
 
 // The instrument's serial number goes into every header; a line break in it must not add a

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -184,6 +185,65 @@ TEST(OutputFile, LeftBehindIsWhatAFailedTakeBackLeft) {
     }
 }
 
+// A take-back cuts the file it checked, through the descriptor it checked it on: another file put
+// at the name between the check and the cut keeps every byte. That holds once the file is closed
+// (a finished row, or one whose last flush failed) as well as while a write that failed still
+// holds it open.
+TEST(OutputFile, ATakeBackCutsOnlyTheFileItChecked) {
+    TempFolder folder("tarmel_files");
+    const fs::path path = folder / "series.csv";
+    static fs::path aside;  // for the hook, which takes no captures
+    aside = folder / "aside.csv";
+    struct HookSet {
+        HookSet() {
+            tarmel::platform::set_before_cut([](const fs::path& at) {
+                fs::rename(at, aside);
+                std::ofstream(at) << "theirs\nwhole\n";
+            });
+        }
+        ~HookSet() { tarmel::platform::set_before_cut(nullptr); }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(OutputFile& file)> write;
+    };
+    const std::string long_row(OutputFile::kBufferSize, 'x');
+    const Case cases[] = {
+        {"a finished row",
+         [](OutputFile& file) {
+             ASSERT_TRUE(file.write("row\n").has_value());
+             ASSERT_TRUE(file.finish().has_value());
+         }},
+        {"a row whose last flush failed",
+         [](OutputFile& file) {
+             tarmel::testing::FileSizeLimit limit(7);
+             ASSERT_TRUE(file.write("row\n").has_value());
+             ASSERT_FALSE(file.finish().has_value());
+         }},
+        {"a row whose write failed, the file still open",
+         [&](OutputFile& file) {
+             tarmel::testing::FileSizeLimit limit(7);
+             ASSERT_FALSE(file.write(long_row).has_value());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(aside);
+        std::ofstream(path, std::ios::trunc) << "head\n";
+        auto file = OutputFile::append(path);
+        ASSERT_TRUE(file.has_value()) << file.error();
+        c.write(*file);
+        std::expected<void, std::string> undone;
+        {
+            HookSet swapped;
+            undone = file->discard();
+        }
+        EXPECT_TRUE(undone.has_value()) << undone.error();
+        EXPECT_EQ(read_text(path), "theirs\nwhole\n");
+        EXPECT_EQ(read_text(aside), "head\n") << "the row is taken back from its own file";
+    }
+}
+
 // Whatever already has the name is left as it is: the file is never emptied, a link never
 // followed, whether it points at a file or nowhere.
 TEST(OutputFile, CreateMakesANewFileOrNothing) {
@@ -273,6 +333,15 @@ TEST(OutputFile, AppendWritesOnlyTheFileItself) {
              return at;
          },
          "Is a directory"},
+        // Made read-only on purpose, which root, whom the bits do not stop, must respect too.
+        {"a file with no write permission",
+         [](const fs::path& at) {
+             std::ofstream(at) << "kept";
+             fs::permissions(
+                 at, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             return at;
+         },
+         "Permission denied"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -282,6 +351,9 @@ TEST(OutputFile, AppendWritesOnlyTheFileItself) {
         ASSERT_FALSE(appended.has_value());
         EXPECT_EQ(appended.error(), c.error);
         EXPECT_EQ(read_text(outside), "theirs");
+        if (fs::is_regular_file(fs::symlink_status(at))) {
+            EXPECT_EQ(read_text(at), "kept");
+        }
         if (at.parent_path() == folder.path()) {
             fs::remove(at);
         }
@@ -302,33 +374,39 @@ TEST(OutputFile, AppendWritesOnlyTheFileItself) {
 
 // A part is cut off only in the very file it was left in, and only while it still ends that file:
 // a copy saved over it, another file linked at its name, or the file changed since keep every byte.
+// What ends the file then tells whether the next text starts a line.
 TEST(OutputFile, CutOffTakesOffOnlyThePartItselfInItsOwnFile) {
     TempFolder folder("tarmel_files");
     const fs::path path = folder / "series.csv";
     const fs::path other = folder / "other.csv";
+    using tarmel::platform::WrittenPart;
     struct Case {
         const char* name;
-        std::function<void()> change;  // what happens to the file after the part was left
-        const char* after;             // once "row\n" is appended
+        // What happens to the file, or to what is known of the part, after the part was left.
+        std::function<void(WrittenPart& part)> change;
+        bool at_line_start;  // after the cut, or after none
+        const char* after;   // once "row\n" is appended
     };
     const Case cases[] = {
-        {"nothing: the part is cut off", [] {}, "head\nrow\n"},
+        {"nothing: the part is cut off", [](WrittenPart&) {}, true, "head\nrow\n"},
         {"a copy saved over it",
-         [&] {
+         [&](WrittenPart&) {
              std::ofstream(other) << "note\nhead\npart";
              fs::rename(other, path);
          },
-         "note\nhead\npartrow\n"},
+         false, "note\nhead\npartrow\n"},
         {"another file linked at its name",
-         [&] {
+         [&](WrittenPart&) {
              std::ofstream(other) << "mine\npart";
              fs::remove(path);
              fs::create_hard_link(other, path);
          },
-         "mine\npartrow\n"},
-        {"grown since", [&] { std::ofstream(path, std::ios::app) << "+more\n"; },
-         "head\npart+more\nrow\n"},
-        {"cut short since", [&] { fs::resize_file(path, 2); }, "herow\n"},
+         false, "mine\npartrow\n"},
+        {"a part of the same inode on another device", [](WrittenPart& part) { ++part.device; },
+         false, "head\npartrow\n"},
+        {"grown since", [&](WrittenPart&) { std::ofstream(path, std::ios::app) << "+more\n"; },
+         true, "head\npart+more\nrow\n"},
+        {"cut short since", [&](WrittenPart&) { fs::resize_file(path, 2); }, false, "herow\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,12 +415,15 @@ TEST(OutputFile, CutOffTakesOffOnlyThePartItselfInItsOwnFile) {
         std::ofstream(path) << "head\npart";
         struct stat info {};
         ASSERT_EQ(::stat(path.c_str(), &info), 0);
-        const tarmel::platform::WrittenPart part{static_cast<std::uint64_t>(info.st_dev),
-                                                 static_cast<std::uint64_t>(info.st_ino), 5, 9};
-        c.change();
+        WrittenPart part{static_cast<std::uint64_t>(info.st_dev),
+                         static_cast<std::uint64_t>(info.st_ino), 5, 9};
+        c.change(part);
         auto file = OutputFile::append(path);
         ASSERT_TRUE(file.has_value()) << file.error();
         ASSERT_TRUE(file->cut_off(part).has_value());
+        const auto at_line_start = file->at_line_start();
+        ASSERT_TRUE(at_line_start.has_value()) << at_line_start.error();
+        EXPECT_EQ(*at_line_start, c.at_line_start);
         ASSERT_TRUE(file->write("row\n").has_value());
         ASSERT_TRUE(file->finish().has_value());
         EXPECT_EQ(read_text(path), c.after);
