@@ -28,7 +28,7 @@ cases=(
   'evasions/internal_font_declared|pass|compiles|refuse'
   'evasions/asm_label|pass|compiles|refuse'
   # These silence the build's rule and spell the call it lets through plainly, which the script
-  # stops by name too; draw_only_through_ui_test.sh holds the script to each silencing form.
+  # stops by name too; draw_only_through_ui_test.sh holds the script to each plain silencing form.
   'evasions/system_header_inc|refuse|compiles|refuse'
   'evasions/subfolder_pragma|refuse|compiles|refuse'
   'evasions/split_pragma|refuse|compiles|refuse'
