@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # The views draw through the toolkit layer. The build refuses a view's call of an ImGui function
 # written in its own code (src/views/CMakeLists.txt), and objects_call_no_imgui.sh any call of
-# ImGui's that a view's object needs; this script stops what they cannot see, as written: an
-# ImGui header included, or the toolkit layer's internal ui/detail.h (which hands out ImGui's
-# fonts and state); ImGui's namespace, types and macros named (a bare ImDrawList or ImGuiIO draws
-# nothing until something hands one over); and a pragma that would silence the build's rule (a
-# diagnostic pragma, or one that makes a file a system header). ImVec2, the point type of the
-# toolkit layer's interface, is the one ImGui name the views may use.
+# ImGui's or of the layer's internals that a view's object needs; this script reads the text for
+# the plain spellings of a view's ways to ImGui: an #include of a path that holds "imgui" or is
+# "ui/detail.h" (the toolkit layer's internal header, which hands out ImGui's fonts and state);
+# ImGui's namespace, types and macros named (a bare ImDrawList or ImGuiIO draws nothing until
+# something hands one over); and a #pragma or _Pragma that names diagnostic or system_header, as
+# one that silences the build's rule does. ImVec2, the point type of the toolkit layer's
+# interface, is the one ImGui name the views may use.
+#
+# It reads text, not C++, and other spellings pass it: %:pragma and %:include, a _Pragma that a
+# macro writes, a line marker (`# 1 "x" 3`), an include through a macro or by another path
+# ("../ui/detail.h"), a comment within a directive, and the rest of a line after a `//` inside a
+# raw string that holds a quote. What they hide is left to the build and the objects check.
 #
 # It reads every file below the folder, whatever its name or depth (a view may include any file),
 # but the folder's CMakeLists.txt, which sets the rule and is no source. It reads them as the

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # objects_call_no_imgui.sh against objects that each need one symbol from elsewhere, made from a
-# line of C++ that declares the symbol and uses it: every kind of symbol of ImGui's below must be
-# refused and named, and the others, however much they look like ImGui's, must pass.
+# line of C++ that declares the symbol and uses it: every kind of symbol of ImGui's or of the
+# toolkit layer's internals below must be refused and named, and the others, however much they
+# look like those, must pass.
 #   objects_call_no_imgui_test.sh <objects_call_no_imgui.sh> <C++ compiler>
 set -euo pipefail
 check=$1
@@ -32,6 +33,14 @@ void use() { ImGui_ImplGlfw_NewFrame(); }'
 ImGuiContext* use() { return GImGui; }'
   'refuse|ImGuiRender|extern "C" void ImGuiRender();
 void use() { ImGuiRender(); }'
+  # The toolkit layer's internals, which hand out ImGui's objects, are as good as ImGui's.
+  'refuse|tarmel::ui::detail::imgui_font(tarmel::ui::Font)|struct ImFont;
+namespace tarmel::ui { struct Font { float size; }; }
+namespace tarmel::ui::detail { ImFont* imgui_font(Font); }
+ImFont* use() { return tarmel::ui::detail::imgui_font({14}); }'
+  'refuse|tarmel::ui::plot_detail::KeptPaths::extent(unsigned long) const|
+namespace tarmel::ui::plot_detail { struct KeptPaths { int extent(unsigned long) const; }; }
+int use(const tarmel::ui::plot_detail::KeptPaths& k) { return k.extent(1); }'
   # The toolkit layer's functions take and give ImVec2 and are the toolkit's.
   'pass|tarmel::ui::button(ImVec2)|struct ImVec2 { float x, y; };
 namespace tarmel::ui { bool button(ImVec2); }
@@ -39,6 +48,12 @@ bool use() { return tarmel::ui::button({1, 2}); }'
   'pass|tarmel::ui::Area::operator ImVec2() const|struct ImVec2 { float x, y; };
 namespace tarmel::ui { struct Area { operator ImVec2() const; }; }
 ImVec2 use(const tarmel::ui::Area& a) { return a; }'
+  # The plot's interface is the toolkit's, unlike its internals.
+  'pass|tarmel::ui::PlotUi::line(tarmel::ui::Line)|namespace tarmel::ui {
+struct Line { int count; };
+struct PlotUi { void line(Line); };
+}
+void use(tarmel::ui::PlotUi& p) { p.line({1}); }'
   'pass|tarmel::ImportedLines::update()|namespace tarmel { struct ImportedLines { void update(); }; }
 void use(tarmel::ImportedLines& l) { l.update(); }'
   'pass|std::ImLike::f()|namespace std { struct ImLike { void f(); }; }
@@ -81,4 +96,4 @@ done
 if ((failures != 0)); then
   exit 1
 fi
-echo "OK: each kind of ImGui symbol refused and named; the toolkit's and others' pass"
+echo "OK: each kind of symbol of ImGui's or ui's internals refused and named; the others pass"

@@ -24,9 +24,11 @@ cases=(
   # A font in hand: ImGui's inline container code calls ImGui from a system header.
   'evasions/inline_container|refuse|compiles|refuse'
   'evasions/glued_name|pass|compiles|refuse'
+  # A font in hand from ui's internals, declared by the view itself.
+  'evasions/internal_font_declared|pass|compiles|refuse'
   'evasions/asm_label|pass|compiles|refuse'
   # These silence the build's rule and spell the call it lets through plainly, which the script
-  # stops by name too; draw_only_through_ui_test.sh holds the script to each silencing form.
+  # stops by name too; draw_only_through_ui_test.sh holds the script to each plain silencing form.
   'evasions/system_header_inc|refuse|compiles|refuse'
   'evasions/subfolder_pragma|refuse|compiles|refuse'
   'evasions/split_pragma|refuse|compiles|refuse'
