@@ -142,10 +142,12 @@ std::expected<RgbaImage, std::string> decode_png(std::span<const std::uint8_t> b
     stbi_uc* data =
         stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
     if (data == nullptr) {
-        // stb_image leaves some refusals without a reason.
+        // stb_image leaves some refusals without a reason, and names an unknown chunk by its type,
+        // which reads as empty when the type begins with a zero byte.
         const char* reason = stbi_failure_reason();
-        return std::unexpected(std::string("image: ") +
-                               (reason != nullptr ? reason : "not a readable image"));
+        return std::unexpected(std::string("image: ") + (reason != nullptr && *reason != '\0'
+                                                             ? reason
+                                                             : "not a readable image"));
     }
     RgbaImage out;
     out.width = w;

@@ -137,9 +137,10 @@ TEST(UiIcon, MalformedFilesGiveErrors) {
 // An icon whose one entry is a PNG of 8-bit grey pixels, its image data in stored deflate blocks.
 // With `with_pixels` false the PNG holds only its header: a few bytes claiming any size. The image
 // data chunk can claim `overclaim` bytes more than it holds; with no pixels, the PNG then ends
-// with the length and type of a chunk claiming that much.
+// with the length and type of a chunk claiming that much. With `cut` bytes cut, the PNG has no end
+// chunk and loses that many bytes from the end of its last one.
 std::vector<std::uint8_t> png_ico(std::uint32_t width, std::uint32_t height, bool with_pixels,
-                                  std::uint32_t overclaim = 0) {
+                                  std::uint32_t overclaim = 0, std::size_t cut = 0) {
     std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     auto be32 = [](std::vector<std::uint8_t>& to, std::uint32_t v) {
         for (int shift = 24; shift >= 0; shift -= 8) {
@@ -194,6 +195,8 @@ std::vector<std::uint8_t> png_ico(std::uint32_t width, std::uint32_t height, boo
     if (!with_pixels && overclaim > 0) {
         be32(png, overclaim);
         png.insert(png.end(), {'I', 'D', 'A', 'T'});
+    } else if (cut > 0) {
+        png.resize(png.size() - cut);
     } else {
         chunk("IEND", {});
     }
@@ -216,27 +219,34 @@ TEST(UiIcon, PngEntriesDeclareNoMoreThanABitmapMayHoldAndTheyCarry) {
         std::uint32_t width, height;
         bool with_pixels;
         std::uint32_t overclaim;
+        std::size_t cut;
         const char* refusal;  // none: it decodes
     };
     const char* const too_big = "ICO image: bad PNG dimensions";
     const char* const overrun = "ICO image: PNG chunk runs past the data";
+    // Past the end the decoder reads zeros: a chunk of an unknown type, which its reason names by
+    // those zeros, so that the reason reads as empty.
+    const char* const unreadable = "image: not a readable image";
     // clang-format off
     const Case cases[] = {
-        {16, 16, true, 0, nullptr},
-        {1024, 3, true, 0, nullptr},
-        {1025, 1, true, 0, too_big},
-        {1, 1025, true, 0, too_big},
-        {16384, 32768, false, 0, too_big},     // 2 GiB of pixels from 57 bytes
-        {0x7FFFFFFF, 1, false, 0, too_big},
-        {16, 16, true, 17, overrun},           // one byte past its CRC and the end chunk
-        {16, 16, true, 0x7FFF0000, overrun},   // 2 GiB of image data from a 360-byte file
-        {8, 8, false, 0x76000000, overrun},    // the same from the last 8 bytes
+        {16, 16, true, 0, 0, nullptr},
+        {1024, 3, true, 0, 0, nullptr},
+        {1025, 1, true, 0, 0, too_big},
+        {1, 1025, true, 0, 0, too_big},
+        {16384, 32768, false, 0, 0, too_big},     // 2 GiB of pixels from 57 bytes
+        {0x7FFFFFFF, 1, false, 0, 0, too_big},
+        {16, 16, true, 17, 0, overrun},           // one byte past its CRC and the end chunk
+        {16, 16, true, 0x7FFF0000, 0, overrun},   // 2 GiB of image data from a 360-byte file
+        {8, 8, false, 0x76000000, 0, overrun},    // the same from the last 8 bytes
+        {16, 16, true, 0, 2, unreadable},         // cut inside the image data's CRC, no end chunk
     };
     // clang-format on
     for (const Case& c : cases) {
-        const auto image = decode_ico(png_ico(c.width, c.height, c.with_pixels, c.overclaim));
+        const auto image =
+            decode_ico(png_ico(c.width, c.height, c.with_pixels, c.overclaim, c.cut));
         const std::string name = std::to_string(c.width) + " x " + std::to_string(c.height) +
-                                 " claiming " + std::to_string(c.overclaim) + " more";
+                                 " claiming " + std::to_string(c.overclaim) + " more, cut by " +
+                                 std::to_string(c.cut);
         if (c.refusal != nullptr) {
             ASSERT_FALSE(image.has_value()) << name;
             EXPECT_EQ(image.error(), c.refusal) << name;
