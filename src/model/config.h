@@ -39,9 +39,10 @@ std::expected<std::filesystem::path, std::string> config_path(
     const std::filesystem::path& app_data);
 
 // Puts `new_date` (if any) into the caller's record, then stores the whole record. The file is
-// replaced in one step, so a failed write leaves the previous file as it was; a link is written
-// through to its target, and a read-only file is not written. Failures are logged and otherwise
-// ignored.
+// replaced in one step, so a failed write leaves the previous file as it was, except where its
+// folder takes no new file: it is then written in place, which a crash part-way can tear. A link is
+// written through to its target, and a read-only file is not written. Failures are logged and
+// otherwise ignored.
 void save_config(const std::filesystem::path& app_data, Config& config,
                  std::optional<std::string> new_date = std::nullopt);
 
