@@ -290,11 +290,14 @@ TEST_F(LinkTest, ReadLengthHeaderCountsAndEchoesEnqs) {
 }
 
 TEST_F(LinkTest, ClearInputWithASilentInstrumentTakesOneReadTimeout) {
+    // With ten times this allowed, a clearing that waited the default 1.32 s still stands out.
+    constexpr std::uint32_t timeout_ms = 100;
+    ASSERT_TRUE(dev->set_read_timeout(timeout_ms));
     const auto start = Clock::now();
     ASSERT_TRUE(dev->clear_input());
     const auto took = Clock::now() - start;
-    EXPECT_GE(took, Millis(kShortTimeoutMs - 5));
-    EXPECT_LT(took, Millis(kShortTimeoutMs * 5));
+    EXPECT_GE(took, Millis(timeout_ms - 5));
+    EXPECT_LT(took, Millis(kDefaultReadTimeoutMs));
 }
 
 TEST_F(LinkTest, ClearInputDrainsBufferedBytesAndEchoesWhenVerbose) {
@@ -395,7 +398,8 @@ TEST(LinkDefaultTimeout, SilentInstrumentFailsCommandAfter1320Ms) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message(), "Operation timed out");
     EXPECT_GE(took, Millis(1310));
-    EXPECT_LT(took, Millis(2500));
+    // A second read time-out would take it to 2640 ms at least.
+    EXPECT_LT(took, Millis(2 * kDefaultReadTimeoutMs));
 }
 
 }  // namespace

@@ -402,8 +402,8 @@ TEST_F(CaptureTrigged, TimeLimitShortensTheReadsAndEndsTheCapture) {
     EXPECT_TRUE(r->frames.empty());
     ASSERT_TRUE(switched_off_after);
     EXPECT_GE(*switched_off_after, 0.3);
-    // Reads of 1320 ms would end it no sooner than 1.62 s.
-    EXPECT_LT(*switched_off_after, 1.25);
+    // A read of the default 1.32 s would end it no sooner than that.
+    EXPECT_LT(*switched_off_after, 1.3);
     EXPECT_EQ(out.text().substr(0, 1), "-");
     EXPECT_EQ(sim.transcript().back(), "*PARA:TRIG 0");
 }

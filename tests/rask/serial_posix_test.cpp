@@ -59,7 +59,8 @@ TEST_F(SerialPortTest, ReadWithNothingWaitingTimesOutAfterTheReadTimeout) {
     EXPECT_EQ(r.error().message(), "Operation timed out");
     EXPECT_TRUE(r.error().is_timeout());
     EXPECT_GE(waited, milliseconds(115));
-    EXPECT_LT(waited, milliseconds(1000));
+    // A read that kept the default time-out would wait at least 1320 ms.
+    EXPECT_LT(waited, milliseconds(1300));
 }
 
 TEST_F(SerialPortTest, ReadReturnsWhatIsWaitingWithoutWaitingForMore) {
