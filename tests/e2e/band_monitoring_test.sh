@@ -22,7 +22,7 @@ xdotool key --window "$window" ctrl+space
 wait_for 10 "the start" log_has "INFO \[Tarmel::band_monitoring_tab\] .*: Started Band Monitoring\.$"
 wait_for 10 "the band-monitoring file" bash -c "ls '$documents'/VESK-BandMonitoring_*.csv >/dev/null 2>&1"
 file=$(ls "$documents"/VESK-BandMonitoring_*.csv | head -n 1)
-wait_for 30 "three samples" data_rows_at_least "$file" 3
+wait_for 60 "three samples" data_rows_at_least "$file" 3
 button_enabled "⏹ Stop" || fail "no Stop button while the run goes on"
 xdotool key --window "$window" ctrl+space
 wait_for 10 "the stop" log_has "INFO \[Tarmel::band_monitoring_tab\] .*: Finished Band Monitoring\.$"

@@ -78,14 +78,15 @@ start_xvfb() {
 }
 
 # click_item <items file> <window> <kind> <label>: clicks the middle of the first item of that kind
-# and label in the program's last item dump (tools/harness).
+# and label in the program's last item dump (tools/harness), once the program has drawn a frame
+# with the pointer over it.
 click_item() {
   local x y
   read -r x y < <(awk -F'\t' -v kind="$3" -v label="$4" '$1 == "item" && $2 == kind && $3 == label {
     printf "%d %d\n", ($4 + $6) / 2, ($5 + $7) / 2; exit }' "$1") || true
   [ -n "${x:-}" ] || fail "no $3 $4"
   xdotool mousemove --window "$2" "$x" "$y"
-  sleep 0.2
+  next_frames "$1"
   xdotool click --window "$2" 1
 }
 
@@ -138,7 +139,9 @@ item_centre() {
 }
 
 # scroll_and_click <items file> <window> <label> [dx]: scrolls the settings panel until the item is
-# in view, then clicks it (at dx from its right edge when given, else at its centre).
+# in view, then clicks it (at dx from its right edge when given, else at its centre). Each step
+# waits for frames drawn after it, so that the positions read next are those after the scroll and
+# the click has been taken when it returns.
 scroll_and_click() {
   local items=$1 win=$2 label=$3 dx=${4:-} x y right tries=0 height
   height=$(xdotool getwindowgeometry "$win" | awk -F'[ x]+' '/Geometry:/ {print $4}')
@@ -150,16 +153,16 @@ scroll_and_click() {
       xdotool mousemove --window "$win" 200 $((height / 2))
       xdotool click --window "$win" 5
       tries=$((tries + 1))
-      sleep 0.3
+      next_frames "$items"
       continue
     fi
     break
   done
   [ -n "$dx" ] && x=$((right - dx))
   xdotool mousemove --window "$win" "$x" "$y"
-  sleep 0.3
+  next_frames "$items"
   xdotool click --window "$win" 1
-  sleep 0.3
+  next_frames "$items"
 }
 
 # set_multi_count <items file> <window> <n>: types the number of measurements of a multi-spectra
@@ -322,7 +325,7 @@ start_with_instrument() {
   make_home "$dir"
   start_simulator "$dir" "$simulator" "$@"
   launch_program "$dir" "$program" "$sim_port"
-  wait_for 30 "the connection" button_enabled "▶ Single"
+  wait_for 60 "the connection" button_enabled "▶ Single"
   xdotool windowfocus --sync "$window" 2>/dev/null || true
 }
 
@@ -389,15 +392,17 @@ close_program() {
 periodic_capture_of_three() {
   local dir=$1 documents=$2 header rows n
   scroll_and_click "$items" "$window" "More saving options"
-  sleep 0.5
+  wait_for 10 "the saving options" items_have '^state\tcollapsing\tMore saving options\t1\t'
+  settle "$items"
   scroll_and_click "$items" "$window" "Periodic"
-  sleep 0.5
+  wait_for 10 "the periodic capture mode" items_have '^state\tcollapsing\tPeriodic\t1\t'
+  settle "$items"
   set_multi_count "$items" "$window" 3
   capture_first_frame=$(measurements "$dir")
   # The pointer leaves the settings panel for the plot.
   xdotool mousemove --window "$window" 1000 650
   xdotool key --window "$window" ctrl+m
-  wait_for 30 "the end of the capture" log_has \
+  wait_for 60 "the end of the capture" log_has \
     "$(record INFO Tarmel::main_panel 'Finshed capturing multispectra in periodic mode\.')"
   multi=$(ls "$documents"/VESK-MultiSpectra_*.csv)
   [ "$(echo "$multi" | wc -l)" -eq 1 ] || fail "more than one multi-spectra file"

@@ -59,7 +59,7 @@ wait_for 10 "the record of the cancel" log_has \
 # Answered with the file.
 printf '%s' "$data" >"$work/answer"
 xdotool mousemove --window "$window" 900 500
-sleep 0.5
+next_frames "$items"
 click button "Import file"
 wait_for 10 "the success line" items_have '^item\tlabel\tFile loaded successfully!\t'
 wait_for 10 "the record of the import" log_has \

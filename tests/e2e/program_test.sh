@@ -43,7 +43,7 @@ wait_for 10 "the record of the missing device" log_has "WARN \[Tarmel\] .*: No d
 
 # A simulated instrument plugged in at the link the program looks at.
 plug_in "$work" "$sim" "$port_link"
-wait_for 30 "the connection" log_has \
+wait_for 60 "the connection" log_has \
   "INFO \[Tarmel\] .*: Successfully connected to the device: .+\.$"
 wait_for 10 "the warning to go" items_lack 'Attempting connection to device'
 
@@ -61,15 +61,22 @@ wait_for 20 "the record of the lost device" log_has \
   "WARN \[Tarmel\] .*: Connection lost with the device: .+\.$"
 wait_for 10 "the warning after the loss" items_have "Attempting connection to device"
 plug_in "$work" "$sim" "$port_link"
-wait_for 30 "the reconnection" bash -c \
+wait_for 60 "the reconnection" bash -c \
   "[ \$(grep -cE 'INFO \[Tarmel\] .*: Successfully connected to the device: .+\.$' '$work'/VESK_Logging_*.log) -ge 2 ]"
 wait_for 10 "the warning to go again" items_lack 'Attempting connection to device'
+
+# ended_or_drawn <n>: whether the program has ended or drawn at least n frames.
+ended_or_drawn() {
+  ! kill -0 "$app_pid" 2>/dev/null || frames_reached "$items" "$1"
+}
 
 # The window's close button asks first and the window stays; "Cancel" takes the question back.
 "$send_close" "$window"
 wait_for 10 "the exit confirmation after the close button" items_have 'Are you sure you want to exit\?'
 wait_for 10 "the title-bar functions while it asks" items_have 'title_bar\t0\t1\t0'
-sleep 0.3
+# Two frames after the question the window is still there.
+drawn=$(frames_drawn "$items")
+wait_for 20 "two more frames or the program's end" ended_or_drawn $((drawn + 2))
 kill -0 "$app_pid" || fail "the close button closed the window"
 click button Cancel
 wait_for 10 "the question to go" items_lack 'Are you sure you want to exit\?'

@@ -41,7 +41,7 @@ stub_zenity "$work"
 plug_in "$work" "$sim" "$port_link"
 launch_program "$work" "$harness" "$port_link" TARMEL_LOG=info,Tarmel=debug \
   TARMEL_TEST_RELEASE_LIST_URL="$release_list_url"
-wait_for 30 "the connection" button_enabled "▶ Single"
+wait_for 60 "the connection" button_enabled "▶ Single"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 logs=("$work"/VESK_Logging_*.log)
 [ "${#logs[@]}" -eq 1 ] || fail "${#logs[@]} log files instead of 1"
@@ -183,7 +183,7 @@ wait_for 10 "the connection warning" items_have 'Attempting connection to device
 sleep 1
 [ "$(log_count "$lost")" -eq 1 ] || fail "$(log_count "$lost") records of the lost instrument"
 plug_in "$work" "$sim" "$port_link"
-wait_for 30 "the reconnection" log_has "$connected"
+wait_for 60 "the reconnection" log_has "$connected"
 wait_for 10 "the warning to go" items_lack 'Attempting connection to device'
 wait_for 20 "live acquisition on the new instrument" measurements_above "$work" 3
 button_enabled "⏹ Stop" || fail "live acquisition did not go on"

@@ -52,7 +52,8 @@ default_config='{"last_successful_check":"2024-12-03T14:50:16+01:00","ignore_upd
 
 # "Don't show again" alone writes nothing.
 click checkbox "Don't show again"
-sleep 0.5
+# The frame that ticks the box would also have written the file.
+wait_for 10 "the ticked checkbox" items_have "^state\tcheckbox\tDon't show again\t1\t"
 [ "$(cat "$config")" = "$default_config" ] || fail "the checkbox wrote the file by itself"
 
 # "Close" takes the notice away and stamps the file together with the flag.

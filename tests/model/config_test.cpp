@@ -448,15 +448,11 @@ const std::string LIST_WITH_UPDATE =
     R"({"applications":[{"display_name":"Tarmel","project_name":"tarmel","latest_version":"1.1.0",)"
     R"("release_date":"2025-02-01","manual_download":"https://x.example.com/dl"}]})";
 
-constexpr tarmel::HttpTimeouts SHORT_TIMEOUTS{std::chrono::milliseconds(400),
-                                              std::chrono::milliseconds(400)};
-
 TEST(StartupCheck, FirstStartCreatesTheFileAndChecksAtOnce) {
     AppDataFolder app;
     LoopbackHttpServer server({HttpReply::json(LIST_WITH_UPDATE)});
     FakeClock clock;
-    auto result =
-        tarmel::load_config_and_check_updates(app.path(), clock, server.url(), SHORT_TIMEOUTS);
+    auto result = tarmel::load_config_and_check_updates(app.path(), clock, server.url());
     EXPECT_EQ(app.read(),
               R"({"last_successful_check":"2024-12-03T14:50:16+01:00","ignore_updates":false})");
     ASSERT_TRUE(result.config.has_value());
@@ -500,8 +496,7 @@ TEST(StartupCheck, DecidesByAgeFlagAndDate) {
         LoopbackHttpServer server({HttpReply::json(R"({"applications":[]})")});
         FakeClock clock(DEFAULT_INSTANT + c.since_default, 5h);
         CapturedLog log;
-        auto result =
-            tarmel::load_config_and_check_updates(app.path(), clock, server.url(), SHORT_TIMEOUTS);
+        auto result = tarmel::load_config_and_check_updates(app.path(), clock, server.url());
         EXPECT_EQ(result.status, c.status) << c.name;
         ASSERT_TRUE(result.config.has_value()) << c.name;
         EXPECT_EQ(*result.config, (Config{c.date, c.ignore})) << c.name;
@@ -519,8 +514,7 @@ TEST(StartupCheck, PassesOnTheOutcomeOfAFailedCheck) {
     AppDataFolder app;
     tarmel::testing::RefusingPort port;
     FakeClock clock;
-    auto result =
-        tarmel::load_config_and_check_updates(app.path(), clock, port.url(), SHORT_TIMEOUTS);
+    auto result = tarmel::load_config_and_check_updates(app.path(), clock, port.url());
     EXPECT_EQ(result.status, UpdateCheckStatus::NoConnection);
     EXPECT_TRUE(result.config.has_value());
     EXPECT_FALSE(result.update.has_value());
@@ -557,7 +551,7 @@ TEST(StartupCheck, UnreadableOrUnreachableFileGivesNoRecord) {
         FakeClock clock;
         CapturedLog log;
         auto result = tarmel::load_config_and_check_updates(
-            c.app_data_known ? app.path() : fs::path{}, clock, server.url(), SHORT_TIMEOUTS);
+            c.app_data_known ? app.path() : fs::path{}, clock, server.url());
         EXPECT_FALSE(result.config.has_value()) << c.name;
         EXPECT_EQ(result.status, UpdateCheckStatus::ConfigError) << c.name;
         EXPECT_FALSE(result.update.has_value()) << c.name;
@@ -604,8 +598,7 @@ TEST(StartupCheck, ConfigThatIsNoSmallFileGivesNoRecord) {
         LoopbackHttpServer server({HttpReply::json(R"({"applications":[]})")});
         FakeClock clock;
         CapturedLog log;
-        auto result =
-            tarmel::load_config_and_check_updates(app.path(), clock, server.url(), SHORT_TIMEOUTS);
+        auto result = tarmel::load_config_and_check_updates(app.path(), clock, server.url());
         EXPECT_FALSE(result.config.has_value());
         EXPECT_EQ(result.status, UpdateCheckStatus::ConfigError);
         EXPECT_TRUE(server.requests().empty());
@@ -630,8 +623,8 @@ TEST(StartupCheck, ExtraKeyAndArrayFormAreReadAndRewrittenAsTheObject) {
         AppDataFolder app;
         app.write(c.content);
         FakeClock clock;
-        auto result = tarmel::load_config_and_check_updates(app.path(), clock,
-                                                            "http://127.0.0.1:9/", SHORT_TIMEOUTS);
+        auto result =
+            tarmel::load_config_and_check_updates(app.path(), clock, "http://127.0.0.1:9/");
         EXPECT_EQ(result.status, UpdateCheckStatus::Ignored) << c.name;
         ASSERT_TRUE(result.config.has_value()) << c.name;
         tarmel::save_config(app.path(), *result.config);

@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -263,9 +262,7 @@ TEST_P(SlowReboot, IsWaitedForWithoutAnotherReset) {
     auto dev = connect_device(app);
     EXPECT_EQ(dev.has_value(), c.connects) << (dev ? "" : dev.error().full());
     // The reset goes out unanswered, and the simulator may read it a moment after the attempt.
-    for (int i = 0; i < 500 && count_line(inst, "*RST ") == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    ASSERT_TRUE(inst.sim.wait_until_answered(std::chrono::seconds(10)));
     EXPECT_EQ(count_line(inst, "*RST "), 1u);
     EXPECT_EQ(ts.clock->monotonic_now() - t0, c.elapsed);
     if (!dev) {

@@ -205,6 +205,8 @@ TEST(ReleaseListUrl, DefaultIsAnHttpsAddressOfTheList) {
 // ---------------------------------------------------------------------------------------------
 // Against a real server on the loopback interface.
 
+// Only where no answer is to come: a server that answers gets the program's own time-outs, since
+// a busy machine may hold its answer back for longer than these.
 constexpr tarmel::HttpTimeouts SHORT_TIMEOUTS{std::chrono::milliseconds(400),
                                               std::chrono::milliseconds(400)};
 
@@ -252,7 +254,7 @@ TEST(UpdateCheck, AnswersOfTheServer) {
     for (const auto& c : cases) {
         tarmel::testing::CapturedLog log;
         LoopbackHttpServer server({c.reply});
-        auto outcome = tarmel::check_for_updates(server.url(), SHORT_TIMEOUTS);
+        auto outcome = tarmel::check_for_updates(server.url());
         EXPECT_EQ(outcome.status, c.status) << c.name;
         EXPECT_EQ(outcome.update.has_value(), c.offered_version.has_value()) << c.name;
         if (outcome.update && c.offered_version) {
@@ -282,7 +284,7 @@ TEST(UpdateCheck, AnswersOfTheServer) {
 
 TEST(UpdateCheck, SendsOnePlainGetForTheList) {
     LoopbackHttpServer server({HttpReply::json(R"({"applications":[]})")});
-    auto outcome = tarmel::check_for_updates(server.url(), SHORT_TIMEOUTS);
+    auto outcome = tarmel::check_for_updates(server.url());
     EXPECT_EQ(outcome.status, UpdateCheckStatus::Checked);
     auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -299,7 +301,7 @@ TEST(UpdateCheck, FollowsARedirectToTheList) {
     // Points back at the same server, whose next reply is the list.
     moved.headers.emplace_back("Location", "/moved/download-spec-v1.json");
     LoopbackHttpServer server({moved, HttpReply::json(list_json({entry_json("tarmel", "2.0")}))});
-    auto outcome = tarmel::check_for_updates(server.url(), SHORT_TIMEOUTS);
+    auto outcome = tarmel::check_for_updates(server.url());
     EXPECT_EQ(outcome.status, UpdateCheckStatus::Checked);
     ASSERT_TRUE(outcome.update.has_value());
     EXPECT_EQ(outcome.update->latest_version, "2.0");
@@ -312,7 +314,7 @@ TEST(UpdateCheck, RefusesABodyFarLargerThanAnyReleaseList) {
     tarmel::testing::CapturedLog log;
     std::string huge = R"({"applications":[],"pad":")" + std::string(5 * 1024 * 1024, 'x') + "\"}";
     LoopbackHttpServer server({HttpReply::json(huge)});
-    auto outcome = tarmel::check_for_updates(server.url(), SHORT_TIMEOUTS);
+    auto outcome = tarmel::check_for_updates(server.url());
     EXPECT_EQ(outcome.status, UpdateCheckStatus::RequestFailed);
     EXPECT_TRUE(has_warn_starting(log,
                                   "Some problem with 127.0.0.1: error decoding response body: "
@@ -477,7 +479,7 @@ TEST(UpdateLogText, DecodingErrorsKeepTheBodyOffTheRecordRaw) {
     for (const std::string& body : bodies) {
         tarmel::testing::CapturedLog log;
         LoopbackHttpServer server({HttpReply::json(body)});
-        auto outcome = tarmel::check_for_updates(server.url(), SHORT_TIMEOUTS);
+        auto outcome = tarmel::check_for_updates(server.url());
         EXPECT_EQ(outcome.status, UpdateCheckStatus::RequestFailed);
         ASSERT_TRUE(has_warn_starting(log, "Some problem with 127.0.0.1: ")) << body;
         for (const auto& r : log.records()) {

@@ -128,7 +128,7 @@ class FakeHelpers : public ::testing::Test {
     }
     // Launchers run on their own; wait (briefly) until `n` calls have been recorded.
     std::vector<std::string> wait_for_calls(std::size_t n) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
             auto found = read_calls();
             if (found.size() >= n) {

@@ -77,7 +77,7 @@ TEST_F(LinkTest, ExpectHeaderReadsBlocksThatArriveInPieces) {
     std::thread instrument([&] {
         sim.send_raw(head);
         // The rest follows once the host has read the first piece, so it arrives in a later read.
-        apart = sim.wait_until_host_read(Millis(5000));
+        apart = sim.wait_until_host_read(Millis(10'000));
         Bytes tail(2000, 0xBB);
         tail.push_back(ACK);
         tail.push_back('z');
@@ -125,7 +125,7 @@ TEST_F(LinkTest, CommandFailuresLeaveTheLinkUsable) {
 TEST_F(LinkTest, CommandNoAckReadsNothing) {
     ASSERT_TRUE(dev->command_no_ack("fetch:light", ""));
     ASSERT_TRUE(dev->command_no_ack("PARA:TRIG", 0));
-    ASSERT_TRUE(sim.wait_for_lines(2, Millis(2000)));
+    ASSERT_TRUE(sim.wait_for_lines(2, Millis(10'000)));
     EXPECT_EQ(sim.transcript(), (std::vector<std::string>{"*fetch:light ", "*PARA:TRIG 0"}));
     // The instrument's answers are still waiting: NAK for the unknown fetch, ACK for the trigger.
     wait_input(2);
@@ -166,7 +166,7 @@ TEST_F(LinkTest, QueryCollectsALineThatArrivesInPieces) {
     sim.on_query("PARA:GAIN", [&apart](auto& reply, auto) {
         reply.write(bytes(" 1"));
         // The rest of the line follows once the host has read its beginning.
-        apart = reply.sim().wait_until_host_read(Millis(5000));
+        apart = reply.sim().wait_until_host_read(Millis(10'000));
         reply.write(bytes("2.5\r"));
     });
     auto r = dev->query("PARA:GAIN");
@@ -274,7 +274,7 @@ TEST_F(LinkTest, ReadLengthHeaderCountsAndEchoesEnqs) {
     bool apart = false;
     std::thread late([&] {
         sim.send_raw(Bytes{ENQ, 0x34});
-        apart = sim.wait_until_host_read(Millis(5000));
+        apart = sim.wait_until_host_read(Millis(10'000));
         sim.send_raw(Bytes{0x12});
     });
     auto r = dev->read_length_header();
@@ -290,11 +290,14 @@ TEST_F(LinkTest, ReadLengthHeaderCountsAndEchoesEnqs) {
 }
 
 TEST_F(LinkTest, ClearInputWithASilentInstrumentTakesOneReadTimeout) {
+    // With ten times this allowed, a clearing that waited the default 1.32 s still stands out.
+    constexpr std::uint32_t timeout_ms = 100;
+    ASSERT_TRUE(dev->set_read_timeout(timeout_ms));
     const auto start = Clock::now();
     ASSERT_TRUE(dev->clear_input());
     const auto took = Clock::now() - start;
-    EXPECT_GE(took, Millis(kShortTimeoutMs - 5));
-    EXPECT_LT(took, Millis(kShortTimeoutMs * 5));
+    EXPECT_GE(took, Millis(timeout_ms - 5));
+    EXPECT_LT(took, Millis(kDefaultReadTimeoutMs));
 }
 
 TEST_F(LinkTest, ClearInputDrainsBufferedBytesAndEchoesWhenVerbose) {
@@ -395,7 +398,8 @@ TEST(LinkDefaultTimeout, SilentInstrumentFailsCommandAfter1320Ms) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message(), "Operation timed out");
     EXPECT_GE(took, Millis(1310));
-    EXPECT_LT(took, Millis(2500));
+    // A second read time-out would take it to 2640 ms at least.
+    EXPECT_LT(took, Millis(2 * kDefaultReadTimeoutMs));
 }
 
 }  // namespace

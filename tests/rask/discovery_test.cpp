@@ -288,8 +288,13 @@ TEST(OpenPort, TestsClearingWaitsForTheSimulatorOnThatPort) {
         InstrumentSim second;
         InstrumentSim& late = late_one_first ? first : second;
         late.inject(InstrumentSim::Fault::late(Millis(250)));
+        const auto start = Clock::now();
         auto dev = open_port(late.port_path(), false);
+        const double took = seconds_since(start);
         ASSERT_TRUE(dev) << dev.error();
+        // A clearing that found no simulator on the port would wait the full 1.32 s after the
+        // late answer, so any opening shorter than that ended on this simulator's signal.
+        EXPECT_LT(took, 1.32);
         EXPECT_EQ(late.transcript(), (Lines{"", "*PARA:TRIG 0", "*PARA:TRSL 1"}));
         auto name = dev->p().id_device().get_cached();
         ASSERT_TRUE(name) << name.error();

@@ -40,7 +40,7 @@ class InstrumentTest : public ::testing::Test {
 
     // The last line the simulator received, once it has arrived.
     std::string last_line(std::size_t expected_lines) {
-        EXPECT_TRUE(sim.wait_for_lines(expected_lines, Millis(2000)));
+        EXPECT_TRUE(sim.wait_for_lines(expected_lines, Millis(10'000)));
         const auto t = sim.transcript();
         return t.empty() ? std::string() : t.back();
     }

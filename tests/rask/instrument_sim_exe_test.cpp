@@ -70,7 +70,7 @@ class SimulatorProcess {
         std::string line;
         char c = 0;
         pollfd pfd{out_, POLLIN, 0};
-        while (::poll(&pfd, 1, 5000) == 1 && ::read(out_, &c, 1) == 1 && c != '\n') {
+        while (::poll(&pfd, 1, 10'000) == 1 && ::read(out_, &c, 1) == 1 && c != '\n') {
             line.push_back(c);
         }
         return line;

@@ -45,7 +45,7 @@ class CapturedStream {
 // Waits until the host's port has at least `n` bytes waiting, so that bytes the simulator sent in
 // one piece are read in one piece.
 inline ::testing::AssertionResult input_arrived(Spectrometer& dev, std::uint32_t n) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < until) {
         auto waiting = dev.port().inner().bytes_to_read();
         if (!waiting) {

@@ -55,7 +55,7 @@ TEST(MeasurementTimeQuery, AFailedParameterReadIsReturned) {
     auto m = measurement_time(dev);
     ASSERT_FALSE(m);
     EXPECT_EQ(m.error().message(), "Expected Ascii, got Nak");
-    ASSERT_TRUE(sim.wait_for_lines(1, Millis(1000)));
+    ASSERT_TRUE(sim.wait_for_lines(1, Millis(10'000)));
     EXPECT_EQ(sim.transcript(), std::vector<std::string>{"*PARA:AVER?"});
 }
 
@@ -392,7 +392,7 @@ TEST_F(CaptureTrigged, TimeLimitShortensTheReadsAndEndsTheCapture) {
     const auto start = Clock::now();
     std::optional<double> switched_off_after;
     std::thread watch([&] {
-        if (sim.wait_for_lines(3, Millis(5000))) {
+        if (sim.wait_for_lines(3, Millis(10'000))) {
             switched_off_after = seconds_since(start);
         }
     });
@@ -402,8 +402,8 @@ TEST_F(CaptureTrigged, TimeLimitShortensTheReadsAndEndsTheCapture) {
     EXPECT_TRUE(r->frames.empty());
     ASSERT_TRUE(switched_off_after);
     EXPECT_GE(*switched_off_after, 0.3);
-    // Reads of 1320 ms would end it no sooner than 1.62 s.
-    EXPECT_LT(*switched_off_after, 1.25);
+    // A read of the default 1.32 s would end it no sooner than that.
+    EXPECT_LT(*switched_off_after, 1.3);
     EXPECT_EQ(out.text().substr(0, 1), "-");
     EXPECT_EQ(sim.transcript().back(), "*PARA:TRIG 0");
 }

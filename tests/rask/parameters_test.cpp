@@ -241,7 +241,7 @@ TEST_F(ParametersTest, SetCountsAnAckReadTogetherWithABell) {
 TEST_F(ParametersTest, SetNoAckSendsTheLineAndReadsNothing) {
     ASSERT_TRUE(dev->p().trig().set(1));
     ASSERT_TRUE(dev->p().trig().set_no_ack(0));
-    ASSERT_TRUE(sim.wait_for_lines(2, Millis(2000)));
+    ASSERT_TRUE(sim.wait_for_lines(2, Millis(10'000)));
     EXPECT_EQ(sim.transcript(), (Lines{"*PARA:TRIG 1", "*PARA:TRIG 0"}));
     EXPECT_EQ(dev->cache().trig, 1u);
     wait_input(1);

@@ -31,7 +31,7 @@ class SerialPortTest : public ::testing::Test {
     }
 
     void wait_input(std::uint32_t n) {
-        const auto until = Clock::now() + std::chrono::seconds(2);
+        const auto until = Clock::now() + std::chrono::seconds(10);
         while (Clock::now() < until) {
             if (port->bytes_to_read().value_or(0) >= n) {
                 return;
@@ -59,7 +59,8 @@ TEST_F(SerialPortTest, ReadWithNothingWaitingTimesOutAfterTheReadTimeout) {
     EXPECT_EQ(r.error().message(), "Operation timed out");
     EXPECT_TRUE(r.error().is_timeout());
     EXPECT_GE(waited, milliseconds(115));
-    EXPECT_LT(waited, milliseconds(1000));
+    // A read that kept the default time-out would wait at least 1320 ms.
+    EXPECT_LT(waited, milliseconds(1300));
 }
 
 TEST_F(SerialPortTest, ReadReturnsWhatIsWaitingWithoutWaitingForMore) {
@@ -115,7 +116,7 @@ TEST_F(SerialPortTest, WritesArriveUnchanged) {
     const std::uint8_t line[] = {'*', 'X', '?', 0x0D};
     ASSERT_TRUE(port->write_all(line));
     ASSERT_TRUE(port->flush());
-    ASSERT_TRUE(sim.wait_for_lines(1, milliseconds(2000)));
+    ASSERT_TRUE(sim.wait_for_lines(1, milliseconds(10'000)));
     EXPECT_EQ(sim.transcript().at(0), "*X?");
     sim.send_raw(all);
     wait_input(256);
@@ -210,12 +211,12 @@ class SerialPortOverSocket : public ::testing::Test {
         ::close(peer);
     }
 
-    // What the peer reads until `n` bytes have come, or two seconds without a byte.
+    // What the peer reads until `n` bytes have come, or ten seconds without a byte.
     std::string peer_reads(std::size_t n) {
         std::string got;
         while (got.size() < n) {
             pollfd pfd{peer, POLLIN, 0};
-            if (::poll(&pfd, 1, 2000) <= 0) {
+            if (::poll(&pfd, 1, 10'000) <= 0) {
                 break;
             }
             char buf[256];

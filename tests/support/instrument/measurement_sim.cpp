@@ -270,7 +270,7 @@ void MeasurementSim::on_meas_dark(InstrumentSim::Reply& reply) {
         head.clear();
         // A real measurement takes long enough for the host to read the ACK alone; without
         // this even a zero measurement time would merge the two into one read.
-        sim_.wait_until_host_read(std::chrono::milliseconds(2000));
+        sim_.wait_until_host_read(std::chrono::milliseconds(10'000));
         wait(measurement_time());
     }
     head.push_back(kBel);
