@@ -207,12 +207,11 @@ std::expected<DataWriter, AppendFailure> append_line(
     if (!at_line_start) {
         return std::unexpected(AppendFailure{path, at_line_start.error()});
     }
+    const std::string_view line_break = *at_line_start ? "" : "\n";
     if (auto written = write_whole(*writer,
                                    [&](DataWriter& w) -> Result {
-                                       if (!*at_line_start) {
-                                           if (auto r = w.write("\n"); !r) {
-                                               return r;
-                                           }
+                                       if (auto r = w.write(line_break); !r) {
+                                           return r;
                                        }
                                        return w.write(line);
                                    });

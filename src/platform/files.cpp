@@ -85,35 +85,6 @@ std::expected<void, std::string> cut_to(int fd, const std::filesystem::path& pat
     return {};
 }
 
-// Removes the file this object made, only while the name still stands for it. The system removes
-// a file by its name alone, so the name is looked up in its folder, held open, and removed only
-// when it shows this very file. That leaves one window no call here closes: a file renamed onto
-// the name between the look and the removal would be removed instead.
-std::expected<void, std::string> remove_own(const std::filesystem::path& path, dev_t device,
-                                            ino_t inode) {
-    const std::filesystem::path folder =
-        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    const Descriptor dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) {
-        return std::unexpected(os_error(errno));
-    }
-    const std::string name = path.filename().string();
-    struct stat info {};
-    if (::fstatat(dir.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT) {
-            return {};  // gone already
-        }
-        return std::unexpected(os_error(errno));
-    }
-    if (info.st_dev != device || info.st_ino != inode) {
-        return {};  // another file has the name now
-    }
-    if (::unlinkat(dir.get(), name.c_str(), 0) != 0) {
-        return std::unexpected(os_error(errno));
-    }
-    return {};
-}
-
 }  // namespace
 
 void set_before_cut(BeforeCut hook) {
@@ -320,7 +291,7 @@ std::expected<void, std::string> OutputFile::discard() {
     }
     std::expected<void, std::string> result;
     if (created_) {
-        result = remove_own(path_, static_cast<dev_t>(device_), static_cast<ino_t>(inode_));
+        result = remove_own();
     } else if (written_ > 0) {
         result = cut_back();
     }
@@ -331,6 +302,33 @@ std::expected<void, std::string> OutputFile::discard() {
         ::close(std::exchange(fd_, -1));
     }
     return result;
+}
+
+// The system removes a file by its name alone, so the name is looked up in its folder, held open,
+// and removed only when it shows this very file. That leaves one window no call here closes: a
+// file renamed onto the name between the look and the removal would be removed instead.
+std::expected<void, std::string> OutputFile::remove_own() const {
+    const std::filesystem::path folder =
+        path_.has_parent_path() ? path_.parent_path() : std::filesystem::path(".");
+    const Descriptor dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) {
+        return std::unexpected(os_error(errno));
+    }
+    const std::string name = path_.filename().string();
+    struct stat info {};
+    if (::fstatat(dir.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) {
+            return {};  // gone already
+        }
+        return std::unexpected(os_error(errno));
+    }
+    if (!is_own(info)) {
+        return {};  // another file has the name now
+    }
+    if (::unlinkat(dir.get(), name.c_str(), 0) != 0) {
+        return std::unexpected(os_error(errno));
+    }
+    return {};
 }
 
 std::expected<void, std::string> OutputFile::cut_back() {

@@ -2,8 +2,8 @@
 
 // Files as the program writes and reads them: data files through a buffer, the configuration
 // replaced in one step (or written in place where its folder takes no new file), and only
-// regular files read. Error texts are the operating system's
-// one-line message ("No space left on device"), which the callers show or log as they stand.
+// regular files read. Error texts are the operating system's one-line message ("No space left on
+// device"), which the callers show or log as they stand.
 
 #include <cstddef>
 #include <cstdint>
@@ -97,6 +97,8 @@ class OutputFile {
     std::expected<void, std::string> flush();
     WrittenPart written() const;
     bool is_own(const struct stat& info) const;
+    // The take-backs of `discard`: the created file removed, the appended one cut back.
+    std::expected<void, std::string> remove_own() const;
     std::expected<void, std::string> cut_back();
 
     int fd_ = -1;
